@@ -1,0 +1,242 @@
+/* vornel.h: the public interface of the archive libraries vornelc32 (writer) and vornelx32 (reader).
+ *
+ * An archive (".vnl") is a plain sequence of items: a 40-byte header, the item's name and directory, an
+ * optional 12-byte encryption header and the item's data (raw deflate or stored). Both libraries export flat
+ * functions with 8-bit zero-terminated strings in the caller's code page and 32-bit integer results:
+ * 0 done, negative for an outcome chosen by the user or by the caller's flags, positive for an error.
+ *
+ * The libraries keep their state at module level: call one export at a time, from one thread.
+ * Exports that write into the caller's string buffers say so below; pass buffers with room for it.
+ */
+#ifndef VORNEL_H
+#define VORNEL_H
+
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define VNL_CALL __stdcall
+#else
+#define VNL_CALL
+#endif
+
+#if defined(VNL_BUILDING_LIBRARY)
+#if defined(_WIN32)
+#define VNL_API __declspec(dllexport)
+#else
+#define VNL_API __attribute__((visibility("default")))
+#endif
+#else
+#define VNL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A window handle of the caller's user interface; the libraries only pass it back through the hooks. */
+typedef void* VNL_HWND;
+
+/* Library version reported by VNL_P_VERSION and VNL_U_VERSION. */
+#define VNL_VERSION 1610
+
+/* Flags of VNL_PACK. */
+#define VNLF_QUIET 0x0001        /* no error boxes, no "File exists: " box */
+#define VNLF_STOREPATH 0x0002    /* store the file's directory (or the recorded directory) in the item */
+#define VNLF_REPLACE 0x0004      /* replace an existing item of the same name and directory */
+#define VNLF_APPEND 0x0008       /* do not look for an existing item */
+#define VNLF_ASKREPLACE 0x0010   /* replace an existing item after the user confirms "Overwrite: " */
+#define VNLF_INPLACE 0x0020      /* write into the archive itself, not into a working copy */
+#define VNLF_SKIPEXISTING 0x0040 /* an existing item makes the pack return -5 at once */
+#define VNLF_TEMPDIR 0x0080      /* make the working copy in the folder argument */
+#define VNLF_READONLY 0x0100     /* set the read-only bit of the item's attribute byte */
+#define VNLF_HIDDEN 0x0200       /* set the hidden bit */
+#define VNLF_SYSTEM 0x0400       /* set the system bit */
+#define VNLF_FILEATTR 0x0800     /* start the attribute byte from the file's own attributes */
+#define VNLF_FAST 0x1000         /* compression level 3 */
+#define VNLF_MAX 0x2000          /* compression level 8 (VNLF_FAST wins); neither: level 5 */
+#define VNLF_PROGRESS 0x4000     /* send progress messages, watch for the cancel message */
+#define VNLF_ENCRYPT 0x8000      /* encrypt the item with the key set by VNL_CRYPTKEY */
+
+/* Flags of VNL_SPLIT (with VNLF_PROGRESS). */
+#define VNLF_ASKDISK 0x0001 /* ask for a disk before each volume */
+
+/* Options of VNL_UNPACK (with VNLF_QUIET and VNLF_PROGRESS). */
+#define VNLF_USEPATH 0x0002     /* append the item's stored directory to the destination */
+#define VNLF_NOOVERWRITE 0x0004 /* an existing output file makes the unpack return -1 */
+#define VNLF_MAKEPATH 0x0008    /* create a missing destination folder without asking */
+#define VNLF_TEST 0x0010        /* decode and check the CRC only; write nothing */
+#define VNLF_OVERWRITE 0x0020   /* replace an existing output file without asking */
+
+/* Compression methods. */
+#define VNL_METHOD_DEFLATE 2
+#define VNL_METHOD_STORE 9
+
+/* Result codes of the archive operations (the file utilities have results of their own). */
+#define VNL_OK 0
+#define VNL_EXISTS_NOT_REPLACED (-1) /* unpack: output exists and VNLF_NOOVERWRITE */
+#define VNL_ABORTED (-2)             /* the user aborted through the progress window */
+#define VNL_ITEM_EXISTS (-5)         /* pack: the item exists and was not replaced */
+#define VNL_ANSWERED_NO (-22)        /* the user answered No to a replace question */
+#define VNL_SAME_ARCHIVE (-29)       /* pack: the packed file is the archive itself */
+#define VNL_CANCELLED (-30)          /* the user answered Cancel */
+#define VNL_END_OF_ARCHIVE 1         /* enumeration: no further item */
+#define VNL_NOT_ARCHIVE 2            /* enumeration: the first signature is not an item signature */
+#define VNL_ITEM_NOT_FOUND 6         /* the named item is not in the archive */
+#define VNL_MKDIR_FAILED 7           /* creating a directory failed */
+#define VNL_HEADER_ERROR 8           /* an item signature is wrong */
+#define VNL_BAD_METHOD 9             /* compression method other than 2 and 9 */
+#define VNL_TEMPFILE_FAILED 12       /* making or filling the working copy failed */
+#define VNL_VOLUME_CREATE_FAILED 15  /* creating a volume file (or the joined output) failed */
+#define VNL_REPLACE_FAILED 17        /* replacing the archive, or writing a volume, failed */
+#define VNL_OPEN_ARCHIVE_FAILED 21   /* opening the archive failed */
+#define VNL_FIRST_VOLUME 23          /* enumeration: first volume of a split set (use VNL_NEXTLOOP) */
+#define VNL_SIGNATURE_ZR36 24        /* enumeration: the signature 'Z','R',3,6 */
+#define VNL_ZIP_FILE 25              /* enumeration: a ZIP file */
+#define VNL_OPEN_FILE_FAILED 26      /* opening the file to pack (or the archive to split) failed */
+#define VNL_OPEN_WORKCOPY_FAILED 27  /* opening the working copy failed */
+#define VNL_WRITE_FAILED 28          /* writing the archive failed */
+#define VNL_NOT_VNL_FILE 70          /* split: the file is not an archive; combine: bad first component */
+#define VNL_COMPONENT_MISSING 71     /* combine: a component was still missing after the disk prompt */
+#define VNL_VOLUME_TOO_SMALL 72      /* split: volume size below 1 KB */
+#define VNL_ARCHIVE_TOO_SMALL 73     /* split: archive of 1024 bytes or less */
+#define VNL_TOO_MANY_VOLUMES 74      /* split: more than 99 volumes */
+/* The reader's further codes (31, 34, 36 to 40, 50, ...) are listed in its documentation. */
+
+/* Message box styles and answers (the values of the Windows message box API, so hooks can pass them on). */
+#define VNL_MB_OK 0x0000
+#define VNL_MB_OKCANCEL 0x0001
+#define VNL_MB_YESNOCANCEL 0x0003
+#define VNL_MB_YESNO 0x0004
+#define VNL_MB_BUTTONS_MASK 0x000F
+#define VNL_MB_ICONERROR 0x0010
+#define VNL_MB_ICONQUESTION 0x0020
+#define VNL_MB_ICONWARNING 0x0030
+#define VNL_MB_ICONINFORMATION 0x0040
+#define VNL_MB_ICON_MASK 0x00F0
+#define VNL_MB_DEFBUTTON2 0x0100
+#define VNL_MB_TASKMODAL 0x2000
+#define VNL_IDOK 1
+#define VNL_IDCANCEL 2
+#define VNL_IDYES 6
+#define VNL_IDNO 7
+
+/* Progress messages: wParam 1 with lParam = percent done; wParam 2 with lParam 0 after a confirmed abort;
+ * wParam 2 with lParam 100 at the end of a pack, delete or unpack that ran with VNLF_PROGRESS. */
+#define VNL_PROGRESS_STEP 1
+#define VNL_PROGRESS_END 2
+
+/* The user-interface services a library needs, installed by the caller. Every member may be null; a null
+ * member falls back to the library's own behaviour, given with each. `context` is passed back unchanged. */
+typedef struct VNL_HOOKS {
+    void* context;
+    /* Shows a box and returns the pressed button (VNL_IDOK ...). Fallback: "CAPTION: text" on standard
+     * error, answered with the default button. */
+    int (*message_box)(void* context, VNL_HWND owner, const char* text, const char* caption,
+                       unsigned int style);
+    /* Sounds a beep of the given box style. Fallback: nothing. */
+    void (*beep)(void* context, unsigned int style);
+    /* Returns the number registered for a window message name, the same in both libraries for the same
+     * name. Fallback: a fixed number derived from the name, in the range 0xC000 to 0xFFFF. */
+    unsigned int (*register_message)(void* context, const char* name);
+    /* Delivers a progress message to a window. Fallback: nothing. */
+    void (*send_message)(void* context, VNL_HWND window, unsigned int message, uintptr_t wparam,
+                         intptr_t lparam);
+    /* Processes the user-interface events waiting for the calling thread and returns nonzero when one of
+     * them asks for an abort (the cancel message, or a request to quit, which the hook keeps pending).
+     * Fallback: returns 0. */
+    int (*pump_messages)(void* context, unsigned int cancel_message);
+} VNL_HOOKS;
+
+/* Item record filled by VNL_GETNEXTITEM and VNL_NEXTLOOP: the 36 header bytes that follow the signature,
+ * then the item's name and directory, zero-terminated. Little-endian, packed without gaps. */
+#pragma pack(push, 1)
+typedef struct VNL_ITEM_RECORD {
+    uint16_t VERSION_NEEDED_TO_EXTRACT;
+    uint16_t GENERAL_PURPOSE_BIT_FLAG; /* attribute byte in the low 8 bits; 0x4000 encrypted */
+    uint16_t COMPRESSION_METHOD;       /* 2 deflate, 9 stored */
+    uint16_t LAST_MOD_FILE_TIME;       /* MS-DOS time */
+    uint16_t LAST_MOD_FILE_DATE;       /* MS-DOS date */
+    uint32_t CRC32;
+    uint32_t COMPRESSED_SIZE;
+    uint32_t UNCOMPRESSED_SIZE;
+    uint16_t RESERVED1;
+    uint16_t RESERVED2; /* set time of a split set's first item */
+    uint16_t RESERVED3; /* set date */
+    uint32_t RESERVED4; /* set size */
+    uint16_t FILENAME_LENGTH;
+    uint16_t EXTRA_FIELD_LENGTH; /* directory length */
+    char ITEM_FILE_NAME[256];
+    char ITEM_PATH_NAME[256];
+} VNL_ITEM_RECORD;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(VNL_ITEM_RECORD) == 548, "the item record is 548 bytes");
+#else
+_Static_assert(sizeof(VNL_ITEM_RECORD) == 548, "the item record is 548 bytes");
+#endif
+
+/* ---- vornelc32: the writer ---- */
+
+/* Adds one file to an archive. Cuts trailing blanks off all three strings and appends ".vnl" to an archive
+ * path without a "." (written back); with VNLF_TEMPDIR also adjusts folder. */
+VNL_API int VNL_CALL VNL_PACK(char* file, char* archive, char* folder, int method, int flags);
+/* Removes every item of this name and directory (compared ASCII case-insensitively). */
+VNL_API int VNL_CALL VNL_DELETEITEM(const char* name, const char* directory, const char* archive,
+                                    const char* folder, int flags);
+/* Cuts an archive into volumes of `size` KB in `folder`. */
+VNL_API int VNL_CALL VNL_SPLIT(const char* archive, const char* folder, int size, int flags);
+/* Creates a folder with its parents; removes one trailing separator from a path longer than 3 characters. */
+VNL_API int VNL_CALL VNL_CREATEPATH(char* path);
+/* Creates a new empty file named "VNL..." in folder (the temporary folder when empty); `name` (at least
+ * 260 bytes) receives its path. */
+VNL_API int VNL_CALL VNL_CREATETMP(char* folder, char* name);
+/* Copies the bytes of source to target: 0 done, -1 failed (a partial target is deleted). */
+VNL_API int VNL_CALL VNL_FILECOPY(const char* source, const char* target);
+/* Records (on != 0) or forgets (on == 0) a directory that later packs with VNLF_STOREPATH store. */
+VNL_API void VNL_CALL VNL_RELATIVEPATH(const char* path, int on);
+/* Free bytes on a drive (0 the current one), 0 on failure. */
+VNL_API int VNL_CALL VNL_GETDISKFREE(int drive);
+/* 1 when the path exists (file or folder), else 0. */
+VNL_API int VNL_CALL VNL_ARCHIVEEXISTS(const char* path);
+/* Deletes a file: 0 deleted, -1 failed. */
+VNL_API int VNL_CALL VNL_REMOVEARCHIVE(const char* path);
+/* Sets the progress window and message owner: 0 when the handle is set and both messages registered. */
+VNL_API int VNL_CALL VNL_PINIT_MP(VNL_HWND window);
+VNL_API int VNL_CALL VNL_P_VERSION(void);
+/* Sets the key used by packs with VNLF_ENCRYPT (at most 83 characters). */
+VNL_API void VNL_CALL VNL_CRYPTKEY(const char* key);
+/* Installs the writer's user-interface hooks (null restores the fallbacks); the table is copied. */
+VNL_API void VNL_CALL VNL_PSETHOOKS(const VNL_HOOKS* hooks);
+
+/* ---- vornelx32: the reader ---- */
+
+/* Extracts (or with VNLF_TEST checks) one item. `name` and `directory` are converted to upper case in
+ * place; an empty directory becomes "\" (the buffer must hold 2 bytes). */
+VNL_API int VNL_CALL VNL_UNPACK(char* name, char* directory, const char* archive, const char* destination,
+                                int options);
+/* Reads the next item (empty name) or the named item into `record`: 0 an item, 1 the end, else an error. */
+VNL_API int VNL_CALL VNL_GETNEXTITEM(char* name, char* directory, const char* archive,
+                                     VNL_ITEM_RECORD* record);
+/* Steps through every item, across volumes; prepares VNL_UNPACK for the item returned. `archive` (256 bytes)
+ * receives the name of the volume the walk continues in. */
+VNL_API int VNL_CALL VNL_NEXTLOOP(char* archive, int multi, VNL_ITEM_RECORD* record);
+/* Ends a walk and returns the reader to its start values. */
+VNL_API void VNL_CALL VNL_RESETDLL(void);
+/* Joins a split set into one archive in folder. `archive` (256 bytes) receives the joined archive's name;
+ * a folder shorter than 3 characters (260-byte buffer) receives the current folder. */
+VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int options);
+/* 1 when the path exists (file or folder), else 0. */
+VNL_API int VNL_CALL VNL_FILEEXISTS(const char* path);
+/* Sets the key used to decrypt encrypted items. */
+VNL_API void VNL_CALL VNL_DECRYPTKEY(const char* key);
+VNL_API int VNL_CALL VNL_UINIT_MP(VNL_HWND window);
+VNL_API int VNL_CALL VNL_U_VERSION(void);
+/* Installs the reader's user-interface hooks (null restores the fallbacks); the table is copied. */
+VNL_API void VNL_CALL VNL_USETHOOKS(const VNL_HOOKS* hooks);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VORNEL_H */
