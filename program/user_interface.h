@@ -1,0 +1,42 @@
+// The core's one way to reach the person using the program. orvancom implements it with Qt windows,
+// orvancom-cli on a terminal, and the tests with a recorder that answers from a script.
+//
+// Every text crossing this interface is UTF-8; texts that come from records or files (Windows-1252) are
+// converted before they reach it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvan {
+
+enum class BoxIcon { None, Stop, Exclamation, Question, Information };
+enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class BoxAnswer { Ok, Cancel, Yes, No };
+
+class UserInterface {
+public:
+    virtual ~UserInterface() = default;
+
+    // A modal message box; returns the button pressed. "|" in text stands for a line break.
+    virtual BoxAnswer message_box(std::string_view caption, std::string_view text, BoxIcon icon,
+                                  BoxButtons buttons) = 0;
+
+    // The progress window's action line (what is being done now).
+    virtual void set_action(std::string_view text) = 0;
+
+    // Appends one line to the progress window's history list.
+    virtual void add_history(std::string_view line) = 0;
+
+    // Shows or clears the busy cursor.
+    virtual void set_busy(bool busy) = 0;
+
+    // Lets the windows repaint and react while long work runs in the one thread.
+    virtual void process_events() {}
+
+    // Ends the program after a fatal error. The caller still returns normally (nothing unwinds); a window
+    // implementation quits its event loop, a terminal one exits, a test recorder notes it.
+    virtual void end_program() = 0;
+};
+
+} // namespace orvan

@@ -1,0 +1,46 @@
+// A user interface for tests: records every box, action and history line, and answers boxes from a
+// script (answers queued in order; when the queue is empty, the box's first button).
+#pragma once
+
+#include "user_interface.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace orvan::testing {
+
+struct RecordedBox {
+    std::string caption;
+    std::string text;
+    BoxIcon icon;
+    BoxButtons buttons;
+};
+
+class RecordingUi : public UserInterface {
+public:
+    std::vector<RecordedBox> boxes;
+    std::vector<std::string> actions;
+    std::vector<std::string> history;
+    std::deque<BoxAnswer> answers;
+    bool ended = false;
+    int busy_depth = 0;
+
+    BoxAnswer message_box(std::string_view caption, std::string_view text, BoxIcon icon,
+                          BoxButtons buttons) override {
+        boxes.push_back({std::string(caption), std::string(text), icon, buttons});
+        if (!answers.empty()) {
+            BoxAnswer a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return buttons == BoxButtons::YesNo || buttons == BoxButtons::YesNoCancel ? BoxAnswer::Yes
+                                                                                  : BoxAnswer::Ok;
+    }
+    void set_action(std::string_view text) override { actions.emplace_back(text); }
+    void add_history(std::string_view line) override { history.emplace_back(line); }
+    void set_busy(bool busy) override { busy_depth += busy ? 1 : -1; }
+    void end_program() override { ended = true; }
+};
+
+} // namespace orvan::testing
