@@ -5,6 +5,7 @@
 #include "user_interface.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     std::vector<std::string> actions;
     std::vector<std::string> history;
     std::deque<BoxAnswer> answers;
+    std::vector<std::string> captions;     // progress window captions, in order
+    std::function<void()> on_config_window; // what "the user" does in the configuration window
+    int config_windows = 0;                 // how often the configuration window was opened
     bool ended = false;
     int busy_depth = 0;
 
@@ -40,6 +44,11 @@ public:
     void set_action(std::string_view text) override { actions.emplace_back(text); }
     void add_history(std::string_view line) override { history.emplace_back(line); }
     void set_busy(bool busy) override { busy_depth += busy ? 1 : -1; }
+    void set_progress_caption(std::string_view caption) override { captions.emplace_back(caption); }
+    void config_window() override {
+        ++config_windows;
+        if (on_config_window) on_config_window();
+    }
     void end_program() override { ended = true; }
 };
 

@@ -1,0 +1,25 @@
+// Small text helpers of the core: the program's texts are UTF-8, stored texts are Windows-1252.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvan {
+
+// UTF-8 to Windows-1252 and back, one byte per character (a character the code page lacks becomes "?").
+std::string Utf8ToCp1252(std::string_view utf8);
+std::string Cp1252ToUtf8(std::string_view cp1252);
+
+// True when the bytes are well-formed UTF-8.
+bool IsUtf8(std::string_view bytes);
+
+// The first `chars` characters of a UTF-8 text (a character is never split).
+std::string_view CutText(std::string_view utf8, size_t chars);
+
+// The text without trailing blanks.
+std::string_view TrimRight(std::string_view text);
+
+// The number with two digits and a leading zero, as representative numbers are written ("05").
+std::string TwoDigits(int number);
+
+} // namespace orvan
