@@ -99,6 +99,12 @@ std::string_view CutText(std::string_view utf8, size_t chars) {
     return utf8.substr(0, i);
 }
 
+size_t CharCount(std::string_view utf8) {
+    size_t n = 0;
+    for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 std::string_view TrimRight(std::string_view text) {
     size_t end = text.find_last_not_of(' ');
     return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);

@@ -16,6 +16,9 @@ bool IsUtf8(std::string_view bytes);
 // The first `chars` characters of a UTF-8 text (a character is never split).
 std::string_view CutText(std::string_view utf8, size_t chars);
 
+// The number of characters of a UTF-8 text.
+size_t CharCount(std::string_view utf8);
+
 // The text without trailing blanks.
 std::string_view TrimRight(std::string_view text);
 

@@ -29,7 +29,8 @@ bool FormKeys::eventFilter(QObject* watched, QEvent* event) {
         if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->isCheckable()) {
             button->click();
         } else {
-            window_->focusNextChild();
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(widget, &tab);
         }
         return true;
     }
