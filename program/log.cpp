@@ -1,6 +1,7 @@
 // Status and log: the action line, the history list, the log file orvancom.log and the core's error and
 // notice boxes.
 #include "log.h"
+#include "cp1252.h"
 #include "text.h"
 
 #include <cerrno>
@@ -73,7 +74,7 @@ void WriteLog(UserInterface& ui, std::string_view text) {
     localtime_r(&now, &local);
     char prefix[kLogPrefixChars + 1];
     std::strftime(prefix, sizeof prefix, "%d/%m/%Y %H:%M:%S - ", &local);
-    std::string line = prefix + Utf8ToCp1252(text);
+    std::string line = prefix + utf8_to_cp1252(text);
     if (line.size() > kLogLineChars) line.resize(kLogLineChars);
     line += "\r\n";
 

@@ -1,5 +1,6 @@
 // INI-style settings files: sections in square brackets, then "key=value" lines.
 #include "settings_files.h"
+#include "cp1252.h"
 #include "text.h"
 
 #include <cctype>
@@ -41,7 +42,7 @@ std::string ReadSetting(const std::string& file, std::string_view section, std::
     if (!in) return std::string(fallback);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
-    std::string text = IsUtf8(bytes) ? bytes : Cp1252ToUtf8(bytes);
+    std::string text = IsUtf8(bytes) ? bytes : cp1252_to_utf8(bytes);
 
     bool in_section = false;
     std::string_view rest = text;

@@ -1,8 +1,6 @@
-// Start-up and the main window's opening.
+// Start-up: the working folders, and the registrations of the local tables.
 #include "startup.h"
 #include "log.h"
-#include "settings_files.h"
-#include "text.h"
 
 #include <filesystem>
 
@@ -19,21 +17,6 @@ bool CreateWorkingFolders(UserInterface& ui) {
         }
     }
     return true;
-}
-
-void LogRunOptions(UserInterface& ui, const RunOptions& o) {
-    const std::pair<const char*, int> lines[] = {
-        {"Só Receber / Não Transmitir=", o.SO_RECEBER},
-        {"Atualizar todos os Produtos=", o.TODOS_PRODUTOS},
-        {"Atualizar todos os Clientes=", o.TODOS_CLIENTES},
-        {"Atualizar todos os Pedidos Consulta=", o.TODOS_PEDIDOS},
-        {"Atualizar todas as Formas de Pagto=", o.TODAS_FORMAPAG},
-        {"Atualizar todos os Municipios=", o.TODOS_MUNICIP},
-        {"Atualizar todas as Empresas=", o.TODAS_EMPRESAS},
-        {"Atualizar Logo=", o.AT_LOGO},
-        {"Atualizar somente o Representante=", o.ID_REPRESENTANTE},
-    };
-    for (const auto& [text, value] : lines) WriteLog(ui, text + std::to_string(value));
 }
 
 } // namespace orvan

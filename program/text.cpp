@@ -1,4 +1,4 @@
-// Small text helpers of the core: code page conversion, cutting and trimming.
+// Small text helpers of the core: checking, cutting and trimming UTF-8 texts.
 #include "text.h"
 
 #include <cstdio>
@@ -6,25 +6,6 @@
 namespace orvan {
 
 namespace {
-
-// The characters of Windows-1252's bytes 0x80..0x9F; 0 where the code page has none, and those bytes map
-// to the control character of the same number so that every byte survives a round trip.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char32_t Cp1252ToCodePoint(unsigned char b) {
-    if (b < 0x80 || b >= 0xA0) return b;
-    return kCp1252High[b - 0x80] ? kCp1252High[b - 0x80] : char32_t(b);
-}
-
-char CodePointToCp1252(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
-    for (unsigned b = 0x80; b < 0xA0; ++b)
-        if (Cp1252ToCodePoint(static_cast<unsigned char>(b)) == c) return static_cast<char>(b);
-    return '?';
-}
 
 // Decodes one UTF-8 character at `i`; returns its length, or 0 when the bytes there are not UTF-8.
 size_t DecodeUtf8(std::string_view s, size_t i, char32_t& c) {
@@ -42,43 +23,7 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& c) {
     return len;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 } // namespace
-
-std::string Utf8ToCp1252(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        char32_t c = 0;
-        size_t len = DecodeUtf8(utf8, i, c);
-        if (len == 0) { // not UTF-8: the byte is taken as it stands
-            out.push_back(utf8[i++]);
-            continue;
-        }
-        out.push_back(CodePointToCp1252(c));
-        i += len;
-    }
-    return out;
-}
-
-std::string Cp1252ToUtf8(std::string_view cp1252) {
-    std::string out;
-    out.reserve(cp1252.size() * 2);
-    for (char b : cp1252) AppendUtf8(out, Cp1252ToCodePoint(static_cast<unsigned char>(b)));
-    return out;
-}
 
 bool IsUtf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {

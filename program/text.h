@@ -1,14 +1,11 @@
-// Small text helpers of the core: the program's texts are UTF-8, stored texts are Windows-1252.
+// Small text helpers of the core. The program's texts are UTF-8; stored texts are Windows-1252 and are
+// converted with the store's cp1252.h.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace orvan {
-
-// UTF-8 to Windows-1252 and back, one byte per character (a character the code page lacks becomes "?").
-std::string Utf8ToCp1252(std::string_view utf8);
-std::string Cp1252ToUtf8(std::string_view cp1252);
 
 // True when the bytes are well-formed UTF-8.
 bool IsUtf8(std::string_view bytes);
