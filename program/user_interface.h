@@ -34,6 +34,9 @@ public:
     // Lets the windows repaint and react while long work runs in the one thread.
     virtual void process_events() {}
 
+    // A short warning beep.
+    virtual void beep() {}
+
     // The progress window's caption (as in "Conectado a ftp.example.com").
     virtual void set_progress_caption(std::string_view /*caption*/) {}
 

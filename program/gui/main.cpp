@@ -1,4 +1,5 @@
 // orvancom: the exchange program. It takes no arguments and works in the folder it was started in.
+#include "archive_calls.h"
 #include "main_window.h"
 #include "qt_user_interface.h"
 #include "startup.h"
@@ -8,6 +9,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     orvan::gui::QtUserInterface ui;
+    orvan::InstallArchiveHooks(ui);
     if (!orvan::StartProgram(ui)) return 0;
 
     orvan::RunOptions options;

@@ -60,6 +60,8 @@ void ProgressWindow::set_busy(bool busy) { ui_.set_busy(busy); }
 
 void ProgressWindow::process_events() { QApplication::processEvents(); }
 
+void ProgressWindow::beep() { ui_.beep(); }
+
 void ProgressWindow::set_progress_caption(std::string_view caption) { setWindowTitle(FromCore(caption)); }
 
 void ProgressWindow::config_window() { ui_.config_window(); }

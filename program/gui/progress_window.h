@@ -31,6 +31,7 @@ public:
     void add_history(std::string_view line) override;
     void set_busy(bool busy) override;
     void process_events() override;
+    void beep() override;
     void set_progress_caption(std::string_view caption) override;
     void config_window() override;
     void end_program() override;

@@ -61,6 +61,8 @@ void QtUserInterface::set_busy(bool busy) {
 
 void QtUserInterface::process_events() { QApplication::processEvents(); }
 
+void QtUserInterface::beep() { QApplication::beep(); }
+
 void QtUserInterface::config_window() {
     ConfigWindow window(*this);
     window.exec();

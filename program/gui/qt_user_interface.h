@@ -25,6 +25,7 @@ public:
     void add_history(std::string_view) override {}
     void set_busy(bool busy) override;
     void process_events() override;
+    void beep() override;
     void config_window() override;
     void end_program() override;
 

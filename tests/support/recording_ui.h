@@ -27,6 +27,7 @@ public:
     std::vector<std::string> captions;     // progress window captions, in order
     std::function<void()> on_config_window; // what "the user" does in the configuration window
     int config_windows = 0;                 // how often the configuration window was opened
+    int beeps = 0;
     bool ended = false;
     int busy_depth = 0;
 
@@ -44,6 +45,7 @@ public:
     void set_action(std::string_view text) override { actions.emplace_back(text); }
     void add_history(std::string_view line) override { history.emplace_back(line); }
     void set_busy(bool busy) override { busy_depth += busy ? 1 : -1; }
+    void beep() override { ++beeps; }
     void set_progress_caption(std::string_view caption) override { captions.emplace_back(caption); }
     void config_window() override {
         ++config_windows;

@@ -4,6 +4,7 @@
 //   orvancom-cli [-C DIR] config --id N --point L --server HOST[:PORT] --user U --ftp-password P
 //                                --password S [--admin]
 //   orvancom-cli [-C DIR] run [--send] [--all-products] ... [--representative N]
+#include "archive_calls.h"
 #include "communication.h"
 #include "config.h"
 #include "startup.h"
@@ -197,6 +198,7 @@ int RunCommand(const std::vector<std::string>& args) {
     }
 
     cli::TerminalUi ui;
+    InstallArchiveHooks(ui);
     if (!StartProgram(ui)) return 1;
     RunOptions options;
     MainWindowSetup setup;
