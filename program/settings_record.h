@@ -10,7 +10,7 @@
 
 namespace orvan {
 
-inline constexpr const char* kSettingsFile = "dados/vestocfg.tps";
+// Where a representative's run puts the settings file it downloads.
 inline constexpr const char* kRepresentativeConfigFile = "tmp/config.sap";
 
 // Reads the first record of vestocfg: 0, or the store's error code (33 when the table holds none).

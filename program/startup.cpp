@@ -1,6 +1,7 @@
 // Start-up: the working folders, and the registrations of the local tables.
 #include "startup.h"
 #include "log.h"
+#include "tables.h"
 
 #include <filesystem>
 
@@ -15,6 +16,16 @@ bool CreateWorkingFolders(UserInterface& ui) {
             ui.end_program();
             return false;
         }
+    }
+    return true;
+}
+
+bool StartProgram(UserInterface& ui) {
+    if (!CreateWorkingFolders(ui)) return false;
+    static bool registered = false;
+    if (!registered) {
+        tables::RegisterLocalTables();
+        registered = true;
     }
     return true;
 }
