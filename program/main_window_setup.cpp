@@ -2,7 +2,6 @@
 // logged before a run.
 #include "startup.h"
 #include "cp1252.h"
-#include "database.h"
 #include "file_errors.h"
 #include "log.h"
 #include "settings_files.h"
@@ -49,7 +48,6 @@ bool OpenMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& set
             return false;
         }
     }
-    if (setup.administrator) OpenDatabase(ui);
     options.company = ReadCompanyNumber();
     WriteLog(ui, "Iniciado - " + setup.caption);
     return true;

@@ -107,7 +107,6 @@ void MainWindow::refreshControls() {
     bool sending = options_.SO_RECEBER == 0;
     for (int i = 1; i <= 6; ++i) optionCheckBoxes[i]->setEnabled(sending);
     representativeEdit->setEnabled(sending);
-    adjustSize();
     update();
 }
 

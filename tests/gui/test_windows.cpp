@@ -10,6 +10,7 @@
 #include "recording_ui.h"
 #include "settings_record.h"
 #include "startup.h"
+#include "tables.h"
 #include "work_folder.h"
 
 #include <QApplication>
@@ -37,6 +38,13 @@ void ShowActive(QWidget& window) {
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+// Marks or clears a check box with the space bar, as a person tabbing through the window would (two quick
+// mouse clicks on different boxes could be taken for a double click).
+void Toggle(QCheckBox* box) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
 }
 
 // Fills the configuration window's entries (null: leave as it is).
@@ -141,12 +149,12 @@ TEST_F(Windows, OptionsAreShownByRoleAndEnabledByReceiveOnly) {
     EXPECT_FALSE(window.representativeEdit->isEnabled());
     EXPECT_TRUE(window.optionCheckBoxes[7]->isEnabled());
 
-    QTest::mouseClick(window.optionCheckBoxes[0], Qt::LeftButton);
+    Toggle(window.optionCheckBoxes[0]);
     EXPECT_EQ(options.SO_RECEBER, 0);
     for (int i = 1; i <= 7; ++i) EXPECT_TRUE(window.optionCheckBoxes[i]->isEnabled()) << i;
     EXPECT_TRUE(window.representativeEdit->isEnabled());
 
-    QTest::mouseClick(window.optionCheckBoxes[0], Qt::LeftButton);
+    Toggle(window.optionCheckBoxes[0]);
     for (int i = 1; i <= 6; ++i) EXPECT_FALSE(window.optionCheckBoxes[i]->isEnabled()) << i;
 }
 
@@ -155,9 +163,9 @@ TEST_F(Windows, OkLogsTheNineOptionLinesAndAFailedRunKeepsTheWindowAndTheOptions
     MainWindowSetup head_office{true, "Orvan 2008.C - Comunicação"};
     MainWindow window(ui, options, head_office);
     ShowActive(window);
-    QTest::mouseClick(window.optionCheckBoxes[0], Qt::LeftButton);
-    QTest::mouseClick(window.optionCheckBoxes[2], Qt::LeftButton);
-    QTest::mouseClick(window.optionCheckBoxes[7], Qt::LeftButton);
+    Toggle(window.optionCheckBoxes[0]);
+    Toggle(window.optionCheckBoxes[2]);
+    Toggle(window.optionCheckBoxes[7]);
     Type(window.representativeEdit, "12");
     int runs = 0;
     window.runExchange = [&] { return ++runs, false; };
@@ -202,12 +210,12 @@ TEST_F(Windows, CtrlKUnlocksTheConfigurationButtonAndTheHeadOfficeSwitch) {
         EXPECT_FALSE(config.administratorCheckBox->isEnabled());
         QTest::keyClick(&config, Qt::Key_K, Qt::ControlModifier);
         ASSERT_TRUE(config.administratorCheckBox->isEnabled());
-        QTest::mouseClick(config.administratorCheckBox, Qt::LeftButton);
+        Toggle(config.administratorCheckBox);
         EXPECT_FALSE(config.representativeEdit->isEnabled());
         EXPECT_FALSE(config.pointEdit->isEnabled());
-        QTest::mouseClick(config.administratorCheckBox, Qt::LeftButton);
+        Toggle(config.administratorCheckBox);
         EXPECT_FALSE(config.representativeEdit->isEnabled()) << "unmarking leaves the fields as they are";
-        QTest::mouseClick(config.administratorCheckBox, Qt::LeftButton);
+        Toggle(config.administratorCheckBox);
         QTest::mouseClick(config.okButton, Qt::LeftButton);
         checked = true;
     };
