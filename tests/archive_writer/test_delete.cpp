@@ -73,6 +73,8 @@ TEST_F(DeleteTest, FailuresShowTheirBoxAndKeepTheArchive) {
     write_text("junk.vnl", "this is no archive");
     const Bytes junk = read_bytes("junk.vnl");
     write_bytes("empty.vnl", {});
+    const Bytes cut(before_.begin(), before_.end() - 3); // the last item's data runs past the end
+    write_bytes("cut.vnl", cut);
     // clang-format off
     const struct {
         const char* label;
@@ -87,6 +89,7 @@ TEST_F(DeleteTest, FailuresShowTheirBoxAndKeepTheArchive) {
         {"empty archive", "A.TXT", "empty.vnl", 0, VNL_ITEM_NOT_FOUND,
          {{"File not found: \\A.TXT", "WARNING", kErrorBox}}},
         {"not an archive", "A.TXT", "junk.vnl", 0, VNL_HEADER_ERROR, {{"Header error in: junk.vnl", "ERROR", kErrorBox}}},
+        {"truncated archive", "Z.TXT", "cut.vnl", 0, VNL_HEADER_ERROR, {{"Header error in: cut.vnl", "ERROR", kErrorBox}}},
         {"missing archive", "A.TXT", "nope.vnl", 0, VNL_OPEN_ARCHIVE_FAILED,
          {{"Error opening archive: nope.vnl", "ERROR", kErrorBox}}},
         {"no default extension", "A.TXT", "pkg", 0, VNL_OPEN_ARCHIVE_FAILED,
@@ -100,6 +103,7 @@ TEST_F(DeleteTest, FailuresShowTheirBoxAndKeepTheArchive) {
         EXPECT_EQ(boxes(), c.boxes);
         EXPECT_EQ(read_bytes("pkg.vnl"), before_);
         EXPECT_EQ(read_bytes("junk.vnl"), junk);
+        EXPECT_EQ(read_bytes("cut.vnl"), cut);
         EXPECT_EQ(std::filesystem::file_size("empty.vnl"), 0u);
         EXPECT_TRUE(folder_entries(temp_).empty());
     }
