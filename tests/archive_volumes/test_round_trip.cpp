@@ -2,6 +2,7 @@
 // volumes, and the joined set is the archive byte for byte.
 #include "volume_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace volumes_test {
@@ -40,21 +41,24 @@ using RoundTripTest = VolumeTest;
 TEST_F(RoundTripTest, SplitSetIsWalkedExtractedAndJoinedBackWhole) {
     std::vector<Source> sources = {
         {"src/TEXT.TXT", text_lines(9000, "cliente"), VNL_METHOD_DEFLATE, 0},
-        {"src/RANDOM.BIN", noise(40000, 7), VNL_METHOD_STORE, 0},
+        {"src/RANDOM.BIN", noise(12000, 7), VNL_METHOD_STORE, 0},
         {"src/EMPTY.DAT", {}, VNL_METHOD_STORE, 0},
         {"src/EXACT.DAT", noise(1024, 3), VNL_METHOD_DEFLATE, VNLF_FAST},
         {"src/sub/SECRET.TXT", text_lines(3000, "pedido"), VNL_METHOD_DEFLATE,
          VNLF_STOREPATH | VNLF_ENCRYPT | VNLF_MAX},
-        {"src/sub/deeper/CODE.BIN", noise(20000, 11), VNL_METHOD_STORE, VNLF_STOREPATH | VNLF_ENCRYPT},
+        {"src/sub/deeper/CODE.BIN", noise(6000, 11), VNL_METHOD_STORE, VNLF_STOREPATH | VNLF_ENCRYPT},
         {"src/sub/NOTE.TXT", text_lines(3, "nota"), VNL_METHOD_DEFLATE, VNLF_STOREPATH},
         {"src/sub/EMPTY.ENC", {}, VNL_METHOD_DEFLATE, VNLF_STOREPATH | VNLF_ENCRYPT},
     };
-    for (int i = 0; i < 24; ++i)
-        sources.push_back({"src/SMALL" + std::to_string(i) + ".TXT", text_lines(5 + i * 3, "item"),
+    // Many small items with long stored paths: item headers lie close together, so some meet volume ends.
+    std::string deep = "src/sub/deeper/" + std::string(90, 'd');
+    for (int i = 0; i < 48; ++i)
+        sources.push_back({(i % 2 ? deep : std::string("src")) + "/SMALL" + std::to_string(i) + ".TXT",
+                           text_lines(2 + i % 9, "item"),
                            i % 3 == 0 ? VNL_METHOD_STORE : VNL_METHOD_DEFLATE,
                            i % 4 == 0 ? VNLF_ENCRYPT | VNLF_STOREPATH : 0});
 
-    fs::create_directories(dir / "src" / "sub" / "deeper");
+    fs::create_directories(dir / deep);
     VNL_CRYPTKEY(kKey);
     VNL_DECRYPTKEY(kKey);
     for (const Source& s : sources) {
@@ -65,11 +69,14 @@ TEST_F(RoundTripTest, SplitSetIsWalkedExtractedAndJoinedBackWhole) {
     }
     Bytes archive = read_file(path("PKG.VNL"));
 
-    // Volumes of 4 KB: every item bigger than that runs across volumes, headers land near volume ends.
+    // Volumes of 2 KB: every bigger item runs across volumes, and the header rule cuts volumes short.
     fs::create_directory(dir / "vol");
-    ASSERT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), path("vol").c_str(), 4, 0), VNL_OK);
+    ASSERT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), path("vol").c_str(), 2, 0), VNL_OK);
     std::vector<fs::path> volumes = volumes_of(dir / "vol" / "PKG");
     ASSERT_GT(volumes.size(), 10u);
+    size_t cut_short = std::count_if(volumes.begin(), volumes.end() - 1,
+                                     [](const fs::path& v) { return fs::file_size(v) < 2048; });
+    EXPECT_GT(cut_short, 2u) << "the fixture exercises the header rule";
     expect_headers_whole(archive, volumes);
 
     char volume[256] = {};
@@ -83,9 +90,12 @@ TEST_F(RoundTripTest, SplitSetIsWalkedExtractedAndJoinedBackWhole) {
         ASSERT_EQ(result, VNL_OK) << "after " << walked << " items";
         ASSERT_LT(walked, sources.size());
         const Source& s = sources[walked++];
-        EXPECT_EQ(record.UNCOMPRESSED_SIZE, s.content.size()) << s.file;
-        EXPECT_EQ((record.GENERAL_PURPOSE_BIT_FLAG & 0x4000) != 0, (s.flags & VNLF_ENCRYPT) != 0) << s.file;
-        EXPECT_EQ(record.COMPRESSION_METHOD, s.method) << s.file;
+        uint32_t size = record.UNCOMPRESSED_SIZE; // copies: the record's fields are packed
+        uint16_t flags = record.GENERAL_PURPOSE_BIT_FLAG;
+        int method = record.COMPRESSION_METHOD;
+        EXPECT_EQ(size, s.content.size()) << s.file;
+        EXPECT_EQ((flags & 0x4000) != 0, (s.flags & VNLF_ENCRYPT) != 0) << s.file;
+        EXPECT_EQ(method, s.method) << s.file;
         ASSERT_EQ(VNL_UNPACK(record.ITEM_FILE_NAME, record.ITEM_PATH_NAME, volume, path("out").c_str(),
                              VNLF_USEPATH | VNLF_MAKEPATH | VNLF_QUIET),
                   VNL_OK)

@@ -20,7 +20,7 @@ fail() {
 expect() {
     local status=$1 what=$2
     shift 3
-    vnl "$@"
+    "$@"
     local got=$?
     [ "$got" -eq "$status" ] || fail "$what: exit status $got, expected $status"
 }
@@ -30,7 +30,7 @@ same() { cmp -s "$1" "$2" || fail "$1 differs from $2"; }
 
 seq 1 20000 | sed 's/^/cliente /' >clientes.txt
 head -c 30000 /dev/urandom >dados.bin
-mkdir -p sub && printf 'pedido 1\npedido 2\n' >sub/pedidos.txt
+mkdir -p sub && printf 'pedido 1\npedido 2\n' >sub/pedidos.txt && printf 'senha do cofre\n' >sub/segredo.txt
 printf 'chave secreta\n' >key.txt
 printf 'outra chave\n' >wrong.txt
 : >vazio.dat
@@ -49,7 +49,7 @@ has out "adding: clientes.txt"
 [ -f pkg.vnl ] || fail "add did not create pkg.vnl"
 expect 0 "add stored" -- vnl add -0 pkg.vnl dados.bin
 expect 0 "add with paths" -- vnl add -p -9 pkg.vnl sub/pedidos.txt
-expect 0 "add encrypted" -- vnl add -e --key-file key.txt -1 pkg.vnl sub/pedidos.txt
+expect 0 "add encrypted" -- vnl add -e --key-file key.txt -1 -p pkg.vnl sub/segredo.txt
 expect 1 "encrypted add without a key" -- vnl add -e pkg.vnl clientes.txt
 has err "no terminal to ask for the key"
 expect 0 "add keeps an existing item with -k" -- vnl add -k pkg.vnl dados.bin
@@ -66,9 +66,9 @@ has out "Defl:N"
 has out "Stored"
 has out "Defl:X"
 has out "sub\\"
-grep -E 'Defl:F +[0-9]+ +-?[0-9]+% +[0-9-]+ [0-9:]+ +[0-9a-f]{8}  \*  sub\\ +pedidos.txt' out >/dev/null ||
+grep -E 'Defl:F +[0-9]+ +-?[0-9]+% +[0-9-]+ [0-9:]+ +[0-9a-f]{8}  \*  sub\\ +segredo.txt' out >/dev/null ||
     fail "the encrypted item's line lacks its mark, fast method or directory"
-grep -E '^ +0  Stored +0 +0%' out >/dev/null || fail "the empty file is not listed with zero sizes"
+grep -E '^ +0  Defl:N .* vazio.dat$' out >/dev/null || fail "the empty file is not listed with its length 0"
 has out "5 items"
 size=$(stat -c %s clientes.txt)
 grep -E "^ +$size  Defl:N" out >/dev/null || fail "clientes.txt is not listed with its size"
@@ -94,6 +94,7 @@ same clientes.txt out1/clientes.txt
 same dados.bin out1/dados.bin
 same vazio.dat out1/vazio.dat
 same sub/pedidos.txt out1/sub/pedidos.txt
+same sub/segredo.txt out1/sub/segredo.txt
 expect 1 "extract over existing files without a terminal" -- vnl x -d out1 pkg.vnl clientes.txt
 has err "answered No"
 expect 0 "extract -n keeps existing files" -- vnl x -n -d out1 pkg.vnl clientes.txt
@@ -102,7 +103,8 @@ echo changed >out1/clientes.txt
 expect 0 "extract -o replaces" -- vnl x -o -d out1 pkg.vnl clientes.txt
 same clientes.txt out1/clientes.txt
 expect 0 "extract by pattern, paths ignored" -- vnl x -j -d out2 --key-file key.txt pkg.vnl '*.TXT'
-[ -f out2/pedidos.txt ] && [ -f out2/clientes.txt ] && [ ! -e out2/dados.bin ] || fail "pattern or -j ignored"
+[ -f out2/pedidos.txt ] && [ -f out2/segredo.txt ] && [ ! -e out2/dados.bin ] && [ ! -e out2/sub ] ||
+    fail "pattern or -j ignored"
 expect 1 "extract an unknown name" -- vnl x -d out3 pkg.vnl nothing.here
 has err "nothing.here: no such item"
 

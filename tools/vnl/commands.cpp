@@ -401,8 +401,8 @@ int combine_volumes(const Options& options, Terminal& terminal) {
     Buffer archive(options.operands[0]);
     char folder_buffer[260] = {};
     std::strncpy(folder_buffer, folder.c_str(), sizeof folder_buffer - 1);
-    if (options.overwrite) terminal.policy = Policy::Yes;
-    if (options.never_overwrite) terminal.policy = Policy::No;
+    if (options.overwrite) terminal.replace_policy = Policy::Yes;
+    if (options.never_overwrite) terminal.replace_policy = Policy::No;
     terminal.take_box_count();
     int result = VNL_COMBINE(archive.text, folder_buffer, VNLF_PROGRESS);
     terminal.end_progress();

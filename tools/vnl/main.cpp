@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     if (command == nullptr) return usage_error("unknown command '" + first + "'");
 
     Options options;
-    Policy policy = Policy::Ask;
+    bool yes_to_all = false;
     bool split_command = std::strcmp(command->name, "split") == 0;
     bool size_given = false;
     bool options_end = false;
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
         else if (arg == "-o" || arg == "--overwrite") options.overwrite = true;
         else if (arg == "-n" || arg == "--never-overwrite") options.never_overwrite = true;
         else if (arg == "-j" || arg == "--junk-paths") options.junk_paths = true;
-        else if (arg == "-y" || arg == "--yes") policy = Policy::Yes;
+        else if (arg == "-y" || arg == "--yes") yes_to_all = true;
         else if (arg == "--ask-disk") options.ask_disk = true;
         else if (arg == "--key-file") {
             if (!take_value(text)) return usage_error("--key-file needs a file");
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     if (options.key_file && options.key_file->empty()) return usage_error("--key-file needs a file");
 
     Terminal terminal;
-    terminal.policy = policy;
+    terminal.yes_to_all = yes_to_all;
     int status = command->run(options, terminal);
     std::fflush(stdout);
     return status;

@@ -136,8 +136,9 @@ int Terminal::message_box(const char* text, const char* caption, unsigned int st
 
     // The user pressed Ctrl-C: a terminal asks again, anything else stops.
     if (abort_question && !interactive_) return answered(VNL_IDYES, nullptr);
-    if (!abort_question && policy == Policy::Yes) return answered(yes, nullptr);
-    if (!abort_question && policy == Policy::No && yes_no) return answered(no, "answered No");
+    if (!abort_question && (yes_to_all || (yes_no && replace_policy == Policy::Yes)))
+        return answered(yes, nullptr);
+    if (!abort_question && yes_no && replace_policy == Policy::No) return answered(no, "answered No");
     if (!interactive_)
         return answered(no, yes_no ? "answered No (no terminal to ask; see -o, -n and -y)"
                                    : "cancelled (no terminal to ask; see -y)");

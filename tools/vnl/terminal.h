@@ -10,11 +10,11 @@
 
 namespace vnl_tool {
 
-// How a question of a library is answered when no one can be asked.
+// How the replace questions of the libraries are answered.
 enum class Policy {
-    Ask, // on the terminal when interactive; else the safe answer (No, or Cancel)
-    Yes, // Yes (or OK) to every question
-    No,  // No to replace questions; other questions as Ask
+    Ask, // on the terminal when interactive; else No
+    Yes, // Yes, without asking
+    No,  // No, without asking
 };
 
 class Terminal {
@@ -26,7 +26,8 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    Policy policy = Policy::Ask;
+    Policy replace_policy = Policy::Ask; // questions with Yes and No buttons (replace a file?)
+    bool yes_to_all = false;              // -y: Yes or OK to every question, disk prompts too
 
     // Standard input and standard error are terminals: questions can be asked.
     bool interactive() const { return interactive_; }
