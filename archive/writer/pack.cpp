@@ -392,7 +392,7 @@ int Pack::run() {
         if (archive_new_) ::unlink(archive_.c_str());
         return clean_up(VNL_BAD_METHOD);
     }
-    if (!flag(VNLF_STOREPATH)) item_directory_ = "\\";
+    if (!flag(VNLF_STOREPATH)) item_directory_.assign(1, '\\');
     if (item_name_.size() > kMaxNameLength || item_directory_.size() > kMaxNameLength) {
         // The header holds at most 255 bytes of each.
         error_box("Error opening file: ", file_);
