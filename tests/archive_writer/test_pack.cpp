@@ -345,3 +345,30 @@ TEST_F(PackTest, AbortAnsweredNoGoesOnAndAsksAgainAtEveryStep) {
 }
 
 } // namespace
+
+namespace {
+
+// With the temporary folder on another file system the working copy cannot be renamed over the archive;
+// it is brought next to the archive first, and nothing is left behind.
+TEST_F(PackTest, WorkingCopyOnAnotherFileSystemStillReplacesTheArchive) {
+    std::string other = "/dev/shm/vnltest-XXXXXX";
+    if (::mkdtemp(other.data()) == nullptr || std::filesystem::space(other).capacity == std::filesystem::space(".").capacity)
+        GTEST_SKIP() << "no second file system for the temporary folder";
+    ::setenv("TMPDIR", other.c_str(), 1);
+    make_archive("pkg.vnl", {{"A.TXT", "one"}, {"B.TXT", "two"}});
+    write_text("A.TXT", "three");
+    int replaced = pack("A.TXT", "pkg.vnl", VNL_METHOD_DEFLATE, VNLF_REPLACE);
+    int deleted = remove_item("B.TXT", "\\", "pkg.vnl");
+    std::vector<std::string> left = folder_entries(other);
+    std::filesystem::remove_all(other);
+
+    EXPECT_EQ(replaced, 0);
+    EXPECT_EQ(deleted, 0);
+    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(folder_entries("."), (std::vector<std::string>{"A.TXT", "B.TXT", "pkg.vnl", "tmp"}));
+    DecodedArchive archive = decode_archive(read_bytes("pkg.vnl"));
+    ASSERT_EQ(archive.items.size(), 1u);
+    EXPECT_EQ(archive.items[0].content, (Bytes{'t', 'h', 'r', 'e', 'e'}));
+}
+
+} // namespace
