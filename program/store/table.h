@@ -45,6 +45,7 @@ enum ErrorCode : int {
     kKeysNeedRebuilding = 46,
     kLayoutMismatch = 47, // the file's record declaration is not the layout's
     kAlreadyOpen = 52,
+    kInvalidKeyFile = 88,     // not set by this store; opening treats it like 36 and 90
     kDriverError = 90, // SQLite's own error; its code and message are kept
 };
 
@@ -152,6 +153,7 @@ class Table {
     void read_row(sqlite3_stmt* stmt);
     int bind_key(sqlite3_stmt* stmt, int key, const uint8_t* record, int first);
     int step_row(sqlite3_stmt* stmt);
+    int prepare_key(int key);
     int read_key(int key, bool forward);
     int read_physical(bool forward);
     int write_error(int sqlite_code);
