@@ -177,7 +177,8 @@ int Pack::decide_on_existing_item() {
                                                    VNL_MB_OKCANCEL | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL);
         return clean_up(answer == VNL_IDCANCEL ? VNL_CANCELLED : VNL_ITEM_EXISTS);
     }
-    if (flag(VNLF_ASKREPLACE) && !flag(VNLF_REPLACE)) {
+    // Asking wins over replacing outright: with both flags the user still decides.
+    if (flag(VNLF_ASKREPLACE)) {
         int answer = show_box("Overwrite: " + shown, "WARNING",
                               VNL_MB_YESNOCANCEL | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL);
         if (answer == VNL_IDCANCEL) return clean_up(VNL_CANCELLED);
