@@ -125,6 +125,8 @@ has out "vol/pkg.-01"
 has out "vol/pkg._"
 expect 0 "list a split set" -- vnl list --key-file key.txt vol/pkg.-01
 has out "4 items"
+expect 1 "list a split set without the key of its encrypted item" -- vnl list vol/pkg.-01
+has err "could not be read through"
 expect 0 "test a split set" -- vnl test --key-file key.txt vol/pkg.-01
 expect 0 "extract a split set" -- vnl x --key-file key.txt -d out4 vol/pkg.-01
 same clientes.txt out4/clientes.txt
