@@ -58,6 +58,10 @@ expect 1 "add of a missing file" -- vnl add pkg.vnl missing.txt
 has err "missing.txt"
 expect 1 "a folder without -r" -- vnl add pkg.vnl sub
 has err "is a folder"
+expect 0 "add a folder with -r" -- vnl add -r tree sub
+expect 0 "list the folder's archive" -- vnl list tree.vnl
+grep -E ' sub\\ +pedidos.txt$' out >/dev/null && grep -E ' sub\\ +segredo.txt$' out >/dev/null ||
+    fail "-r does not store what the folder holds with its directory"
 
 # List: every column a user needs.
 expect 0 "list" -- vnl list pkg.vnl
