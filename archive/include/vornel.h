@@ -133,7 +133,8 @@ typedef void* VNL_HWND;
 #define VNL_IDNO 7
 
 /* Progress messages: wParam 1 with lParam = percent done; wParam 2 with lParam 0 after a confirmed abort;
- * wParam 2 with lParam 100 at the end of a pack, delete or unpack that ran with VNLF_PROGRESS. */
+ * wParam 2 with lParam 100 at the end of a pack or unpack that ran with VNLF_PROGRESS, and at the end of a
+ * delete when the last pack ran with it. A failed pack or delete sends it before its error box. */
 #define VNL_PROGRESS_STEP 1
 #define VNL_PROGRESS_END 2
 
@@ -201,13 +202,14 @@ VNL_API int VNL_CALL VNL_SPLIT(const char* archive, const char* folder, int size
 /* Creates a folder with its parents; removes one trailing separator from a path longer than 3 characters. */
 VNL_API int VNL_CALL VNL_CREATEPATH(char* path);
 /* Creates a new empty file named "VNL..." in folder (the temporary folder when empty); `name` (at least
- * 260 bytes) receives its path. */
+ * 260 bytes) receives its path. A folder that is not empty goes through VNL_CREATEPATH, in place. */
 VNL_API int VNL_CALL VNL_CREATETMP(char* folder, char* name);
 /* Copies the bytes of source to target: 0 done, -1 failed (a partial target is deleted). */
 VNL_API int VNL_CALL VNL_FILECOPY(const char* source, const char* target);
 /* Records (on != 0) or forgets (on == 0) a directory that later packs with VNLF_STOREPATH store. */
 VNL_API void VNL_CALL VNL_RELATIVEPATH(const char* path, int on);
-/* Free bytes on a drive (0 the current one), 0 on failure. */
+/* Free bytes on a drive, 0 on failure; at most INT_MAX. On Linux drive 0 is the current folder's file system,
+ * drive 3 the root "/", and no other drive exists. */
 VNL_API int VNL_CALL VNL_GETDISKFREE(int drive);
 /* 1 when the path exists (file or folder), else 0. */
 VNL_API int VNL_CALL VNL_ARCHIVEEXISTS(const char* path);
@@ -216,7 +218,7 @@ VNL_API int VNL_CALL VNL_REMOVEARCHIVE(const char* path);
 /* Sets the progress window and message owner: 0 when the handle is set and both messages registered. */
 VNL_API int VNL_CALL VNL_PINIT_MP(VNL_HWND window);
 VNL_API int VNL_CALL VNL_P_VERSION(void);
-/* Sets the key used by packs with VNLF_ENCRYPT (at most 83 characters). */
+/* Sets the key used by packs with VNLF_ENCRYPT (at most 83 characters; a longer key is cut to 83). */
 VNL_API void VNL_CALL VNL_CRYPTKEY(const char* key);
 /* Installs the writer's user-interface hooks (null restores the fallbacks); the table is copied. */
 VNL_API void VNL_CALL VNL_PSETHOOKS(const VNL_HOOKS* hooks);

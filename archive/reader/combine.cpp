@@ -14,11 +14,12 @@
 #include "byte_order.h"
 #include "dos_time.h"
 #include "item_header.h"
+#include "item_reader.h"
 #include "library_ui.h"
 #include "volume_names.h"
+#include "whole_io.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -48,58 +49,20 @@ enum CombineResult {
     kVolumeMissing = VNL_COMPONENT_MISSING,
 };
 
-// Closes a descriptor when it goes out of scope.
-struct Fd {
+// An open volume, closed when the loop moves on.
+struct OpenVolume {
     int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { close(); }
-    int close() {
-        int rc = fd >= 0 ? ::close(fd) : 0;
-        fd = -1;
-        return rc;
+    ~OpenVolume() {
+        if (fd >= 0) ::close(fd);
     }
 };
 
-size_t read_full(int fd, uint8_t* buffer, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::read(fd, buffer + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
-
-bool write_all(int fd, const uint8_t* buffer, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, buffer, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        buffer += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-int open_volume(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        fd = -1;
-    }
-    return fd;
-}
-
 // Opens volume `number` under its ".-" name, else under its "._" name (which marks it as the last).
 int open_either(const std::string& base, int number, bool& last) {
-    int fd = open_volume(volume_name(base, number, false));
+    int fd = reader::open_for_reading(volume_name(base, number, false));
     last = false;
     if (fd < 0) {
-        fd = open_volume(volume_name(base, number, true));
+        fd = reader::open_for_reading(volume_name(base, number, true));
         last = fd >= 0;
     }
     return fd;
@@ -119,6 +82,7 @@ void show_unowned_error(const std::string& text) {
 
 extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int options) {
     using namespace vnl;
+    if (archive == nullptr || folder == nullptr) return kOutputFailed;
     // A folder shorter than three characters that is not a root stands for the current folder, which the
     // caller gets back in its buffer.
     std::string dest = folder;
@@ -142,10 +106,10 @@ extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int opt
         if (answer == VNL_IDNO) return kAnsweredNo;
         if (::unlink(output.c_str()) != 0) return kOutputFailed;
     }
-    Fd out(::open(output.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666));
-    if (out.fd < 0) return kOutputFailed;
+    int out = ::open(output.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+    if (out < 0) return kOutputFailed;
     auto fail_and_remove = [&](int result) {
-        out.close();
+        ::close(out);
         ::unlink(output.c_str());
         return result;
     };
@@ -155,7 +119,7 @@ extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int opt
     bool last = false;
     int chunks = 0;
     for (int number = 1; number <= kMaxVolumes && !last; ++number) {
-        Fd volume(open_either(base, number, last));
+        OpenVolume volume{open_either(base, number, last)};
         if (volume.fd < 0) {
             char prompt[64];
             std::snprintf(prompt, sizeof prompt, "Please insert disk # %02d and click OK to continue", number);
@@ -166,36 +130,40 @@ extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int opt
             volume.fd = open_either(base, number, last);
             if (volume.fd < 0) {
                 show_unowned_error("VNL component file not found: " + volume_name(base, number, true));
+                ::close(out);
                 return kVolumeMissing; // the part joined so far stays for the caller to inspect
             }
         }
 
         if (number == 1) {
             // A first volume too short to hold a signature counts as marked.
-            size_t got = read_full(volume.fd, first, sizeof first);
+            size_t got = reader::read_at(volume.fd, 0, first, sizeof first);
             Signature signature = got < 4 ? Signature::FirstVolume : classify_signature(first);
             if (signature != Signature::FirstVolume && signature != Signature::End) {
                 show_box(volume_name(base, number, last) + " is not a valid VNL component file.", "ERROR",
                          VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
-                volume.close();
                 return fail_and_remove(kNotFirstVolume);
             }
             marked = signature == Signature::FirstVolume;
             progress_begin((options & VNLF_PROGRESS) != 0, load_u32(first + 32));
-            if (::lseek(volume.fd, 0, SEEK_SET) != 0) return fail_and_remove(kWriteFailed);
         }
 
         uint8_t buffer[kChunkSize];
+        uint64_t copied = 0;
         for (;;) {
-            size_t got = read_full(volume.fd, buffer, sizeof buffer);
+            size_t got = reader::read_at(volume.fd, copied, buffer, sizeof buffer);
             if (got == 0) break;
-            if (!write_all(out.fd, buffer, got)) return fail_and_remove(kWriteFailed);
+            if (!write_all(out, buffer, got)) return fail_and_remove(kWriteFailed);
+            copied += got;
             if (++chunks % kChunksPerStep == 0 && progress_step()) return fail_and_remove(kAborted);
             if (got < sizeof buffer) break;
         }
+        // A read that failed inside the volume ends the copy early; the join must not pass for whole.
+        if (reader::file_length(volume.fd) != copied) return fail_and_remove(kWriteFailed);
     }
     if (!last) {
         show_unowned_error("VNL component file not found: " + volume_name(base, kMaxVolumes, true));
+        ::close(out);
         return kVolumeMissing;
     }
 
@@ -203,10 +171,15 @@ extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int opt
     if (marked) {
         std::copy(kItemSignature.begin(), kItemSignature.end(), first);
         std::fill(first + 28, first + 36, uint8_t{0});
-        if (::lseek(out.fd, 0, SEEK_SET) != 0 || !write_all(out.fd, first, sizeof first))
+        if (::pwrite(out, first, sizeof first, 0) != static_cast<ssize_t>(sizeof first))
             return fail_and_remove(kWriteFailed);
     }
-    if (out.close() != 0) return fail_and_remove(kWriteFailed);
+    int closed = ::close(out);
+    out = -1;
+    if (closed != 0) {
+        ::unlink(output.c_str());
+        return kWriteFailed;
+    }
     if (marked) {
         struct timeval times[2] = {};
         times[0].tv_sec = times[1].tv_sec = from_dos_date_time(stamp);

@@ -97,11 +97,13 @@ bool make_hex_file(const std::string& folder, std::string& name) {
 int file_copy(const char* source, const char* target) {
     if (source == nullptr || target == nullptr) return -1;
     FileHandle in(::open(source, O_RDONLY | O_CLOEXEC));
-    if (!in.is_open()) return -1;
-    // Copying a file onto itself would truncate it before reading: its bytes are already the target's.
     struct stat source_info, target_info;
-    if (::fstat(in.get(), &source_info) == 0 && ::stat(target, &target_info) == 0 &&
-        source_info.st_dev == target_info.st_dev && source_info.st_ino == target_info.st_ino)
+    // A folder opens for reading here but is no file to copy: like any source that cannot be opened, it
+    // leaves the target untouched.
+    if (!in.is_open() || ::fstat(in.get(), &source_info) != 0 || S_ISDIR(source_info.st_mode)) return -1;
+    // Copying a file onto itself would truncate it before reading: its bytes are already the target's.
+    if (::stat(target, &target_info) == 0 && source_info.st_dev == target_info.st_dev &&
+        source_info.st_ino == target_info.st_ino)
         return 0;
     FileHandle out(::open(target, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!out.is_open()) return -1;
@@ -175,7 +177,9 @@ VNL_API int VNL_CALL VNL_CREATETMP(char* folder, char* name) {
     return 0;
 }
 
-VNL_API int VNL_CALL VNL_FILECOPY(const char* source, const char* target) { return vnl::file_copy(source, target); }
+VNL_API int VNL_CALL VNL_FILECOPY(const char* source, const char* target) {
+    return vnl::file_copy(source, target);
+}
 
 VNL_API void VNL_CALL VNL_RELATIVEPATH(const char* path, int on) {
     vnl::WriterState& state = vnl::writer_state();
@@ -193,9 +197,14 @@ VNL_API int VNL_CALL VNL_GETDISKFREE(int drive) {
     // has no further drive letters.
     const char* where = nullptr;
     switch (drive & 0xFF) {
-    case 0: where = "."; break;
-    case 3: where = "/"; break;
-    default: return 0;
+    case 0:
+        where = ".";
+        break;
+    case 3:
+        where = "/";
+        break;
+    default:
+        return 0;
     }
     struct statvfs info;
     if (::statvfs(where, &info) != 0) return 0;
@@ -204,7 +213,9 @@ VNL_API int VNL_CALL VNL_GETDISKFREE(int drive) {
     return free_bytes > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(free_bytes);
 }
 
-VNL_API int VNL_CALL VNL_ARCHIVEEXISTS(const char* path) { return vnl::path_exists(path) ? 1 : 0; }
+VNL_API int VNL_CALL VNL_ARCHIVEEXISTS(const char* path) {
+    return vnl::path_exists(path) ? 1 : 0;
+}
 
 VNL_API int VNL_CALL VNL_REMOVEARCHIVE(const char* path) {
     return path != nullptr && ::unlink(path) == 0 ? 0 : -1;

@@ -65,12 +65,12 @@ struct DataSink {
 
 // The state of one pack call, from its arguments to the replacement of the archive.
 class Pack {
-public:
+  public:
     Pack(char* file, char* archive, char* folder, int method, int flags)
         : file_arg_(file), archive_arg_(archive), folder_arg_(folder), method_(method), flags_(flags) {}
     int run();
 
-private:
+  private:
     void prepare_arguments();
     int open_files();
     int decide_on_existing_item();
@@ -118,7 +118,7 @@ void Pack::prepare_arguments() {
 // Opens the file and the archive, creating the archive (and its folder) when missing. 0 to go on.
 int Pack::open_files() {
     input_ = FileHandle(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat input_info{};
+    struct stat input_info {};
     if (input_.is_open() && (::fstat(input_.get(), &input_info) != 0 || S_ISDIR(input_info.st_mode)))
         input_.close(); // folders are not packed
 
@@ -131,16 +131,19 @@ int Pack::open_files() {
         archive_stream_ = FileHandle(::open(archive_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         archive_new_ = archive_stream_.is_open();
     }
+    // The end message of the clean-up comes before these boxes, as the progress window expects.
     if (!input_.is_open()) {
+        clean_up(VNL_OPEN_FILE_FAILED); // a new archive stays, as a valid empty archive
         error_box("Error opening file: ", file_);
-        return clean_up(VNL_OPEN_FILE_FAILED); // a new archive stays, as a valid empty archive
+        return VNL_OPEN_FILE_FAILED;
     }
     if (!archive_stream_.is_open()) {
+        clean_up(VNL_OPEN_ARCHIVE_FAILED);
         error_box("Error opening archive: ", archive_);
-        return clean_up(VNL_OPEN_ARCHIVE_FAILED);
+        return VNL_OPEN_ARCHIVE_FAILED;
     }
     // The same file under another spelling: packing the archive into itself is refused like the same path.
-    struct stat archive_info{};
+    struct stat archive_info {};
     if (::fstat(archive_stream_.get(), &archive_info) == 0 && archive_info.st_dev == input_info.st_dev &&
         archive_info.st_ino == input_info.st_ino) {
         error_box("Nothing to do (same archive): ", archive_);
@@ -156,12 +159,14 @@ int Pack::decide_on_existing_item() {
     bool look = !flag(VNLF_APPEND) || flag(VNLF_REPLACE | VNLF_ASKREPLACE | VNLF_SKIPEXISTING);
     if (archive_new_ || !look) return 0;
     switch (find_item(archive_stream_.get(), item_name_, item_directory_)) {
-    case FindResult::NotFound: return 0;
+    case FindResult::NotFound:
+        return 0;
     case FindResult::HeaderError:
     case FindResult::ReadError:
         error_box("Header error in archive: ", archive_);
         return clean_up(VNL_HEADER_ERROR);
-    case FindResult::Found: break;
+    case FindResult::Found:
+        break;
     }
 
     const std::string shown = item_directory_ + item_name_;
@@ -172,7 +177,8 @@ int Pack::decide_on_existing_item() {
                                                    VNL_MB_OKCANCEL | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL);
         return clean_up(answer == VNL_IDCANCEL ? VNL_CANCELLED : VNL_ITEM_EXISTS);
     }
-    if (flag(VNLF_ASKREPLACE) && !flag(VNLF_REPLACE)) {
+    // Asking wins over replacing outright: with both flags the user still decides.
+    if (flag(VNLF_ASKREPLACE)) {
         int answer = show_box("Overwrite: " + shown, "WARNING",
                               VNL_MB_YESNOCANCEL | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL);
         if (answer == VNL_IDCANCEL) return clean_up(VNL_CANCELLED);
@@ -180,8 +186,8 @@ int Pack::decide_on_existing_item() {
     }
     archive_stream_.close();
     replacing_ = true;
-    int deleted = delete_items(item_name_, item_directory_, archive_, folder_arg_, flags_,
-                               DeleteMode::CopyForReplace);
+    int deleted =
+        delete_items(item_name_, item_directory_, archive_, folder_arg_, flags_, DeleteMode::CopyForReplace);
     return deleted == 0 ? 0 : clean_up(deleted);
 }
 
@@ -228,7 +234,8 @@ int Pack::make_working_copy() {
 
 DataEnd Pack::write_deflated(int input, DataSink& sink, uint32_t& crc, uint64_t& bytes_read) {
     z_stream stream{};
-    if (deflateInit2(&stream, level_from_flags(flags_), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, level_from_flags(flags_), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
         return DataEnd::WriteFailed;
     std::vector<uint8_t> in(kInputChunk), out(kDeflateOutput);
     DataEnd end = DataEnd::Done;
@@ -272,13 +279,12 @@ DataEnd Pack::write_stored(int input, DataSink& sink, uint32_t& crc, uint64_t& b
     }
 }
 
-// Writes the item at the end of the working file. 0 when the item is complete.
+// Writes the item at the end of the working file. 0 when the item is complete; otherwise -2 (aborted),
+// VNL_OPEN_FILE_FAILED (the file could not be read) or VNL_WRITE_FAILED, without a box: the caller shows
+// it once the partial item is gone and the clean-up has run.
 int Pack::write_item() {
-    struct stat info{};
-    if (::fstat(input_.get(), &info) != 0) {
-        error_box("Error opening file: ", file_);
-        return VNL_OPEN_FILE_FAILED;
-    }
+    struct stat info {};
+    if (::fstat(input_.get(), &info) != 0) return VNL_OPEN_FILE_FAILED;
     uint64_t file_size = static_cast<uint64_t>(info.st_size);
     bool encrypt = flag(VNLF_ENCRYPT);
     int level = level_from_flags(flags_);
@@ -303,10 +309,7 @@ int Pack::write_item() {
     if (flag(VNLF_PROGRESS)) progress_begin(true, file_size);
 
     item_start_ = ::lseek(working_.get(), 0, SEEK_END);
-    if (item_start_ < 0) {
-        error_box("Output write failure: ", archive_);
-        return VNL_WRITE_FAILED;
-    }
+    if (item_start_ < 0) return VNL_WRITE_FAILED;
     BufferedOutput out(working_.get());
     uint8_t encoded[kItemHeaderSize];
     encode_item_header(header, encoded);
@@ -321,17 +324,22 @@ int Pack::write_item() {
     if (encrypt) trad_cipher_init(sink.cipher, key.data(), key.size());
     uint32_t crc = 0;
     uint64_t bytes_read = 0;
-    DataEnd end = file_size > kLargestSize ? DataEnd::WriteFailed
+    DataEnd end = file_size > kLargestSize        ? DataEnd::WriteFailed
                   : method_ == VNL_METHOD_DEFLATE ? write_deflated(input_.get(), sink, crc, bytes_read)
                                                   : write_stored(input_.get(), sink, crc, bytes_read);
     if (!out.flush()) end = DataEnd::WriteFailed;
     uint64_t compressed = sink.written + (encrypt ? kEncryptionHeaderSize : 0);
-    if (end == DataEnd::Done && (bytes_read > kLargestSize || compressed > kLargestSize)) end = DataEnd::WriteFailed;
+    if (end == DataEnd::Done && (bytes_read > kLargestSize || compressed > kLargestSize))
+        end = DataEnd::WriteFailed;
     switch (end) {
-    case DataEnd::Done: break;
-    case DataEnd::Aborted: return VNL_ABORTED;
-    case DataEnd::ReadFailed: error_box("Error opening file: ", file_); return VNL_OPEN_FILE_FAILED;
-    case DataEnd::WriteFailed: error_box("Output write failure: ", archive_); return VNL_WRITE_FAILED;
+    case DataEnd::Done:
+        break;
+    case DataEnd::Aborted:
+        return VNL_ABORTED;
+    case DataEnd::ReadFailed:
+        return VNL_OPEN_FILE_FAILED;
+    case DataEnd::WriteFailed:
+        return VNL_WRITE_FAILED;
     }
 
     // The header again, now with the CRC and the sizes (the size read, should the file have changed).
@@ -349,11 +357,7 @@ int Pack::write_item() {
         written = pwrite_all(working_.get(), check, sizeof check,
                              item_start_ + kItemHeaderSize + header.name_length + header.directory_length);
     }
-    if (!written) {
-        error_box("Output write failure: ", archive_);
-        return VNL_WRITE_FAILED;
-    }
-    return 0;
+    return written ? 0 : VNL_WRITE_FAILED;
 }
 
 // Takes a partly written item away again: a working copy is deleted, so is an archive this call created
@@ -392,7 +396,7 @@ int Pack::run() {
         if (archive_new_) ::unlink(archive_.c_str());
         return clean_up(VNL_BAD_METHOD);
     }
-    if (!flag(VNLF_STOREPATH)) item_directory_ = "\\";
+    if (!flag(VNLF_STOREPATH)) item_directory_.assign(1, '\\');
     if (item_name_.size() > kMaxNameLength || item_directory_.size() > kMaxNameLength) {
         // The header holds at most 255 bytes of each.
         error_box("Error opening file: ", file_);
@@ -405,7 +409,10 @@ int Pack::run() {
 
     if (int written = write_item(); written != 0) {
         discard_item();
-        return clean_up(written);
+        clean_up(written);
+        if (written == VNL_OPEN_FILE_FAILED) error_box("Error opening file: ", file_);
+        if (written == VNL_WRITE_FAILED) error_box("Output write failure: ", archive_);
+        return written;
     }
     bool to_replace = !working_is_archive();
     bool durable = !to_replace || ::fsync(working_.get()) == 0;
@@ -418,7 +425,8 @@ int Pack::run() {
         return VNL_WRITE_FAILED;
     }
     if (to_replace && !put_in_place(working_name, archive_)) {
-        show_box("New VNL file left as: " + working_name, "WARNING", VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
+        show_box("New VNL file left as: " + working_name, "WARNING",
+                 VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
         return VNL_REPLACE_FAILED;
     }
     return 0;

@@ -21,13 +21,13 @@
 
 #include "byte_order.h"
 #include "dos_time.h"
+#include "file_io.h"
 #include "item_header.h"
 #include "library_ui.h"
 #include "volume_names.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -59,41 +59,10 @@ enum SplitResult {
     kTooManyVolumes = VNL_TOO_MANY_VOLUMES,
 };
 
-// Closes a descriptor when it goes out of scope.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { close(); }
-    int close() {
-        int rc = fd >= 0 ? ::close(fd) : 0;
-        fd = -1;
-        return rc;
-    }
-};
-
-// Reads up to size bytes at offset; returns the count read (short at the end of the file).
+// Reads up to size bytes at offset; the count read (short at the end of the file, 0 on an error).
 size_t read_at(int fd, uint64_t offset, uint8_t* buffer, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
-
-bool write_all(int fd, const uint8_t* buffer, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, buffer, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        buffer += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    ssize_t got = pread_full(fd, buffer, size, static_cast<off_t>(offset));
+    return got < 0 ? 0 : static_cast<size_t>(got);
 }
 
 // A self-extracting archive's extension begins with ".EXE" in any letter case.
@@ -136,9 +105,7 @@ uint64_t volume_end(int archive, uint64_t start, uint64_t volume_size, uint64_t 
     uint64_t first_cut = limit;
     for (size_t k = highest; k >= 1; --k) {
         if (classify_signature(&window[k]) != Signature::Item) continue;
-        uint8_t header[kItemHeaderSize] = {};
-        read_at(archive, window_start + k, header, sizeof header);
-        ItemHeader item = decode_item_header(header);
+        ItemHeader item = decode_item_header(&window[k]); // bytes past the end of the file read as 0
         uint64_t names = uint64_t{item.name_length} + item.directory_length;
         // The nearest signature is measured with room for an encryption header whether the item has
         // one or not; an earlier header in front of a cut is measured exactly.
@@ -150,8 +117,9 @@ uint64_t volume_end(int archive, uint64_t start, uint64_t volume_size, uint64_t 
         first_hit = false;
     }
     // A volume of exactly 1 KB could be cut down to nothing by a run of items without data; then only the
-    // nearest signature decides, which always leaves the volume at least 461 bytes.
-    if (window_start + limit == start) limit = first_cut;
+    // nearest signature decides (a real header needs at most 562 bytes, so that cut keeps at least 461),
+    // and when even that cut leaves nothing, the lengths after the signature were not a header's.
+    if (window_start + limit == start) limit = first_cut > 0 ? first_cut : kChunkSize;
     return std::min(window_start + limit, archive_size);
 }
 
@@ -169,13 +137,13 @@ std::vector<uint64_t> plan_volumes(int archive, uint64_t volume_size, uint64_t a
     return ends;
 }
 
-// The stale volume of an earlier split under the other name of the same number would be opened first by a
-// reader or a join ("._NN" is looked for after ".-NN"); it goes, so the new set reads back whole.
 bool same_file(const struct stat& a, const std::string& path) {
     struct stat b {};
     return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The stale volume of an earlier split under the other name of the same number would be opened first by a
+// reader or a join ("._NN" is looked for after ".-NN"); it goes, so the new set reads back whole.
 void remove_stale_twin(const struct stat& archive, const std::string& base_path, int number, bool last) {
     std::string twin = volume_name(base_path, number, !last);
     if (!same_file(archive, twin)) ::unlink(twin.c_str());
@@ -201,10 +169,10 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
     if (size < 1) return kVolumeTooSmall;
     uint64_t volume_size = uint64_t(size) * 1024;
 
-    Fd archive(::open(archive_path.c_str(), O_RDWR));
-    if (archive.fd < 0) return kOpenFailed;
+    FileHandle archive(::open(archive_path.c_str(), O_RDWR));
+    if (!archive.is_open()) return kOpenFailed;
     struct stat archive_stat {};
-    if (::fstat(archive.fd, &archive_stat) != 0 || !S_ISREG(archive_stat.st_mode)) return kOpenFailed;
+    if (::fstat(archive.get(), &archive_stat) != 0 || !S_ISREG(archive_stat.st_mode)) return kOpenFailed;
     uint64_t archive_size = static_cast<uint64_t>(archive_stat.st_size);
     if (archive_size <= 1024) return kArchiveTooSmall;
 
@@ -213,7 +181,7 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
     uint8_t set_header[kItemHeaderSize] = {};
     bool mark_first_volume = false;
     if (!self_extracting) {
-        read_at(archive.fd, 0, set_header, sizeof set_header);
+        read_at(archive.get(), 0, set_header, sizeof set_header);
         Signature signature = classify_signature(set_header);
         if (signature != Signature::Item && signature != Signature::End) {
             show_box(archive_path + " is not a valid VNL file.", "ERROR",
@@ -232,7 +200,7 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
 
     progress_begin(progress, archive_size);
     if (archive_size / volume_size + 1 > kMaxVolumes) return kTooManyVolumes;
-    std::vector<uint64_t> ends = plan_volumes(archive.fd, volume_size, archive_size);
+    std::vector<uint64_t> ends = plan_volumes(archive.get(), volume_size, archive_size);
     if (ends.size() > kMaxVolumes) return kTooManyVolumes;
 
     std::string base_name = volume_base(archive_path);
@@ -257,14 +225,14 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
         // destroy the archive being split.
         if (same_file(archive_stat, volume_path)) return kCreateFailed;
         remove_stale_twin(archive_stat, base_path, number, last);
-        Fd volume(::open(volume_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
-        if (volume.fd < 0) return kCreateFailed;
+        FileHandle volume(::open(volume_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+        if (!volume.is_open()) return kCreateFailed;
 
         uint8_t buffer[kChunkSize];
         for (uint64_t end = ends[number - 1]; position < end;) {
             size_t piece = static_cast<size_t>(std::min<uint64_t>(kChunkSize, end - position));
-            size_t got = read_at(archive.fd, position, buffer, piece);
-            if (got != piece || !write_all(volume.fd, buffer, got)) return kWriteFailed;
+            size_t got = read_at(archive.get(), position, buffer, piece);
+            if (got != piece || !write_all(volume.get(), buffer, got)) return kWriteFailed;
             position += got;
             if (count_chunk(chunks)) {
                 volume.close();
@@ -273,9 +241,9 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
             }
         }
         if (number == 1 && mark_first_volume &&
-            (::lseek(volume.fd, 0, SEEK_SET) != 0 || !write_all(volume.fd, set_header, sizeof set_header)))
+            (::lseek(volume.get(), 0, SEEK_SET) != 0 || !write_all(volume.get(), set_header, sizeof set_header)))
             return kWriteFailed;
-        if (volume.close() != 0) return kWriteFailed;
+        if (!volume.close()) return kWriteFailed;
 
         // The first volume of a self-extracting set is the runnable program again; an existing file of
         // that name (the archive itself, when split into its own folder) is never replaced.

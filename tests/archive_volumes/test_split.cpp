@@ -21,27 +21,6 @@ Bytes archive_of_long_names(int count, size_t data_base = 300) {
     return archive;
 }
 
-// Every item header (with its name, directory and encryption header) lies inside one volume, and every
-// item but the first begins after the start of its volume, so the previous item runs into that volume
-// and a reader reading across volumes is carried on to it.
-void expect_headers_whole(const Bytes& archive, const std::vector<fs::path>& volumes) {
-    std::vector<uint64_t> starts{0};
-    for (const fs::path& v : volumes) starts.push_back(starts.back() + fs::file_size(v));
-    ASSERT_EQ(starts.back(), archive.size());
-    for (uint64_t at = 0; at + 4 <= archive.size();) {
-        vnl::ItemHeader h = vnl::decode_item_header(&archive[at]);
-        uint64_t header_end = at + vnl::kItemHeaderSize + h.name_length + h.directory_length +
-                              (h.encrypted() ? vnl::kEncryptionHeaderSize : 0);
-        size_t v = 0;
-        while (starts[v + 1] <= at) ++v;
-        EXPECT_LE(header_end, starts[v + 1]) << "header at " << at << " runs past volume " << v + 1;
-        if (at > 0) {
-            EXPECT_GT(at, starts[v]) << "header at " << at << " begins volume " << v + 1;
-        }
-        at += h.item_size();
-    }
-}
-
 // The set read back in order gives the archive, but for the mark of the first volume.
 void expect_set_holds(const Bytes& archive, const std::vector<fs::path>& volumes, const Bytes& first40) {
     Bytes joined;
@@ -118,6 +97,36 @@ TEST_F(SplitTest, SetIsTheArchiveInOrderWithTheFirstVolumeMarked) {
     expect_set_holds(archive, volumes, first40);
     expect_headers_whole(archive, volumes);
     EXPECT_EQ(read_file(path("PKG.ADM")), archive) << "the archive itself is never changed";
+}
+
+TEST_F(SplitTest, StraySignaturesInItemDataNeverLoseBytes) {
+    // Item data may hold the signature bytes by chance, followed by any lengths at all; the cuts they
+    // cause only shorten volumes.
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        Bytes data = filler(30000, static_cast<uint8_t>(seed));
+        uint32_t state = seed;
+        for (size_t at = 0; at + 40 < data.size(); at += 200 + state % 700) {
+            state = state * 1103515245u + 12345u;
+            data[at] = 'Z', data[at + 1] = 'R', data[at + 2] = 3, data[at + 3] = 4;
+            vnl::store_u16(&data[at + 36], static_cast<uint16_t>(state >> 8));
+            vnl::store_u16(&data[at + 38], static_cast<uint16_t>(state >> 20));
+        }
+        Bytes archive = stored_item("NOISE.DAT", data);
+        write_file(path("PKG.VNL"), archive);
+        for (int kb : {1, 3}) {
+            fs::remove_all(dir / "out");
+            fs::create_directory(dir / "out");
+            int result = VNL_SPLIT(path("PKG.VNL").c_str(), path("out").c_str(), kb, 0);
+            if (result == VNL_TOO_MANY_VOLUMES) continue; // 1 KB volumes may run out of numbers
+            ASSERT_EQ(result, VNL_OK) << "seed " << seed << ", " << kb << " KB";
+            std::vector<fs::path> volumes = volumes_of(dir / "out" / "PKG");
+            for (const fs::path& v : volumes) EXPECT_LE(fs::file_size(v), kb * 1024u) << v;
+            Bytes joined;
+            for (const fs::path& v : volumes) append(joined, read_file(v));
+            ASSERT_EQ(joined.size(), archive.size()) << "seed " << seed << ", " << kb << " KB";
+            EXPECT_TRUE(std::equal(joined.begin() + 40, joined.end(), archive.begin() + 40));
+        }
+    }
 }
 
 TEST_F(SplitTest, ItemWithoutDataBeforeACutStaysWholeInItsVolume) {

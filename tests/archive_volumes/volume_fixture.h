@@ -60,6 +60,27 @@ inline Bytes filler(size_t size, uint8_t seed = 1) {
 
 inline void append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
 
+// Every item header (with its name, directory and encryption header) lies inside one volume, and every
+// item but the first begins after the start of its volume, so the previous item runs into that volume
+// and a reader reading across volumes is carried on to it.
+inline void expect_headers_whole(const Bytes& archive, const std::vector<fs::path>& volumes) {
+    std::vector<uint64_t> starts{0};
+    for (const fs::path& v : volumes) starts.push_back(starts.back() + fs::file_size(v));
+    ASSERT_EQ(starts.back(), archive.size());
+    for (uint64_t at = 0; at + 4 <= archive.size();) {
+        vnl::ItemHeader h = vnl::decode_item_header(&archive[at]);
+        uint64_t header_end = at + vnl::kItemHeaderSize + h.name_length + h.directory_length +
+                              (h.encrypted() ? vnl::kEncryptionHeaderSize : 0);
+        size_t v = 0;
+        while (starts[v + 1] <= at) ++v;
+        EXPECT_LE(header_end, starts[v + 1]) << "header at " << at << " runs past volume " << v + 1;
+        if (at > 0) {
+            EXPECT_GT(at, starts[v]) << "header at " << at << " begins volume " << v + 1;
+        }
+        at += h.item_size();
+    }
+}
+
 struct Box {
     std::string caption;
     std::string text;

@@ -29,6 +29,7 @@ public:
     int config_windows = 0;                 // how often the configuration window was opened
     int beeps = 0;
     bool ended = false;
+    std::string final_text; // the last word of end_program_with_text
     int busy_depth = 0;
 
     BoxAnswer message_box(std::string_view caption, std::string_view text, BoxIcon icon,
@@ -52,6 +53,10 @@ public:
         if (on_config_window) on_config_window();
     }
     void end_program() override { ended = true; }
+    void end_program_with_text(std::string_view text) override {
+        final_text = text;
+        ended = true;
+    }
 };
 
 } // namespace orvan::testing
