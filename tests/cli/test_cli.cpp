@@ -48,9 +48,9 @@ TEST(Cli, ConfigExplainsEveryFailingCheckInTheWindowsOrderAndStoresNothing) {
     Result r = Cli("config --point c --password '   ' --user " + std::string(20, 'u'));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err,
-              "Ponto de Instalação: Ponto de Instalação tem que estar entre \"A\" e \"J\"!\n"
               "ID Representante: um representante precisa de um número de 1 a 99 (--id N), ou --admin para a "
               "matriz.\n"
+              "Ponto de Instalação: Ponto de Instalação tem que estar entre \"A\" e \"J\"!\n"
               "Servidor FTP: não pode ficar vazio (--server).\n"
               "Usuario do servidor FTP: no máximo 19 caracteres.\n"
               "Senha para acesso FTP: não pode ficar vazia (--ftp-password).\n"

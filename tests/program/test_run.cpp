@@ -164,8 +164,11 @@ TEST_F(Run, ConnectFailureClosesOnlyTheSession) {
     EXPECT_EQ(ui.boxes[0].text, "Erro (7) ao conectar " + Server());
 }
 
-TEST_F(Run, WithoutASettingsRecordTheRunEndsAtOnce) {
-    EXPECT_TRUE(RunOnce());
+TEST_F(Run, WithoutASettingsRecordTheRunEndsAtOnceAfterTheTablesAreReady) {
+    // As the progress window runs it: the local tables are opened (and made) first.
+    EXPECT_FALSE(RunProgress(ui, RunOptions()));
+    for (const char* file : {"dados/clientes.tps", "dados/pedidos.tps", "dados/peditens.tps", "dados/vestocfg.tps"})
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(ui.history, Lines{"Lendo arquivo de configuração..."});
     EXPECT_EQ(Boxes(), Lines{"Erro: Erro (33 ao ler arquivo de configuração."});
     EXPECT_TRUE(server.commands().empty()) << "nothing reached the server";
