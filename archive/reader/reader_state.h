@@ -26,44 +26,44 @@
 
 namespace vnl::reader {
 
-constexpr size_t kBufferSize = 512;   // archive reads and stored output are staged in 512 bytes
-constexpr size_t kKeyCapacity = 84;   // the key store: at most 83 characters and the terminator
+constexpr size_t kBufferSize = 512; // archive reads and stored output are staged in 512 bytes
+constexpr size_t kKeyCapacity = 84; // the key store: at most 83 characters and the terminator
 constexpr uint32_t kCrcStart = 0xFFFFFFFFu;
 
 struct ReaderState {
     // The archive being read.
-    int archive_fd = -1;            // open archive or volume, -1 when none
-    std::string current_archive;    // name of the archive or volume now being read
-    uint32_t item_position = 0;     // offset of the item being searched, listed or extracted
-    bool found = false;             // the search by name found the item
-    bool header_error = false;      // the search met a signature that is not an item
-    uint64_t archive_length = 0;    // length of the open archive (enumeration only)
+    int archive_fd = -1;         // open archive or volume, -1 when none
+    std::string current_archive; // name of the archive or volume now being read
+    uint64_t item_position = 0;  // offset of the item being searched, listed or extracted
+    bool found = false;          // the search by name found the item
+    bool header_error = false;   // the search met a signature that is not an item
+    uint64_t archive_length = 0; // length of the open archive (enumeration only)
 
     // The walks (VNL_NEXTLOOP and VNL_UNPACK of the item it returned).
     bool loop_mode = false;           // VNL_UNPACK takes the current item offset instead of searching
-    uint32_t current_item_offset = 0; // offset of the item the last VNL_NEXTLOOP returned
-    uint32_t next_item_offset = 0;    // offset at which the next VNL_NEXTLOOP reads
+    uint64_t current_item_offset = 0; // offset of the item the last VNL_NEXTLOOP returned
+    uint64_t next_item_offset = 0;    // offset at which the next VNL_NEXTLOOP reads
     bool multi_volume = false;        // items may continue in further volumes
     int volume_counter = 1;           // number of the last volume opened
 
     // The byte source of the current item's data, across volumes.
-    uint32_t consumed_here = 0;    // data bytes taken from the current volume
-    uint32_t consumed_before = 0;  // data bytes taken from earlier volumes
-    uint32_t consumed_total = 0;   // data bytes taken so far, over all volumes
-    int64_t remaining_input = 0;   // data bytes not yet requested
-    uint8_t input[kBufferSize] = {}; // staging for archive reads
-    size_t input_fill = 0;         // valid bytes in input
-    size_t input_pos = 0;          // next byte to hand out from input
+    uint32_t consumed_here = 0;       // data bytes taken from the current volume
+    uint32_t consumed_before = 0;     // data bytes taken from earlier volumes
+    uint32_t consumed_total = 0;      // data bytes taken so far, over all volumes
+    int64_t remaining_input = 0;      // data bytes not yet requested
+    uint8_t input[kBufferSize] = {};  // staging for archive reads
+    size_t input_fill = 0;            // valid bytes in input
+    size_t input_pos = 0;             // next byte to hand out from input
     bool continuation_failed = false; // the next volume could not be opened or read (deflated item)
 
     // The output.
-    int output_fd = -1;             // the file being written, -1 when none
-    std::string output_path;        // its path, for messages and for deleting it after a cancel
+    int output_fd = -1;               // the file being written, -1 when none
+    std::string output_path;          // its path, for messages and for deleting it after a cancel
     uint8_t output[kBufferSize] = {}; // staging for stored-item output
-    size_t output_fill = 0;         // valid bytes in output
-    uint32_t written = 0;           // bytes written to the output so far
-    int copy_result = 0;            // result of the stored copy of the current item
-    int stored_step_count = 0;      // bytes of a stored item since its last progress step
+    size_t output_fill = 0;           // valid bytes in output
+    uint32_t written = 0;             // bytes written to the output so far
+    int copy_result = 0;              // result of the stored copy of the current item
+    int stored_step_count = 0;        // bytes of a stored item since its last progress step
 
     // The current item.
     uint32_t crc_register = kCrcStart; // running CRC-32 of the plain data (raw register, not complemented)

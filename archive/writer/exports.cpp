@@ -15,10 +15,6 @@ WriterState& writer_state() {
 
 } // namespace vnl
 
-namespace {
-constexpr size_t kMaxKeyLength = 83; // the key store holds 84 bytes with its terminator
-}
-
 extern "C" {
 
 VNL_API int VNL_CALL VNL_P_VERSION(void) { return VNL_VERSION; }
@@ -26,8 +22,8 @@ VNL_API int VNL_CALL VNL_P_VERSION(void) { return VNL_VERSION; }
 VNL_API int VNL_CALL VNL_PINIT_MP(VNL_HWND window) { return vnl::init_progress_window(window); }
 
 VNL_API void VNL_CALL VNL_CRYPTKEY(const char* key) {
-    // A longer key is cut to what the store holds instead of running past it.
-    vnl::writer_state().key.assign(key ? key : "", key ? strnlen(key, kMaxKeyLength) : 0);
+    // A longer key is cut to what the key store holds.
+    vnl::writer_state().key.assign(key ? key : "", key ? strnlen(key, vnl::kMaxKeyLength) : 0);
 }
 
 VNL_API void VNL_CALL VNL_PSETHOOKS(const VNL_HOOKS* hooks) { vnl::install_hooks(hooks); }
