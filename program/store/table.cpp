@@ -45,6 +45,8 @@ std::string_view error_text(int code) {
         return "Invalid record declaration";
     case kAlreadyOpen:
         return "File already open";
+    case kInvalidKeyFile:
+        return "Invalid key file";
     case kDriverError:
         return "Driver error";
     default:

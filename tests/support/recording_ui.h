@@ -24,6 +24,7 @@ public:
     std::vector<std::string> history;
     std::deque<BoxAnswer> answers;
     bool ended = false;
+    std::string final_text; // the last word of end_program_with_text
     int busy_depth = 0;
 
     BoxAnswer message_box(std::string_view caption, std::string_view text, BoxIcon icon,
@@ -41,6 +42,10 @@ public:
     void add_history(std::string_view line) override { history.emplace_back(line); }
     void set_busy(bool busy) override { busy_depth += busy ? 1 : -1; }
     void end_program() override { ended = true; }
+    void end_program_with_text(std::string_view text) override {
+        final_text = text;
+        ended = true;
+    }
 };
 
 } // namespace orvan::testing
