@@ -363,7 +363,8 @@ int Table::create() {
         const Registration* reg = UpgradeRegistry::instance().find(label_);
         // Write-ahead logging lets other programs read while this one writes and the other way round; the
         // log is folded back into the file when the last connection closes.
-        std::string sql = "PRAGMA journal_mode = WAL; BEGIN; " + schema::create_table_sql(layout_, prefix_) + "; ";
+        std::string sql =
+            "PRAGMA journal_mode = WAL; BEGIN; " + schema::create_table_sql(layout_, prefix_) + "; ";
         for (const schema::Index& index : schema::indexes(layout_, prefix_))
             sql += index.sql + "; ";
         sql += "PRAGMA user_version = " + std::to_string(reg ? reg->version : 0) + "; COMMIT;";
@@ -652,87 +653,96 @@ int Table::read_physical(bool forward) {
     return kOk;
 }
 
-int Table::read_key(int key, bool forward) {
-    if (edge_ == (forward ? Edge::End : Edge::Start)) return fail(kRecordNotAvailable);
+// Prepares the statements that read in the order of a key: ORDER BY the key's components (the row id breaks
+// ties between equal values), forwards and backwards, from the start or the end, among equal values after
+// or before a row id, and beyond given values.
+int Table::prepare_key(int key) {
     Statements::Key& ks = stmts_->keys[static_cast<std::size_t>(key)];
+    if (ks.get) return kOk;
     const KeyDesc& k = layout_.keys[static_cast<std::size_t>(key)];
-    const std::string index = " INDEXED BY " + schema::quote(k.name);
     const int n = static_cast<int>(k.parts.size());
-
-    // ORDER BY of the key, forwards or backwards; the row id breaks ties between equal values.
-    auto order_by = [&](bool fwd) {
+    auto col = [&](int i) {
+        return schema::quote(layout_.fields[k.parts[static_cast<std::size_t>(i)].field].name);
+    };
+    auto order_by = [&](bool forward) {
         std::string sql = " ORDER BY ";
-        for (const KeyPart& part : k.parts)
-            sql += schema::quote(layout_.fields[part.field].name) +
-                   ((part.descending != !fwd) ? " DESC, " : ", ");
-        return sql + (fwd ? "rowid" : "rowid DESC");
-    };
-    auto equal_values = [&]() {
-        std::string sql;
         for (int i = 0; i < n; ++i)
-            sql += (i ? " AND " : " WHERE ") +
-                   schema::quote(layout_.fields[k.parts[static_cast<std::size_t>(i)].field].name) + " = ?" +
-                   std::to_string(i + 1);
-        return sql;
+            sql += col(i) + ((k.parts[static_cast<std::size_t>(i)].descending == forward) ? " DESC, " : ", ");
+        return sql + (forward ? "rowid" : "rowid DESC");
     };
+    std::string equal;
+    for (int i = 0; i < n; ++i)
+        equal += (i ? " AND " : " WHERE ") + col(i) + " = ?" + std::to_string(i + 1);
     // Strictly after (before) the values ?1..?n in the key's order.
-    auto beyond_values = [&](bool fwd) {
+    auto beyond = [&](bool forward) {
+        auto op = [&](int i) {
+            return (k.parts[static_cast<std::size_t>(i)].descending == forward) ? std::string(" < ") : " > ";
+        };
         bool uniform = true;
         for (const KeyPart& part : k.parts)
             uniform = uniform && part.descending == k.parts[0].descending;
-        auto op = [&](const KeyPart& part) { return (part.descending != !fwd) ? " < " : " > "; };
-        auto col = [&](int i) {
-            return schema::quote(layout_.fields[k.parts[static_cast<std::size_t>(i)].field].name);
-        };
         if (uniform) {
             std::string cols, params;
             for (int i = 0; i < n; ++i) {
                 cols += (i ? ", " : "") + col(i);
                 params += (i ? ", ?" : "?") + std::to_string(i + 1);
             }
-            return " WHERE (" + cols + ")" + op(k.parts[0]) + "(" + params + ")";
+            return " WHERE (" + cols + ")" + op(0) + "(" + params + ")";
         }
         // Mixed directions: nested comparisons, led by a range on the first component for the index.
-        std::string nested =
-            col(n - 1) + op(k.parts[static_cast<std::size_t>(n - 1)]) + "?" + std::to_string(n);
+        std::string nested = col(n - 1) + op(n - 1) + "?" + std::to_string(n);
         for (int i = n - 2; i >= 0; --i) {
             std::string p = "?" + std::to_string(i + 1);
-            nested = "(" + col(i) + op(k.parts[static_cast<std::size_t>(i)]) + p + " OR (" + col(i) + " = " +
-                     p + " AND " + nested + "))";
+            nested = "(" + col(i) + op(i) + p + " OR (" + col(i) + " = " + p + " AND " + nested + "))";
         }
-        std::string lead = std::string(op(k.parts[0])) == " > " ? " >= " : " <= ";
-        return " WHERE " + col(0) + lead + "?1 AND " + nested;
+        return " WHERE " + col(0) + (op(0) == " > " ? " >= " : " <= ") + "?1 AND " + nested;
     };
+    const std::string from = stmts_->select + " INDEXED BY " + schema::quote(k.name);
+    const std::string rowid = "?" + std::to_string(n + 1);
+    if (!(ks.get = prepare(from + equal + " ORDER BY rowid LIMIT 1")) ||
+        !(ks.first = prepare(from + order_by(true) + " LIMIT 1")) ||
+        !(ks.last = prepare(from + order_by(false) + " LIMIT 1")) ||
+        !(ks.equal_next = prepare(from + equal + " AND rowid > " + rowid + " ORDER BY rowid LIMIT 1")) ||
+        !(ks.equal_previous =
+              prepare(from + equal + " AND rowid < " + rowid + " ORDER BY rowid DESC LIMIT 1")) ||
+        !(ks.after = prepare(from + beyond(true) + order_by(true) + " LIMIT 1")) ||
+        !(ks.before = prepare(from + beyond(false) + order_by(false) + " LIMIT 1"))) {
+        ks.get = nullptr;
+        return error_;
+    }
+    return kOk;
+}
 
-    const std::string& select = stmts_->select;
+int Table::read_key(int key, bool forward) {
+    if (edge_ == (forward ? Edge::End : Edge::Start)) return fail(kRecordNotAvailable);
+    if (prepare_key(key) != kOk) return error_;
+    Statements::Key& ks = stmts_->keys[static_cast<std::size_t>(key)];
     if (edge_ != Edge::Place) {
-        sqlite3_stmt*& stmt = forward ? ks.first : ks.last;
-        if (!stmt && !(stmt = prepare(select + index + order_by(forward) + " LIMIT 1"))) return error_;
+        sqlite3_stmt* stmt = forward ? ks.first : ks.last;
         Use use{stmt};
         if (step_row(stmt) != kOk) return error_;
     } else {
-        // First the records with the same values beyond the place's row id, then those with other values.
-        sqlite3_stmt*& same = forward ? ks.equal_next : ks.equal_previous;
-        if (!same && !(same = prepare(select + index + equal_values() + " AND rowid " +
-                                      (forward ? ">" : "<") + " ?" + std::to_string(n + 1) +
-                                      (forward ? " ORDER BY rowid" : " ORDER BY rowid DESC") + " LIMIT 1")))
-            return error_;
-        {
+        // First the records with the place's values beyond its row id, then those beyond its values. A
+        // unique key holds no other record with the same values, unless they are blank texts.
+        const KeyDesc& k = layout_.keys[static_cast<std::size_t>(key)];
+        const bool may_repeat = !k.unique() || schema::unique_except_blank(layout_, k);
+        sqlite3_stmt* same = forward ? ks.equal_next : ks.equal_previous;
+        int rc = kRecordNotAvailable;
+        if (may_repeat || place_rowid_ == kBeforeAll) {
             Use use{same};
             bind_key(same, key, place_.data(), 1);
-            sqlite3_bind_int64(same, n + 1, place_rowid_);
-            int rc = step_row(same);
-            if (rc != kOk && rc != kRecordNotAvailable) return rc;
+            sqlite3_bind_int64(same,
+                               static_cast<int>(layout_.keys[static_cast<std::size_t>(key)].parts.size()) + 1,
+                               place_rowid_);
+            rc = step_row(same);
         }
-        if (error_ == kRecordNotAvailable) {
-            sqlite3_stmt*& other = forward ? ks.after : ks.before;
-            if (!other &&
-                !(other = prepare(select + index + beyond_values(forward) + order_by(forward) + " LIMIT 1")))
-                return error_;
+        if (rc == kRecordNotAvailable) {
+            sqlite3_stmt* other = forward ? ks.after : ks.before;
             Use use{other};
             bind_key(other, key, place_.data(), 1);
-            if (step_row(other) != kOk) return error_;
+            rc = step_row(other);
         }
+        if (rc != kOk) return rc;
     }
     edge_ = Edge::Place;
     place_ = record_;
@@ -743,18 +753,11 @@ int Table::read_key(int key, bool forward) {
 int Table::get(int key) {
     if (!db_) return fail(kFileNotOpen);
     if (!valid_key(key)) return fail(kBadKey);
-    Statements::Key& ks = stmts_->keys[static_cast<std::size_t>(key)];
-    const KeyDesc& k = layout_.keys[static_cast<std::size_t>(key)];
-    if (!ks.get) {
-        std::string sql = stmts_->select + " INDEXED BY " + schema::quote(k.name);
-        for (std::size_t i = 0; i < k.parts.size(); ++i)
-            sql += (i ? " AND " : " WHERE ") + schema::quote(layout_.fields[k.parts[i].field].name) + " = ?" +
-                   std::to_string(i + 1);
-        if (!(ks.get = prepare(sql + " ORDER BY rowid LIMIT 1"))) return error_;
-    }
-    Use use{ks.get};
-    bind_key(ks.get, key, record_.data(), 1);
-    int rc = step_row(ks.get);
+    if (prepare_key(key) != kOk) return error_;
+    sqlite3_stmt* stmt = stmts_->keys[static_cast<std::size_t>(key)].get;
+    Use use{stmt};
+    bind_key(stmt, key, record_.data(), 1);
+    int rc = step_row(stmt);
     return rc == kRecordNotAvailable ? fail(kRecordNotFound) : rc;
 }
 

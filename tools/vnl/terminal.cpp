@@ -79,12 +79,6 @@ int Terminal::take_box_count() {
     return count;
 }
 
-bool Terminal::take_declined() {
-    bool declined = declined_;
-    declined_ = false;
-    return declined;
-}
-
 void Terminal::end_progress() {
     if (!progress_showing_) return;
     std::fputs("\r\033[K", stderr);
@@ -107,19 +101,11 @@ bool Terminal::pump() {
     return true;
 }
 
-bool Terminal::confirm(const std::string& question) {
-    if (!interactive_) return false;
-    end_progress();
-    std::fprintf(stderr, "%s [y/N] ", question.c_str());
-    std::string answer = read_answer();
-    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
-}
-
 int Terminal::message_box(const char* text, const char* caption, unsigned int style) {
     end_progress();
-    ++box_count_;
     unsigned int buttons = style & VNL_MB_BUTTONS_MASK;
     if (buttons == VNL_MB_OK) {
+        ++box_count_;
         std::fprintf(stderr, "vnl: %s: %s\n", caption, text);
         return VNL_IDOK;
     }
@@ -129,7 +115,6 @@ int Terminal::message_box(const char* text, const char* caption, unsigned int st
     int yes = yes_no ? VNL_IDYES : VNL_IDOK;
     int no = buttons == VNL_MB_OKCANCEL ? VNL_IDCANCEL : VNL_IDNO;
     auto answered = [&](int answer, const char* how) {
-        if (answer != yes) declined_ = true;
         if (how) std::fprintf(stderr, "vnl: %s: %s -- %s\n", caption, text, how);
         return answer;
     };
@@ -170,16 +155,17 @@ std::optional<std::string> Terminal::read_key_from_terminal(bool twice) {
     termios saved{};
     bool have_termios = tcgetattr(fd, &saved) == 0;
     auto ask = [&](const char* prompt) {
-        std::fputs(prompt, tty);
-        std::fflush(tty);
+        // Echo goes off before the prompt shows, so nothing typed after it is echoed or lost.
         if (have_termios) {
             termios quiet = saved;
             quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            tcsetattr(fd, TCSAFLUSH, &quiet);
+            tcsetattr(fd, TCSANOW, &quiet);
         }
+        std::fputs(prompt, tty);
+        std::fflush(tty);
         char line[512] = {};
         bool got = std::fgets(line, sizeof line, tty) != nullptr;
-        if (have_termios) tcsetattr(fd, TCSAFLUSH, &saved);
+        if (have_termios) tcsetattr(fd, TCSANOW, &saved);
         std::fputs("\n", tty);
         std::string key = got ? line : "";
         while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
