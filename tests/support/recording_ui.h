@@ -23,6 +23,8 @@ public:
     std::vector<std::string> actions;
     std::vector<std::string> history;
     std::deque<BoxAnswer> answers;
+    std::vector<std::string> wait_windows; // titles of the wait windows shown
+    bool wait_window_open = false;
     bool ended = false;
     int busy_depth = 0;
 
@@ -41,6 +43,11 @@ public:
     void add_history(std::string_view line) override { history.emplace_back(line); }
     void set_busy(bool busy) override { busy_depth += busy ? 1 : -1; }
     void end_program() override { ended = true; }
+    void show_wait_window(std::string_view title, std::string_view, std::string_view) override {
+        wait_windows.emplace_back(title);
+        wait_window_open = true;
+    }
+    void hide_wait_window() override { wait_window_open = false; }
 };
 
 } // namespace orvan::testing
