@@ -100,7 +100,19 @@ typedef void* VNL_HWND;
 #define VNL_VOLUME_TOO_SMALL 72      /* split: volume size below 1 KB */
 #define VNL_ARCHIVE_TOO_SMALL 73     /* split: archive of 1024 bytes or less */
 #define VNL_TOO_MANY_VOLUMES 74      /* split: more than 99 volumes */
-/* The reader's further codes (31, 34, 36 to 40, 50, ...) are listed in its documentation. */
+/* The reader's further codes. */
+#define VNL_STORED_WRITE_FAILED 10   /* unpack: writing a stored item's output failed */
+#define VNL_INFLATE_WRITE_FAILED 20  /* unpack: writing a deflated item's output failed */
+#define VNL_CRC_FAILURE 31           /* unpack: the CRC-32 of the decoded data differs from the header */
+#define VNL_VERSION_TOO_RECENT 32    /* unpack: item version 17 or more */
+#define VNL_INFLATE_NO_MEMORY 34     /* unpack: the decoder could not get memory */
+#define VNL_INFLATE_BAD_DATA 36      /* unpack: invalid deflate data */
+#define VNL_INFLATE_INCOMPLETE 37    /* unpack: the deflate stream's final block was not completed */
+#define VNL_INFLATE_SIZE_MISMATCH 38 /* unpack: decoded total differs from the uncompressed size */
+#define VNL_INFLATE_INTERNAL 39      /* unpack: decoder internal state error */
+#define VNL_BAD_DESTINATION 40       /* unpack: destination short form not recognised */
+#define VNL_UNSAFE_PATH 41           /* unpack: the item's name or directory would leave the destination */
+#define VNL_WRONG_KEY 50             /* unpack: the key does not match the item's encryption header */
 
 /* Message box styles and answers (the values of the Windows message box API, so hooks can pass them on). */
 #define VNL_MB_OK 0x0000

@@ -1,0 +1,150 @@
+// The item data source with its volume switch.
+#include "byte_source.h"
+
+#include "item_reader.h"
+#include "library_ui.h"
+#include "reader_state.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+namespace vnl::reader {
+namespace {
+
+SourceEnd last_end = SourceEnd::None;
+
+// Refills the input buffer from the archive handle; false when nothing could be read.
+bool refill() {
+    ReaderState& s = state();
+    s.input_pos = 0;
+    s.input_fill = 0;
+    if (s.archive_fd < 0) return false;
+    ssize_t n;
+    do {
+        n = read(s.archive_fd, s.input, kBufferSize);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    s.input_fill = static_cast<size_t>(n);
+    return true;
+}
+
+void close_output() {
+    ReaderState& s = state();
+    if (s.output_fd >= 0) close(s.output_fd);
+    s.output_fd = -1;
+}
+
+// Opens the first of the two candidate names of a volume number that exists.
+int open_volume(const std::string& a, const std::string& b, std::string& opened) {
+    int fd = open_for_reading(a);
+    if (fd >= 0) {
+        opened = a;
+        return fd;
+    }
+    fd = open_for_reading(b);
+    if (fd >= 0) opened = b;
+    return fd;
+}
+
+} // namespace
+
+void source_begin(uint64_t data_offset, uint32_t data_size) {
+    ReaderState& s = state();
+    s.remaining_input = data_size;
+    s.consumed_here = 0;
+    s.input_fill = 0;
+    s.input_pos = 0;
+    last_end = SourceEnd::None;
+    if (s.archive_fd >= 0) lseek(s.archive_fd, static_cast<off_t>(data_offset), SEEK_SET);
+}
+
+SourceEnd source_end() {
+    return last_end;
+}
+
+size_t source_take(uint8_t* out, size_t size) {
+    ReaderState& s = state();
+    size_t taken = 0;
+    if (last_end != SourceEnd::None) return 0; // a source that ended stays ended until the next item
+    while (taken < size && s.remaining_input > 0) {
+        if (s.input_pos == s.input_fill && !refill()) {
+            if (!s.multi_volume || s.consumed_total >= s.data_size) {
+                last_end = SourceEnd::Exhausted;
+                break;
+            }
+            SourceEnd switched = switch_volume();
+            if (switched == SourceEnd::None && !refill()) switched = SourceEnd::VolumeEmpty;
+            if (switched != SourceEnd::None) {
+                last_end = switched;
+                break;
+            }
+        }
+        size_t piece =
+            std::min({size - taken, s.input_fill - s.input_pos, static_cast<size_t>(s.remaining_input)});
+        uint8_t* dest = out + taken;
+        std::copy_n(s.input + s.input_pos, piece, dest);
+        if (s.encrypted) trad_cipher_decrypt(s.cipher, dest, piece);
+        s.input_pos += piece;
+        s.remaining_input -= static_cast<int64_t>(piece);
+        s.consumed_here += static_cast<uint32_t>(piece);
+        s.consumed_total += static_cast<uint32_t>(piece);
+        taken += piece;
+    }
+    return taken;
+}
+
+SourceEnd switch_volume() {
+    ReaderState& s = state();
+    // Both candidate names keep the folder and base name of the current volume.
+    const std::string& current = s.current_archive;
+    size_t name_start = current.find_last_of('/');
+    name_start = name_start == std::string::npos ? 0 : name_start + 1;
+    size_t dot = current.rfind('.');
+    std::string base = dot != std::string::npos && dot >= name_start ? current.substr(0, dot) : current;
+
+    s.consumed_before += s.consumed_here;
+    s.consumed_here = 0;
+    ++s.volume_counter;
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", s.volume_counter);
+    std::string a = base + ".-" + number;
+    std::string b = base + "._" + number;
+
+    close_archive();
+    std::string opened;
+    int fd = open_volume(a, b, opened);
+    if (fd < 0) {
+        beep(VNL_MB_ICONERROR);
+        int answer = show_box(std::string("Please insert disk # ") + number + " and click OK to continue",
+                              "Change Disk", VNL_MB_OKCANCEL | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
+        if (answer != VNL_IDOK) {
+            close_output();
+            return SourceEnd::Cancelled;
+        }
+        fd = open_volume(a, b, opened);
+        if (fd < 0) {
+            // This box has no owner and shows even when the caller asked for quiet.
+            LibraryUi& ui = library_ui();
+            VNL_HWND owner = ui.message_owner;
+            ui.message_owner = nullptr;
+            show_box("VNL component file not found: " + b, "ERROR",
+                     VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
+            ui.message_owner = owner;
+            close_output();
+            return SourceEnd::VolumeMissing;
+        }
+    }
+    s.archive_fd = fd;
+    s.input_fill = 0;
+    s.input_pos = 0;
+    // Where the next item begins in this volume, for the walk that continues after this item.
+    uint64_t length = file_length(fd);
+    s.next_item_offset = length + s.consumed_before >= s.data_size ? s.data_size - s.consumed_before : 0;
+    s.current_archive = opened;
+    return SourceEnd::None;
+}
+
+} // namespace vnl::reader

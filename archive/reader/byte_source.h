@@ -1,0 +1,39 @@
+// The byte source of an item's data: reads through the 512-byte input buffer, decrypts, and continues in
+// the next volume of a split archive when the item goes on there.
+//
+// An item of a split archive may begin in one volume file and end in a later one. Volumes after the first
+// carry no header: the data simply goes on at offset 0 of the next file. When the current volume runs dry
+// before the item's data is complete (and the walk declared the archive split), the source closes it and
+// opens the next volume, named after the current one: base + ".-NN" for every volume but the last and
+// base + "._NN" for the last. When neither exists the user is asked to insert the disk. The switch also
+// tells the item walk where the next item begins in the new volume.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vnl::reader {
+
+// How the source ended when it handed out fewer bytes than asked.
+enum class SourceEnd {
+    None,          // still running, or the item's data is complete
+    Exhausted,     // the archive ran out and no continuation was expected
+    VolumeMissing, // the next volume was not there after the disk prompt (the output is closed)
+    Cancelled,     // the user cancelled the disk prompt (archive and output are closed)
+    VolumeEmpty,   // the next volume opened but held nothing
+};
+
+// Prepares the source for an item's data, which begins at the archive handle's position `data_offset`.
+void source_begin(uint64_t data_offset, uint32_t data_size);
+
+// Hands out up to `size` data bytes (decrypted when the item is encrypted); fewer only at the end of the
+// item or when the source failed (see source_end).
+size_t source_take(uint8_t* out, size_t size);
+
+// Why the last source_take came up short.
+SourceEnd source_end();
+
+// Switches to the next volume of the current archive name (volume counter + 1).
+SourceEnd switch_volume();
+
+} // namespace vnl::reader

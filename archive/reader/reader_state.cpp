@@ -1,0 +1,60 @@
+// The reader state's instance and the routines that reset it.
+#include "reader_state.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace vnl::reader {
+
+ReaderState& state() {
+    static ReaderState reader;
+    return reader;
+}
+
+void set_key(const char* key) {
+    ReaderState& s = state();
+    std::memset(s.key, 0, sizeof s.key);
+    if (key != nullptr) std::strncpy(s.key, key, kKeyCapacity - 1);
+}
+
+bool path_exists(const std::string& path) {
+    struct stat info;
+    return !path.empty() && lstat(path.c_str(), &info) == 0;
+}
+
+void close_archive() {
+    ReaderState& s = state();
+    if (s.archive_fd >= 0) close(s.archive_fd);
+    s.archive_fd = -1;
+}
+
+void end_call() {
+    ReaderState& s = state();
+    close_archive();
+    if (s.output_fd >= 0) close(s.output_fd);
+    s.output_fd = -1;
+    s.item_position = 0;
+    s.found = false;
+    s.header_error = false;
+    s.consumed_before = 0;
+    s.consumed_total = 0;
+    s.crc_register = kCrcStart;
+    s.continuation_failed = false;
+}
+
+void reset_walk() {
+    ReaderState& s = state();
+    close_archive();
+    s.item_position = 0;
+    s.found = false;
+    s.header_error = false;
+    s.loop_mode = false;
+    s.multi_volume = false;
+    s.volume_counter = 1;
+    s.next_item_offset = 0;
+    s.current_item_offset = 0;
+}
+
+} // namespace vnl::reader

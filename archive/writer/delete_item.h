@@ -1,0 +1,20 @@
+// Removing items from an archive: the body of VNL_DELETEITEM, also used by the pack to make the working
+// copy from which an item it replaces is gone.
+#pragma once
+
+#include <string>
+
+namespace vnl {
+
+enum class DeleteMode {
+    Standalone,     // put the copy in the archive's place and run the clean-up
+    CopyForReplace, // stop once the copy is made; writer_state().working_name names it
+};
+
+// Copies every item but those named `name` in `directory` into a working file (in `folder` with
+// VNLF_TEMPDIR, which may shorten the caller's folder buffer, else in the temporary folder). Results as
+// VNL_DELETEITEM.
+int delete_items(const std::string& name, const std::string& directory, const std::string& archive,
+                 char* folder, int flags, DeleteMode mode);
+
+} // namespace vnl

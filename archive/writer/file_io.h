@@ -1,0 +1,62 @@
+// Thin POSIX file helpers for the writer: an owning descriptor, whole reads and writes that survive
+// interruptions and short transfers, and the buffered output stream the pack writes its item through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace vnl {
+
+// Owns one open file descriptor; closes it when replaced or destroyed.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { close(); }
+
+    int get() const { return fd_; }
+    bool is_open() const { return fd_ >= 0; }
+    int release();
+    // Closes the descriptor; false when the close reported an error (a late write failure).
+    bool close();
+
+private:
+    int fd_ = -1;
+};
+
+// Reads until `size` bytes are in or the file ends; the count read, or -1 on a read error.
+ssize_t read_full(int fd, void* data, size_t size);
+// The same at an absolute offset, leaving the file position alone.
+ssize_t pread_full(int fd, void* data, size_t size, off_t offset);
+// Writes all bytes; false on any failure.
+bool write_all(int fd, const void* data, size_t size);
+bool pwrite_all(int fd, const void* data, size_t size, off_t offset);
+
+// Appending output with a fixed buffer. A failed write is remembered; later writes are dropped, and
+// failed() tells the caller once at the end, so the data path needs no checks of its own.
+class BufferedOutput {
+public:
+    explicit BufferedOutput(int fd, size_t capacity = 1 << 16) : fd_(fd), buffer_(capacity) {}
+    void write(const uint8_t* data, size_t size);
+    void put(uint8_t byte) {
+        if (used_ == buffer_.size()) flush();
+        buffer_[used_++] = byte;
+    }
+    bool flush();
+    bool failed() const { return failed_; }
+
+private:
+    int fd_;
+    std::vector<uint8_t> buffer_;
+    size_t used_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace vnl

@@ -1,0 +1,434 @@
+// VNL_PACK: adds one file to an archive as one item, creating the archive when it does not exist.
+//
+// Unless told to work in place, the new item goes into a working copy of the archive (made in the
+// temporary folder, in the caller's folder with VNLF_TEMPDIR, or by the delete step when an item is
+// replaced), and the copy replaces the archive only once it is complete, so a failure leaves the archive
+// as it was. Working in place, or on an archive this call created, a failure cuts the file back to where
+// the new item began (a new archive made without VNLF_INPLACE is deleted instead).
+//
+// The item is written in one pass: header, name and directory with zero CRC and sizes, the data streamed
+// through the deflater (or stored) and the cipher, then the header rewritten in place with the CRC and the
+// sizes, and the encryption header, which needs the CRC, written last.
+#include "delete_item.h"
+#include "file_io.h"
+#include "file_utilities.h"
+#include "item_walk.h"
+#include "path_text.h"
+#include "writer_state.h"
+
+#include "crc32.h"
+#include "dos_time.h"
+#include "item_header.h"
+#include "library_ui.h"
+#include "trad_cipher.h"
+#include "vornel.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+namespace vnl {
+namespace {
+
+// The file is read in chunks of 64 KB, one progress unit each: a progress step follows every full chunk,
+// which is where a reader of 1024- or 2048-byte pieces would take its step too.
+constexpr size_t kInputChunk = 1 << 16;
+constexpr size_t kDeflateOutput = 1 << 14;
+constexpr uint64_t kLargestSize = 0xFFFFFFFFu; // sizes are 32-bit fields of the item header
+constexpr char kPlaceholderEncryptionHeader[] = "000000000000";
+
+int level_from_flags(int flags) {
+    if (flags & VNLF_FAST) return 3;
+    if (flags & VNLF_MAX) return 8;
+    return 5;
+}
+
+// How writing the item's data ended.
+enum class DataEnd { Done, Aborted, ReadFailed, WriteFailed };
+
+// The item's data on its way to the working file: encrypted when asked, then buffered.
+struct DataSink {
+    BufferedOutput& out;
+    bool encrypt;
+    TradCipher cipher;
+    uint64_t written = 0;
+
+    void write(uint8_t* data, size_t size) {
+        if (encrypt) trad_cipher_encrypt(cipher, data, size);
+        out.write(data, size);
+        written += size;
+    }
+};
+
+// The state of one pack call, from its arguments to the replacement of the archive.
+class Pack {
+public:
+    Pack(char* file, char* archive, char* folder, int method, int flags)
+        : file_arg_(file), archive_arg_(archive), folder_arg_(folder), method_(method), flags_(flags) {}
+    int run();
+
+private:
+    void prepare_arguments();
+    int open_files();
+    int decide_on_existing_item();
+    int make_working_copy();
+    int write_item();
+    DataEnd write_deflated(int input, DataSink& sink, uint32_t& crc, uint64_t& bytes_read);
+    DataEnd write_stored(int input, DataSink& sink, uint32_t& crc, uint64_t& bytes_read);
+    void discard_item();
+    int clean_up(int result);
+    bool working_is_archive() const { return archive_new_ || (in_place_ && !replacing_); }
+    bool flag(int mask) const { return (flags_ & mask) != 0; }
+
+    char* file_arg_;
+    char* archive_arg_;
+    char* folder_arg_;
+    int method_;
+    int flags_;
+
+    std::string file_;           // path of the file to pack, trimmed
+    std::string archive_;        // path of the archive, trimmed and with its default extension
+    std::string item_name_;      // file name part of the file's path
+    std::string item_directory_; // "\", or the stored directory in archive form
+    FileHandle input_;           // the file to pack
+    FileHandle archive_stream_;  // the archive, read and write
+    FileHandle working_;         // the file the item is written into
+    bool archive_new_ = false;   // this call created the archive
+    bool in_place_ = false;      // VNLF_INPLACE: no working copy unless an item is replaced
+    bool replacing_ = false;     // the delete step made the working copy without the replaced item
+    off_t item_start_ = -1;      // where the new item begins in the working file, once known
+};
+
+void Pack::prepare_arguments() {
+    trim_buffer(file_arg_);
+    trim_buffer(archive_arg_);
+    trim_buffer(folder_arg_);
+    // An archive path without any "." gets the default extension, also in the caller's buffer.
+    if (std::strchr(archive_arg_, '.') == nullptr) std::strcat(archive_arg_, ".vnl");
+    file_ = file_arg_;
+    archive_ = archive_arg_;
+    item_name_ = name_part(file_);
+    const WriterState& state = writer_state();
+    item_directory_ = archive_directory(state.relative_on ? state.relative_folder : folder_part(file_));
+}
+
+// Opens the file and the archive, creating the archive (and its folder) when missing. 0 to go on.
+int Pack::open_files() {
+    input_ = FileHandle(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat input_info{};
+    if (input_.is_open() && (::fstat(input_.get(), &input_info) != 0 || S_ISDIR(input_info.st_mode)))
+        input_.close(); // folders are not packed
+
+    std::string archive_folder = folder_part(archive_);
+    if (create_path(archive_folder) != 0) return VNL_MKDIR_FAILED; // no clean-up: nothing else is open
+
+    archive_stream_ = FileHandle(::open(archive_.c_str(), O_RDWR | O_CLOEXEC));
+    if (!archive_stream_.is_open()) {
+        // Created only when missing: an archive that exists but cannot be opened is never truncated.
+        archive_stream_ = FileHandle(::open(archive_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        archive_new_ = archive_stream_.is_open();
+    }
+    if (!input_.is_open()) {
+        error_box("Error opening file: ", file_);
+        return clean_up(VNL_OPEN_FILE_FAILED); // a new archive stays, as a valid empty archive
+    }
+    if (!archive_stream_.is_open()) {
+        error_box("Error opening archive: ", archive_);
+        return clean_up(VNL_OPEN_ARCHIVE_FAILED);
+    }
+    // The same file under another spelling: packing the archive into itself is refused like the same path.
+    struct stat archive_info{};
+    if (::fstat(archive_stream_.get(), &archive_info) == 0 && archive_info.st_dev == input_info.st_dev &&
+        archive_info.st_ino == input_info.st_ino) {
+        error_box("Nothing to do (same archive): ", archive_);
+        input_.close();
+        archive_stream_.close();
+        return VNL_SAME_ARCHIVE;
+    }
+    return 0;
+}
+
+// Looks for an item of the same name and directory and applies the flags' rule to it. 0 to go on.
+int Pack::decide_on_existing_item() {
+    bool look = !flag(VNLF_APPEND) || flag(VNLF_REPLACE | VNLF_ASKREPLACE | VNLF_SKIPEXISTING);
+    if (archive_new_ || !look) return 0;
+    switch (find_item(archive_stream_.get(), item_name_, item_directory_)) {
+    case FindResult::NotFound: return 0;
+    case FindResult::HeaderError:
+    case FindResult::ReadError:
+        error_box("Header error in archive: ", archive_);
+        return clean_up(VNL_HEADER_ERROR);
+    case FindResult::Found: break;
+    }
+
+    const std::string shown = item_directory_ + item_name_;
+    if (flag(VNLF_SKIPEXISTING)) return clean_up(VNL_ITEM_EXISTS);
+    if (!flag(VNLF_REPLACE | VNLF_ASKREPLACE)) {
+        int answer = library_ui().quiet ? VNL_IDOK
+                                        : show_box("File exists: " + shown, "WARNING",
+                                                   VNL_MB_OKCANCEL | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL);
+        return clean_up(answer == VNL_IDCANCEL ? VNL_CANCELLED : VNL_ITEM_EXISTS);
+    }
+    if (flag(VNLF_ASKREPLACE) && !flag(VNLF_REPLACE)) {
+        int answer = show_box("Overwrite: " + shown, "WARNING",
+                              VNL_MB_YESNOCANCEL | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL);
+        if (answer == VNL_IDCANCEL) return clean_up(VNL_CANCELLED);
+        if (answer == VNL_IDNO) return clean_up(VNL_ANSWERED_NO);
+    }
+    archive_stream_.close();
+    replacing_ = true;
+    int deleted = delete_items(item_name_, item_directory_, archive_, folder_arg_, flags_,
+                               DeleteMode::CopyForReplace);
+    return deleted == 0 ? 0 : clean_up(deleted);
+}
+
+// Copies the archive into a new working file, unless the item goes into the archive itself or the delete
+// step has made the copy already. Opens the working file. 0 to go on.
+int Pack::make_working_copy() {
+    std::string& working_name = writer_state().working_name;
+    if (working_is_archive()) {
+        working_name = archive_;
+        working_ = std::move(archive_stream_);
+        return 0;
+    }
+    if (!replacing_) {
+        working_name = archive_;
+        bool made;
+        if (flag(VNLF_TEMPDIR)) {
+            std::string folder = folder_arg_;
+            if (!folder.empty() && folder.back() != '/') folder += '/';
+            int created = create_path(folder);
+            std::memcpy(folder_arg_, folder.c_str(), folder.size() + 1);
+            made = created == 0 && make_hex_file(folder, working_name);
+        } else {
+            made = make_temp_file(system_temp_folder(), working_name);
+        }
+        if (!made) {
+            error_box("Error creating Temp-File: ", working_name);
+            return clean_up(VNL_TEMPFILE_FAILED);
+        }
+        if (file_copy(archive_.c_str(), working_name.c_str()) != 0) {
+            error_box("Error creating Temp-File: ", working_name);
+            ::unlink(working_name.c_str());
+            return clean_up(VNL_TEMPFILE_FAILED);
+        }
+    }
+    archive_stream_.close();
+    working_ = FileHandle(::open(working_name.c_str(), O_RDWR | O_CLOEXEC));
+    if (!working_.is_open()) {
+        error_box("Error creating Temp-File: ", working_name);
+        ::unlink(working_name.c_str());
+        return clean_up(VNL_TEMPFILE_FAILED);
+    }
+    return 0;
+}
+
+DataEnd Pack::write_deflated(int input, DataSink& sink, uint32_t& crc, uint64_t& bytes_read) {
+    z_stream stream{};
+    if (deflateInit2(&stream, level_from_flags(flags_), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return DataEnd::WriteFailed;
+    std::vector<uint8_t> in(kInputChunk), out(kDeflateOutput);
+    DataEnd end = DataEnd::Done;
+    for (;;) {
+        ssize_t got = read_full(input, in.data(), in.size());
+        if (got < 0) {
+            end = DataEnd::ReadFailed;
+            break;
+        }
+        crc = crc32_update(crc, in.data(), static_cast<size_t>(got));
+        bytes_read += static_cast<uint64_t>(got);
+        bool last = static_cast<size_t>(got) < in.size();
+        stream.next_in = in.data();
+        stream.avail_in = static_cast<uInt>(got);
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            sink.write(out.data(), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+        if (last) break;
+        if (progress_step()) {
+            end = DataEnd::Aborted;
+            break;
+        }
+    }
+    deflateEnd(&stream);
+    return end;
+}
+
+DataEnd Pack::write_stored(int input, DataSink& sink, uint32_t& crc, uint64_t& bytes_read) {
+    std::vector<uint8_t> in(kInputChunk);
+    for (;;) {
+        ssize_t got = read_full(input, in.data(), in.size());
+        if (got < 0) return DataEnd::ReadFailed;
+        if (got == 0) return DataEnd::Done;
+        crc = crc32_update(crc, in.data(), static_cast<size_t>(got));
+        bytes_read += static_cast<uint64_t>(got);
+        sink.write(in.data(), static_cast<size_t>(got));
+        if (static_cast<size_t>(got) == in.size() && progress_step()) return DataEnd::Aborted;
+    }
+}
+
+// Writes the item at the end of the working file. 0 when the item is complete.
+int Pack::write_item() {
+    struct stat info{};
+    if (::fstat(input_.get(), &info) != 0) {
+        error_box("Error opening file: ", file_);
+        return VNL_OPEN_FILE_FAILED;
+    }
+    uint64_t file_size = static_cast<uint64_t>(info.st_size);
+    bool encrypt = flag(VNLF_ENCRYPT);
+    int level = level_from_flags(flags_);
+
+    ItemHeader header;
+    header.version = encrypt ? kVersionEncrypted : kVersionPlain;
+    uint16_t attributes = 0;
+    if (flag(VNLF_FILEATTR) && (info.st_mode & S_IWUSR) == 0) attributes |= kFlagReadOnly;
+    if (flag(VNLF_READONLY)) attributes |= kFlagReadOnly;
+    if (flag(VNLF_HIDDEN)) attributes |= kFlagHidden;
+    if (flag(VNLF_SYSTEM)) attributes |= kFlagSystem;
+    header.flags = attributes | (level == 3 ? kFlagFastLevel : 0) | (level == 8 ? kFlagMaxLevel : 0) |
+                   (encrypt ? kFlagEncrypted : 0);
+    header.method = static_cast<uint16_t>(method_);
+    DosDateTime modified = to_dos_date_time(info.st_mtime);
+    header.dos_time = modified.time;
+    header.dos_date = modified.date;
+    header.uncompressed_size = static_cast<uint32_t>(file_size);
+    header.name_length = static_cast<uint16_t>(item_name_.size());
+    header.directory_length = static_cast<uint16_t>(item_directory_.size());
+
+    if (flag(VNLF_PROGRESS)) progress_begin(true, file_size);
+
+    item_start_ = ::lseek(working_.get(), 0, SEEK_END);
+    if (item_start_ < 0) {
+        error_box("Output write failure: ", archive_);
+        return VNL_WRITE_FAILED;
+    }
+    BufferedOutput out(working_.get());
+    uint8_t encoded[kItemHeaderSize];
+    encode_item_header(header, encoded);
+    out.write(encoded, sizeof encoded);
+    out.write(reinterpret_cast<const uint8_t*>(item_name_.data()), item_name_.size());
+    out.write(reinterpret_cast<const uint8_t*>(item_directory_.data()), item_directory_.size());
+    if (encrypt)
+        out.write(reinterpret_cast<const uint8_t*>(kPlaceholderEncryptionHeader), kEncryptionHeaderSize);
+
+    DataSink sink{out, encrypt, {}};
+    const std::string& key = writer_state().key;
+    if (encrypt) trad_cipher_init(sink.cipher, key.data(), key.size());
+    uint32_t crc = 0;
+    uint64_t bytes_read = 0;
+    DataEnd end = file_size > kLargestSize ? DataEnd::WriteFailed
+                  : method_ == VNL_METHOD_DEFLATE ? write_deflated(input_.get(), sink, crc, bytes_read)
+                                                  : write_stored(input_.get(), sink, crc, bytes_read);
+    if (!out.flush()) end = DataEnd::WriteFailed;
+    uint64_t compressed = sink.written + (encrypt ? kEncryptionHeaderSize : 0);
+    if (end == DataEnd::Done && (bytes_read > kLargestSize || compressed > kLargestSize)) end = DataEnd::WriteFailed;
+    switch (end) {
+    case DataEnd::Done: break;
+    case DataEnd::Aborted: return VNL_ABORTED;
+    case DataEnd::ReadFailed: error_box("Error opening file: ", file_); return VNL_OPEN_FILE_FAILED;
+    case DataEnd::WriteFailed: error_box("Output write failure: ", archive_); return VNL_WRITE_FAILED;
+    }
+
+    // The header again, now with the CRC and the sizes (the size read, should the file have changed).
+    header.crc = crc;
+    header.compressed_size = static_cast<uint32_t>(compressed);
+    header.uncompressed_size = static_cast<uint32_t>(bytes_read);
+    encode_item_header(header, encoded);
+    bool written = pwrite_all(working_.get(), encoded + 4, kItemHeaderSize - 4, item_start_ + 4);
+    if (written && encrypt) {
+        uint8_t check[kEncryptionHeaderSize];
+        make_encryption_header(crc, check);
+        TradCipher cipher;
+        trad_cipher_init(cipher, key.data(), key.size());
+        trad_cipher_encrypt(cipher, check, sizeof check);
+        written = pwrite_all(working_.get(), check, sizeof check,
+                             item_start_ + kItemHeaderSize + header.name_length + header.directory_length);
+    }
+    if (!written) {
+        error_box("Output write failure: ", archive_);
+        return VNL_WRITE_FAILED;
+    }
+    return 0;
+}
+
+// Takes a partly written item away again: a working copy is deleted, so is an archive this call created
+// (unless in place); an archive written in place is cut back to its length before the call.
+void Pack::discard_item() {
+    const std::string& working_name = writer_state().working_name;
+    if (!working_is_archive() || (archive_new_ && !in_place_)) {
+        working_.close();
+        ::unlink(working_name.c_str());
+    } else if (item_start_ >= 0 && working_.is_open()) {
+        if (::ftruncate(working_.get(), item_start_) != 0) error_box("Output write failure: ", archive_);
+    }
+}
+
+int Pack::clean_up(int result) {
+    input_.close();
+    archive_stream_.close();
+    working_.close();
+    progress_end();
+    return result;
+}
+
+int Pack::run() {
+    progress_begin(flag(VNLF_PROGRESS), 0);
+    prepare_arguments();
+    library_ui().quiet = flag(VNLF_QUIET);
+    in_place_ = flag(VNLF_INPLACE);
+
+    if (equal_ignoring_case(file_, archive_)) {
+        error_box("Nothing to do (same archive): ", archive_);
+        return VNL_SAME_ARCHIVE;
+    }
+    if (int opened = open_files(); opened != 0) return opened;
+    if (method_ != VNL_METHOD_DEFLATE && method_ != VNL_METHOD_STORE) {
+        error_box("Unknown compression method: ", file_);
+        if (archive_new_) ::unlink(archive_.c_str());
+        return clean_up(VNL_BAD_METHOD);
+    }
+    if (!flag(VNLF_STOREPATH)) item_directory_.assign(1, '\\');
+    if (item_name_.size() > kMaxNameLength || item_directory_.size() > kMaxNameLength) {
+        // The header holds at most 255 bytes of each.
+        error_box("Error opening file: ", file_);
+        if (archive_new_) ::unlink(archive_.c_str());
+        return clean_up(VNL_OPEN_FILE_FAILED);
+    }
+    writer_state().working_name = archive_;
+    if (int decided = decide_on_existing_item(); decided != 0) return decided;
+    if (int made = make_working_copy(); made != 0) return made;
+
+    if (int written = write_item(); written != 0) {
+        discard_item();
+        return clean_up(written);
+    }
+    bool to_replace = !working_is_archive();
+    bool durable = !to_replace || ::fsync(working_.get()) == 0;
+    bool closed = working_.close();
+    clean_up(0);
+    const std::string working_name = writer_state().working_name;
+    if (!durable || !closed) {
+        error_box("Output write failure: ", archive_);
+        if (to_replace) ::unlink(working_name.c_str());
+        return VNL_WRITE_FAILED;
+    }
+    if (to_replace && !put_in_place(working_name, archive_)) {
+        show_box("New VNL file left as: " + working_name, "WARNING", VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
+        return VNL_REPLACE_FAILED;
+    }
+    return 0;
+}
+
+} // namespace
+} // namespace vnl
+
+extern "C" VNL_API int VNL_CALL VNL_PACK(char* file, char* archive, char* folder, int method, int flags) {
+    if (file == nullptr || archive == nullptr) return VNL_OPEN_FILE_FAILED;
+    char no_folder[2] = "";
+    return vnl::Pack(file, archive, folder != nullptr ? folder : no_folder, method, flags).run();
+}

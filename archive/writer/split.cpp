@@ -1,0 +1,257 @@
+// VNL_SPLIT: cuts an archive into numbered volume files of a chosen size.
+//
+// A set is named after the archive's file name without its extension: NAME.-01, NAME.-02, ... for every
+// volume but the last, NAME._NN for the last. The volumes are consecutive pieces of the archive; the first
+// one starts with 'Z','R',3,5 and carries the set time, date and size in its first item header, so a
+// reader knows where a set begins and a join can restore the archive's date. A self-extracting ".EXE"
+// archive keeps its first bytes (its first volume must still run) and its first volume is named NAME.EXE.
+//
+// The header rule. A reader that walks a set reads an item header, its name, directory and encryption
+// header from one volume and lets only the item's data run on into the next one. So in the last 1024
+// bytes of a volume the split looks for the item signature nearest the volume end; when that header (40
+// bytes, name, directory and 12 bytes for an encryption header) would not end inside the volume, the
+// volume ends one byte before the signature. That byte, the last of the previous item, makes the previous
+// item continue into the next volume, which is what moves a reader on to it. When the byte is itself part
+// of an item header (an item without data), the cut moves back before that header too.
+//
+// The cuts are planned before anything is written: volumes cut short hold less than the volume size, so
+// the set may need more volumes than size alone says; it always holds every byte of the archive, in at
+// most 99 volumes, the last one named "._".
+#include "vornel.h"
+
+#include "byte_order.h"
+#include "dos_time.h"
+#include "file_io.h"
+#include "item_header.h"
+#include "library_ui.h"
+#include "volume_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vnl {
+namespace {
+
+constexpr int kChunkSize = 1024;        // the copy moves the archive in pieces of this size
+constexpr int kChunksPerStep = 64;      // a progress step after every 64 pieces (64 KB)
+constexpr int kMaxVolumes = 99;
+constexpr int kHeaderReserve = 52;      // 40 header bytes and 12 for an encryption header
+constexpr int kWindowRead = kChunkSize + 4 + 36; // the last KB of a volume, a signature and its header
+
+enum SplitResult {
+    kDone = VNL_OK,
+    kAborted = VNL_ABORTED,
+    kCancelled = VNL_CANCELLED,
+    kCreateFailed = VNL_VOLUME_CREATE_FAILED,
+    kWriteFailed = VNL_REPLACE_FAILED,
+    kOpenFailed = VNL_OPEN_FILE_FAILED,
+    kNotArchive = VNL_NOT_VNL_FILE,
+    kVolumeTooSmall = VNL_VOLUME_TOO_SMALL,
+    kArchiveTooSmall = VNL_ARCHIVE_TOO_SMALL,
+    kTooManyVolumes = VNL_TOO_MANY_VOLUMES,
+};
+
+// Reads up to size bytes at offset; the count read (short at the end of the file, 0 on an error).
+size_t read_at(int fd, uint64_t offset, uint8_t* buffer, size_t size) {
+    ssize_t got = pread_full(fd, buffer, size, static_cast<off_t>(offset));
+    return got < 0 ? 0 : static_cast<size_t>(got);
+}
+
+// A self-extracting archive's extension begins with ".EXE" in any letter case.
+bool is_self_extracting(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    std::string ext = path.substr(dot);
+    return ext.size() >= 4 && (ext[1] == 'E' || ext[1] == 'e') && (ext[2] == 'X' || ext[2] == 'x') &&
+           (ext[3] == 'E' || ext[3] == 'e');
+}
+
+// The destination folder with a trailing separator. An empty folder, or one shorter than three characters
+// that is not a root, stands for the current folder.
+std::string destination_prefix(const char* folder) {
+    std::string dest = folder ? folder : "";
+    if (dest.size() < 3 && (dest.empty() || dest[0] != '/')) {
+        char cwd[4096];
+        dest = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+    }
+    if (dest.back() != '/') dest += '/';
+    return dest;
+}
+
+// Where the volume that holds the archive bytes from `start` ends. The window is the volume's last KB; the
+// header rule may end the volume before an item header that would not fit in it.
+uint64_t volume_end(int archive, uint64_t start, uint64_t volume_size, uint64_t archive_size) {
+    uint64_t full_end = start + volume_size;
+    uint64_t window_start = full_end - kChunkSize;
+    if (window_start >= archive_size) return archive_size;
+
+    std::array<uint8_t, kWindowRead> window{};
+    size_t got = read_at(archive, window_start, window.data(), window.size());
+    // Signatures are looked for where all four bytes were read, at window offsets 1 to 1024 (offset 0 is
+    // the start of the window, which the previous piece of the volume already holds whole).
+    size_t highest = got >= 4 ? std::min<size_t>(got - 4, kChunkSize) : 0;
+
+    uint64_t limit = kChunkSize; // bytes of the window that stay in this volume
+    bool first_hit = true;
+    uint64_t first_cut = limit;
+    for (size_t k = highest; k >= 1; --k) {
+        if (classify_signature(&window[k]) != Signature::Item) continue;
+        uint8_t header[kItemHeaderSize] = {};
+        read_at(archive, window_start + k, header, sizeof header);
+        ItemHeader item = decode_item_header(header);
+        uint64_t names = uint64_t{item.name_length} + item.directory_length;
+        // The nearest signature is measured with room for an encryption header whether the item has
+        // one or not; an earlier header in front of a cut is measured exactly.
+        uint64_t header_end = k + names + (first_hit ? kHeaderReserve
+                                                     : kItemHeaderSize + (item.encrypted() ? 12 : 0));
+        if (header_end <= limit) break; // this header fits, and so does everything before it
+        limit = k - 1;
+        if (first_hit) first_cut = limit;
+        first_hit = false;
+    }
+    // A volume of exactly 1 KB could be cut down to nothing by a run of items without data; then only the
+    // nearest signature decides, which always leaves the volume at least 461 bytes.
+    if (window_start + limit == start) limit = first_cut;
+    return std::min(window_start + limit, archive_size);
+}
+
+// The end offsets of every volume. Volumes hold the volume size until the archive runs out; a set whose
+// archive fills its last volume exactly gets one more, empty, volume, so the "._" volume always ends it.
+std::vector<uint64_t> plan_volumes(int archive, uint64_t volume_size, uint64_t archive_size) {
+    std::vector<uint64_t> ends;
+    uint64_t start = 0;
+    while (ends.size() <= kMaxVolumes) {
+        uint64_t end = volume_end(archive, start, volume_size, archive_size);
+        ends.push_back(end);
+        if (end == archive_size && end - start < volume_size) break;
+        start = end;
+    }
+    return ends;
+}
+
+// The stale volume of an earlier split under the other name of the same number would be opened first by a
+// reader or a join ("._NN" is looked for after ".-NN"); it goes, so the new set reads back whole.
+bool same_file(const struct stat& a, const std::string& path) {
+    struct stat b {};
+    return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void remove_stale_twin(const struct stat& archive, const std::string& base_path, int number, bool last) {
+    std::string twin = volume_name(base_path, number, !last);
+    if (!same_file(archive, twin)) ::unlink(twin.c_str());
+}
+
+// A progress step after every 64th piece copied; true when the user confirmed an abort.
+bool count_chunk(int& chunks) {
+    if (++chunks % kChunksPerStep != 0) return false;
+    return progress_step();
+}
+
+} // namespace
+} // namespace vnl
+
+extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* folder, int size, int flags) {
+    using namespace vnl;
+    bool progress = (flags & VNLF_PROGRESS) != 0;
+    progress_begin(progress, 0);
+
+    std::string archive_path = archive_arg ? archive_arg : "";
+    bool self_extracting = is_self_extracting(archive_path);
+
+    if (size < 1) return kVolumeTooSmall;
+    uint64_t volume_size = uint64_t(size) * 1024;
+
+    FileHandle archive(::open(archive_path.c_str(), O_RDWR));
+    if (!archive.is_open()) return kOpenFailed;
+    struct stat archive_stat {};
+    if (::fstat(archive.get(), &archive_stat) != 0 || !S_ISREG(archive_stat.st_mode)) return kOpenFailed;
+    uint64_t archive_size = static_cast<uint64_t>(archive_stat.st_size);
+    if (archive_size <= 1024) return kArchiveTooSmall;
+
+    // The first volume of an ordinary archive is marked as the start of a set. An archive that begins with
+    // four zero bytes holds no item to mark and keeps its bytes, so that a join gives it back unchanged.
+    uint8_t set_header[kItemHeaderSize] = {};
+    bool mark_first_volume = false;
+    if (!self_extracting) {
+        read_at(archive.get(), 0, set_header, sizeof set_header);
+        Signature signature = classify_signature(set_header);
+        if (signature != Signature::Item && signature != Signature::End) {
+            show_box(archive_path + " is not a valid VNL file.", "ERROR",
+                     VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
+            return kNotArchive;
+        }
+        if (signature == Signature::Item) {
+            mark_first_volume = true;
+            DosDateTime stamp = to_dos_date_time(archive_stat.st_mtime);
+            std::copy(kFirstVolumeSignature.begin(), kFirstVolumeSignature.end(), set_header);
+            store_u16(set_header + 28, stamp.time);
+            store_u16(set_header + 30, stamp.date);
+            store_u32(set_header + 32, static_cast<uint32_t>(archive_size));
+        }
+    }
+
+    progress_begin(progress, archive_size);
+    if (archive_size / volume_size + 1 > kMaxVolumes) return kTooManyVolumes;
+    std::vector<uint64_t> ends = plan_volumes(archive.get(), volume_size, archive_size);
+    if (ends.size() > kMaxVolumes) return kTooManyVolumes;
+
+    std::string base_name = volume_base(archive_path);
+    base_name.erase(0, base_name.find_last_of('/') + 1);
+    std::string base_path = destination_prefix(folder) + base_name;
+    int count = static_cast<int>(ends.size());
+    int chunks = 0;
+    uint64_t position = 0;
+    for (int number = 1; number <= count; ++number) {
+        bool last = number == count;
+        if (flags & VNLF_ASKDISK) {
+            char prompt[80];
+            std::snprintf(prompt, sizeof prompt, "Please insert disk # %02d and click OK to continue.", number);
+            beep(VNL_MB_ICONERROR);
+            if (show_box(prompt, "Change Disk", VNL_MB_OKCANCEL | VNL_MB_ICONERROR | VNL_MB_TASKMODAL) ==
+                VNL_IDCANCEL)
+                return kCancelled;
+        }
+
+        std::string volume_path = volume_name(base_path, number, last);
+        // Creating a volume over the archive itself (an archive named like one of its volumes) would
+        // destroy the archive being split.
+        if (same_file(archive_stat, volume_path)) return kCreateFailed;
+        remove_stale_twin(archive_stat, base_path, number, last);
+        FileHandle volume(::open(volume_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+        if (!volume.is_open()) return kCreateFailed;
+
+        uint8_t buffer[kChunkSize];
+        for (uint64_t end = ends[number - 1]; position < end;) {
+            size_t piece = static_cast<size_t>(std::min<uint64_t>(kChunkSize, end - position));
+            size_t got = read_at(archive.get(), position, buffer, piece);
+            if (got != piece || !write_all(volume.get(), buffer, got)) return kWriteFailed;
+            position += got;
+            if (count_chunk(chunks)) {
+                volume.close();
+                ::unlink(volume_path.c_str());
+                return kAborted;
+            }
+        }
+        if (number == 1 && mark_first_volume &&
+            (::lseek(volume.get(), 0, SEEK_SET) != 0 || !write_all(volume.get(), set_header, sizeof set_header)))
+            return kWriteFailed;
+        if (!volume.close()) return kWriteFailed;
+
+        // The first volume of a self-extracting set is the runnable program again; an existing file of
+        // that name (the archive itself, when split into its own folder) is never replaced.
+        if (number == 1 && self_extracting) {
+            std::string exe_path = base_path + ".EXE";
+            if (::link(volume_path.c_str(), exe_path.c_str()) == 0) ::unlink(volume_path.c_str());
+        }
+    }
+    return kDone;
+}

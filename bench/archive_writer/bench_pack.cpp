@@ -1,0 +1,157 @@
+// Packing a 64 MB file of mixed content (text, table-like records, random bytes) at each level, next to
+// zlib's raw deflate of the same file at the same level streamed the same way (read in 64 KB chunks,
+// output written to a file), and the peak resident memory of a process that packs 1 MB or 64 MB.
+//
+// Run: scripts/build bench && build/bench/bench/archive_writer/bench_archive_writer
+#include "vornel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+constexpr size_t kLargeSize = 64u << 20;
+constexpr size_t kSmallSize = 1u << 20;
+
+std::vector<unsigned char> mixed_content(size_t size) {
+    std::mt19937 random(2008);
+    std::vector<unsigned char> out;
+    out.reserve(size);
+    static const char* const words[] = {"pedido ", "cliente ", "produto ", "valor ", "Sao Paulo ",
+                                        "entrega ", "0001 ", "representante ", "total ", "\r\n"};
+    int record = 0;
+    while (out.size() < size) {
+        switch (random() % 3) {
+        case 0:
+            for (int i = 0; i < 200; ++i) {
+                const char* word = words[random() % 10];
+                out.insert(out.end(), word, word + std::strlen(word));
+            }
+            break;
+        case 1:
+            for (int i = 0; i < 20; ++i, ++record) {
+                char line[64];
+                int n = std::snprintf(line, sizeof line, "%08d%-24s%012.2f", record, words[record % 9], record * 3.25);
+                out.insert(out.end(), line, line + n);
+            }
+            break;
+        default:
+            for (int i = 0; i < 1000; ++i) out.push_back(static_cast<unsigned char>(random()));
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+// The scratch folder with the two input files, made once per run.
+struct Scratch {
+    std::string folder, large, small;
+    Scratch() {
+        std::string pattern = "/tmp/vnlbench-XXXXXX";
+        folder = ::mkdtemp(pattern.data());
+        large = folder + "/large.dat";
+        small = folder + "/small.dat";
+        write(large, mixed_content(kLargeSize));
+        write(small, mixed_content(kSmallSize));
+    }
+    ~Scratch() {
+        for (const char* name : {"/large.dat", "/small.dat", "/out.vnl", "/raw.deflate"})
+            std::remove((folder + name).c_str());
+        ::rmdir(folder.c_str());
+    }
+    static void write(const std::string& path, const std::vector<unsigned char>& bytes) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+};
+
+Scratch& scratch() {
+    static Scratch s;
+    return s;
+}
+
+int level_flags(int level) { return level == 3 ? VNLF_FAST : level == 8 ? VNLF_MAX : 0; }
+
+int pack_once(const std::string& file, const std::string& archive, int level) {
+    std::remove(archive.c_str());
+    char file_buffer[260], archive_buffer[260], folder_buffer[4] = "";
+    std::snprintf(file_buffer, sizeof file_buffer, "%s", file.c_str());
+    std::snprintf(archive_buffer, sizeof archive_buffer, "%s", archive.c_str());
+    return VNL_PACK(file_buffer, archive_buffer, folder_buffer, VNL_METHOD_DEFLATE, level_flags(level) | VNLF_QUIET);
+}
+
+void BM_Pack(benchmark::State& state) {
+    int level = static_cast<int>(state.range(0));
+    const Scratch& s = scratch();
+    std::string archive = s.folder + "/out.vnl";
+    for (auto _ : state)
+        if (pack_once(s.large, archive, level) != 0) state.SkipWithError("pack failed");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeSize));
+}
+
+void BM_ZlibRawDeflate(benchmark::State& state) {
+    int level = static_cast<int>(state.range(0));
+    const Scratch& s = scratch();
+    std::string output = s.folder + "/raw.deflate";
+    std::vector<unsigned char> in(1 << 16), out(1 << 16);
+    for (auto _ : state) {
+        int source = ::open(s.large.c_str(), O_RDONLY);
+        int target = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        z_stream z{};
+        deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        ssize_t got;
+        do {
+            got = ::read(source, in.data(), in.size());
+            z.next_in = in.data();
+            z.avail_in = static_cast<uInt>(got > 0 ? got : 0);
+            int flush = got <= 0 ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                z.next_out = out.data();
+                z.avail_out = static_cast<uInt>(out.size());
+                deflate(&z, flush);
+                if (::write(target, out.data(), out.size() - z.avail_out) < 0) state.SkipWithError("write failed");
+            } while (z.avail_out == 0);
+        } while (got > 0);
+        deflateEnd(&z);
+        ::close(source);
+        ::close(target);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeSize));
+}
+
+// Peak resident memory of a fresh process that packs one file: the same for 1 MB and 64 MB when the pack
+// streams.
+void BM_PackPeakMemory(benchmark::State& state) {
+    const Scratch& s = scratch();
+    const std::string& file = state.range(0) == 64 ? s.large : s.small;
+    std::string archive = s.folder + "/out.vnl";
+    long peak_kb = 0;
+    for (auto _ : state) {
+        pid_t child = ::fork();
+        if (child == 0) _exit(pack_once(file, archive, 8) == 0 ? 0 : 1);
+        int status = 0;
+        struct rusage usage{};
+        ::wait4(child, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("pack failed");
+        peak_kb = usage.ru_maxrss;
+    }
+    state.counters["peak_rss_kb"] = static_cast<double>(peak_kb);
+}
+
+} // namespace
+
+BENCHMARK(BM_Pack)->Arg(3)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ZlibRawDeflate)->Arg(3)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PackPeakMemory)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,0 +1,71 @@
+// The FTP client of a run: one internet session and one FTP connection, over libcurl.
+//
+// The session owns one libcurl easy handle for the whole run, so the control connection opened by
+// ConnectFtp stays open from transfer to transfer. Transfers are binary, in active mode, streamed between
+// the file and the network (memory stays flat whatever the file's size), and never leave a half-written
+// file under its final name: a download goes to "<local>.part" and replaces the local file only when
+// complete; an upload goes to "<remote>.tmp" on the server and is renamed once complete.
+//
+// Every call that fails sets the error number that FtpLastError returns: the libcurl result code
+// (CURLcode) of the failed operation. Calls that succeed leave it alone.
+#pragma once
+
+#include "run_context.h"
+#include "user_interface.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvan {
+
+// Session and connection: opening, the data folder, closing.
+
+// Opens the internet session under an agent name. The user interface is where the session reports what
+// it refuses on its own (names of a listing that are not plain file names). Null on failure.
+FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent);
+
+// Connects to the server and logs in. `server` is a host name or address, optionally followed by ":port"
+// (port 21 otherwise); trailing blanks of the three texts are ignored; an empty user is sent as it is.
+// Null on failure (FtpLastError tells why). A session holds at most one connection.
+FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::string_view user,
+                          std::string_view password);
+
+// Makes `folder` (below the login folder) the current folder of the connection.
+bool FtpChangeFolder(FtpConnection* connection, std::string_view folder);
+
+// Closes the connection (logging out) or the session, releasing the handle; null is refused.
+bool CloseFtpConnection(FtpConnection* connection);
+bool CloseFtpSession(FtpSession* session);
+
+// Files of the current folder.
+
+// The names of the current folder that match `pattern` ("*" any run of characters, "?" one character,
+// case-sensitive), in the server's order, read whole. A name that holds "/", "\" or ".." never becomes a
+// local path: it is left out and shown to the user in one notice. Empty when nothing matches or when the
+// listing fails (FtpLastError then tells why).
+std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_view pattern);
+
+// Downloads `remote` into `local`, replacing a local file of that name only once the whole file arrived.
+bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local);
+
+// Uploads `local` as `remote`: the bytes go to "<remote>.tmp", which is then renamed to `remote`. A file
+// already named `remote` is replaced; when the server refuses to rename over it, it is deleted and the
+// rename tried again.
+bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string_view remote);
+
+// Deletes `remote` on the server.
+bool FtpDeleteFile(FtpConnection* connection, std::string_view remote);
+
+// The error number of the last failed call (a libcurl result code), 0 when none failed yet.
+uint32_t FtpLastError();
+
+// Whether `name` matches the wildcard `pattern` ("*" and "?"), case-sensitive.
+bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
+// Closes the run's FTP connection and internet session, whichever are open, with their history lines;
+// a failure to close is shown and the handle is dropped all the same. Safe to call in any state.
+void CloseInternet(RunContext& ctx);
+
+} // namespace orvan

@@ -1,0 +1,38 @@
+// Status and log: the progress window's action line and history list, the log file orvancom.log, and
+// the message boxes with which the core reports errors and notices.
+#pragma once
+
+#include "run_context.h"
+#include "user_interface.h"
+
+#include <string_view>
+
+namespace orvan {
+
+// The log file, in the folder the program works in.
+inline constexpr const char* kLogFileName = "orvancom.log";
+
+// Appends one line to orvancom.log: "dd/mm/yyyy hh:mm:ss - " and the text (UTF-8, written in Windows-1252),
+// the whole line cut at 255 characters, ended by CR LF. The file is opened and closed for each line and is
+// locked against other writers meanwhile; when it cannot be opened the user is told
+// "Erro (n) ao abrir arquivo de log." and the line is lost.
+void WriteLog(UserInterface& ui, std::string_view text);
+
+// Appends the run context's history buffer to the history list (cut to 80 characters), makes it the
+// visible line and lets the windows catch up.
+void ShowStatus(RunContext& ctx);
+
+// Sets the action line (cut to 40 characters); the next ShowStatus shows it.
+void SetAction(RunContext& ctx, std::string_view text);
+
+// Stores the text in the history buffer and shows it (ShowStatus).
+void AddHistory(RunContext& ctx, std::string_view text);
+
+// A modal box with an OK button: "Erro" with the stop icon, or "Aviso" with the exclamation icon.
+void ShowError(UserInterface& ui, std::string_view text);
+void ShowNotice(UserInterface& ui, std::string_view text);
+
+// The first `chars` characters of a UTF-8 text (a character is never split).
+std::string_view CutText(std::string_view utf8, size_t chars);
+
+} // namespace orvan

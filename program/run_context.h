@@ -1,0 +1,50 @@
+// The run context: everything one exchange run works on, owned by the progress window for the length of
+// the run and handed to RunCommunication, CloseInternet, ShowStatus and the four flows.
+//
+// Texts are UTF-8 like every text of the user interface; the flows convert record texts (Windows-1252)
+// when they put them here. ACAO and the history buffer are cut to their widths (40 and 80 characters)
+// when they are shown.
+#pragma once
+
+#include "run_options.h"
+#include "user_interface.h"
+
+#include <cstdint>
+#include <string>
+
+namespace orvan {
+
+// The FTP session's handles; the FTP client defines them. Null means closed.
+struct FtpSession;
+struct FtpConnection;
+
+struct RunContext {
+    RunContext(UserInterface& ui_, const RunOptions& options_) : ui(ui_), options(options_) {}
+    RunContext(const RunContext&) = delete;
+    RunContext& operator=(const RunContext&) = delete;
+
+    UserInterface& ui;          // the person watching the run: boxes, action line, history list
+    const RunOptions& options;  // the main window's options for this run
+
+    std::string ACAO;           // action line: what is being done (40 characters shown)
+    std::string history;        // the next history line, appended to HISTORICO by ShowStatus (80 shown)
+    uint8_t FALHA = 0;          // set to 1 by a flow that failed after showing its own message
+    bool incomplete = false;    // set when the run starts, cleared only when every step succeeded
+
+    // Internet session and FTP connection.
+    std::string agent;          // agent name of the session ("Comunicação")
+    std::string proxy;          // proxy name: empty, direct access
+    std::string proxy_bypass;   // proxy bypass list: empty
+    std::string server;         // vestocfg FTP_SERVER without trailing blanks (may carry ":port")
+    std::string user;           // vestocfg FTP_USER (may be empty)
+    std::string password;       // vestocfg FTP_SENHA
+    std::string folder;         // the FTP data folder, "vesto"
+    FtpSession* session = nullptr;       // open internet session, null when closed
+    FtpConnection* connection = nullptr; // open FTP connection, null when closed
+    uint32_t last_error = 0;    // the FTP client's error number of the last failed call
+
+    std::string local_file;     // file being transferred, local name (as in "tmp/config.sap")
+    std::string remote_file;    // file being transferred, name on the server
+};
+
+} // namespace orvan

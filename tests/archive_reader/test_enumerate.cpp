@@ -1,0 +1,203 @@
+// The item walks: VNL_GETNEXTITEM, VNL_NEXTLOOP and VNL_RESETDLL, and the small exports.
+#include "reader_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+using testarc::Item;
+
+Item item_one() {
+    Item a;
+    a.name = "ONE.TXT";
+    a.data = "first";
+    return a;
+}
+
+Item item_two() {
+    Item b;
+    b.name = "TWO.DAT";
+    b.directory = "\\APP\\TMP\\";
+    b.data = testarc::mixed_content(5000);
+    b.method = 9;
+    b.attributes = 0x01;
+    return b;
+}
+
+Item item_three() {
+    Item c;
+    c.name = "three.bin";
+    c.directory = "";
+    c.data = "";
+    return c;
+}
+
+std::string three_items() {
+    return testarc::archive({item_one(), item_two(), item_three()});
+}
+
+class Enumerate : public ReaderTest {};
+
+TEST_F(Enumerate, WalksItemsInFileOrderThenEnds) {
+    std::string path = write_archive("three.vnl", three_items());
+    VNL_ITEM_RECORD record;
+    std::memset(&record, 0x55, sizeof record);
+    ASSERT_EQ(next_item(path, record), 0);
+    EXPECT_STREQ(record.ITEM_FILE_NAME, "ONE.TXT");
+    EXPECT_STREQ(record.ITEM_PATH_NAME, "\\");
+    EXPECT_EQ(record.ITEM_PATH_NAME[2], 0x55); // bytes after the terminator stay as they were
+    EXPECT_EQ(+record.COMPRESSION_METHOD, 2);
+    EXPECT_EQ(+record.UNCOMPRESSED_SIZE, 5u);
+    EXPECT_EQ(+record.CRC32, testarc::crc32_of("first"));
+    EXPECT_EQ(+record.LAST_MOD_FILE_TIME, 0x528F);
+
+    ASSERT_EQ(next_item(path, record), 0);
+    EXPECT_STREQ(record.ITEM_FILE_NAME, "TWO.DAT");
+    EXPECT_STREQ(record.ITEM_PATH_NAME, "\\APP\\TMP\\");
+    EXPECT_EQ(+record.GENERAL_PURPOSE_BIT_FLAG, 0x0001);
+    EXPECT_EQ(+record.COMPRESSED_SIZE, 5000u);
+    EXPECT_EQ(+record.EXTRA_FIELD_LENGTH, 9);
+
+    ASSERT_EQ(next_item(path, record), 0);
+    EXPECT_STREQ(record.ITEM_FILE_NAME, "three.bin");
+    EXPECT_STREQ(record.ITEM_PATH_NAME, "");
+
+    EXPECT_EQ(next_item(path, record), 1);
+    // The end reset the walk: the next call starts again at the first item.
+    ASSERT_EQ(next_item(path, record), 0);
+    EXPECT_STREQ(record.ITEM_FILE_NAME, "ONE.TXT");
+    EXPECT_TRUE(user.boxes.empty());
+}
+
+TEST_F(Enumerate, ReportsWhatAFileIsInsteadOfAnArchive) {
+    Item first_volume;
+    first_volume.signature = std::string("ZR\x03\x05", 4);
+    Item zr36;
+    zr36.signature = std::string("ZR\x03\x06", 4);
+    struct Case {
+        const char* label;
+        std::string bytes;
+        int expected;
+    } cases[] = {
+        {"empty file", "", 1},
+        {"four zero bytes", std::string(4, '\0') + "trailing", 1},
+        {"text file", "Hello, this is text.\r\n", 2},
+        {"zip file", std::string("PK\x03\x04", 4) + std::string(40, '\0'), 25},
+        {"signature ZR36", testarc::encode(zr36), 24},
+        {"first volume of a split set", testarc::encode(first_volume), 23},
+    };
+    for (const Case& c : cases) {
+        std::string path = write_archive("case.bin", c.bytes);
+        VNL_ITEM_RECORD record;
+        EXPECT_EQ(next_item(path, record), c.expected) << c.label;
+        VNL_RESETDLL();
+    }
+    EXPECT_TRUE(user.boxes.empty());
+    VNL_ITEM_RECORD record;
+    EXPECT_EQ(next_item((root / "missing.vnl").string(), record), 21);
+}
+
+TEST_F(Enumerate, HeaderErrorsNameTheArchive) {
+    // A foreign signature after the first item, and a last item cut short inside its data.
+    std::string foreign = testarc::encode(item_one()) + "XXXX" + std::string(40, '\0');
+    std::string truncated = testarc::archive({item_one(), item_two()});
+    truncated.pop_back();
+    for (const std::string& bytes : {foreign, truncated}) {
+        user.boxes.clear();
+        std::string path = write_archive("bad.vnl", bytes);
+        VNL_ITEM_RECORD record;
+        int result;
+        while ((result = next_item(path, record)) == 0) {
+        }
+        EXPECT_EQ(result, 8);
+        ASSERT_EQ(user.boxes.size(), 1u);
+        EXPECT_EQ(user.boxes[0].caption, "ERROR");
+        EXPECT_EQ(user.boxes[0].text, "Header error in archive: " + path);
+    }
+}
+
+TEST_F(Enumerate, FindsItemsByNameAndDirectory) {
+    std::string path = write_archive("three.vnl", three_items());
+    VNL_ITEM_RECORD record;
+    char name[256] = "two.dat";
+    char directory[256] = "\\app\\tmp\\";
+    ASSERT_EQ(VNL_GETNEXTITEM(name, directory, path.c_str(), &record), 0);
+    EXPECT_STREQ(record.ITEM_FILE_NAME, "TWO.DAT");
+    EXPECT_STREQ(name, "TWO.DAT"); // the buffers are upper-cased in place
+    EXPECT_STREQ(directory, "\\APP\\TMP\\");
+    // The walk goes on after the item found.
+    ASSERT_EQ(next_item(path, record), 0);
+    EXPECT_STREQ(record.ITEM_FILE_NAME, "three.bin");
+
+    // An empty directory matches only an item stored without directory.
+    EXPECT_EQ(next_item(path, record, "three.bin", ""), 0);
+    EXPECT_EQ(next_item(path, record, "ONE.TXT", ""), 6);
+    ASSERT_EQ(user.boxes.size(), 1u);
+    EXPECT_EQ(user.boxes[0].text, "File not found: ONE.TXT");
+    // Not found ended the walk: the next call starts at the first item.
+    ASSERT_EQ(next_item(path, record), 0);
+    EXPECT_STREQ(record.ITEM_FILE_NAME, "ONE.TXT");
+}
+
+TEST_F(Enumerate, QuietUnpackSilencesWalkErrors) {
+    std::string path = write_archive("three.vnl", three_items());
+    EXPECT_EQ(unpack("NOPE", "", path, dest.string(), VNLF_QUIET), 6);
+    VNL_ITEM_RECORD record;
+    EXPECT_EQ(next_item(path, record, "NOPE", "\\"), 6);
+    EXPECT_TRUE(user.boxes.empty());
+}
+
+TEST_F(Enumerate, NextLoopPreparesUnpackOfTheItemReturned) {
+    std::string path = write_archive("three.vnl", three_items());
+    char archive[256] = {};
+    path.copy(archive, 255);
+    VNL_ITEM_RECORD record;
+    ASSERT_EQ(VNL_NEXTLOOP(archive, 0, &record), 0);
+    ASSERT_EQ(VNL_NEXTLOOP(archive, 0, &record), 0);
+    EXPECT_STREQ(record.ITEM_FILE_NAME, "TWO.DAT");
+    // Whatever the name says, the item just returned is extracted.
+    EXPECT_EQ(unpack("ONE.TXT", "", archive, dest.string(), 0), 0);
+    EXPECT_EQ(read_file(dest / "TWO.DAT"), testarc::mixed_content(5000));
+    EXPECT_FALSE(fs::exists(dest / "ONE.TXT"));
+    ASSERT_EQ(VNL_NEXTLOOP(archive, 0, &record), 0);
+    EXPECT_STREQ(record.ITEM_FILE_NAME, "three.bin");
+    EXPECT_EQ(VNL_NEXTLOOP(archive, 0, &record), 1);
+
+    // After a reset the unpack searches by name again.
+    ASSERT_EQ(VNL_NEXTLOOP(archive, 0, &record), 0);
+    VNL_RESETDLL();
+    EXPECT_EQ(unpack("two.dat", "\\app\\tmp\\", archive, (root / "again").string(), VNLF_MAKEPATH), 0);
+    EXPECT_TRUE(fs::exists(root / "again" / "TWO.DAT"));
+    EXPECT_FALSE(fs::exists(root / "again" / "ONE.TXT"));
+}
+
+TEST_F(Enumerate, NextLoopRefusesAnItemEndingBeyondASingleArchive) {
+    std::string good = three_items();
+    std::string path = write_archive("cut.vnl", good.substr(0, 50));
+    char archive[256] = {};
+    path.copy(archive, 255);
+    VNL_ITEM_RECORD record;
+    EXPECT_EQ(VNL_NEXTLOOP(archive, 0, &record), 8);
+    EXPECT_EQ(user.boxes.at(0).text, "Header error in archive: " + path);
+    // Declared split, the same item may go on in the next volume.
+    EXPECT_EQ(VNL_NEXTLOOP(archive, 1, &record), 0);
+}
+
+TEST(ReaderUtilities, VersionProgressWindowAndExistence) {
+    EXPECT_EQ(VNL_U_VERSION(), 1610);
+    int window = 0;
+    EXPECT_EQ(VNL_UINIT_MP(nullptr), 1);
+    EXPECT_EQ(VNL_UINIT_MP(&window), 0);
+    VNL_UINIT_MP(nullptr);
+
+    std::string pattern = (fs::temp_directory_path() / "vnlexistsXXXXXX").string();
+    fs::path folder = mkdtemp(pattern.data());
+    std::ofstream(folder / "file") << "x";
+    EXPECT_EQ(VNL_FILEEXISTS(folder.c_str()), 1);
+    EXPECT_EQ(VNL_FILEEXISTS((folder / "file").c_str()), 1);
+    EXPECT_EQ(VNL_FILEEXISTS((folder / "none").c_str()), 0);
+    EXPECT_EQ(VNL_FILEEXISTS(""), 0);
+    fs::remove_all(folder);
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// Pack failures: each leaves the archive byte for byte as it was (or absent, when it was), shows its box,
+// returns its code and leaves no working file behind.
+#include "writer_test.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace archive_test;
+
+namespace {
+
+class PackFailureTest : public WriterTest {
+protected:
+    void SetUp() override {
+        WriterTest::SetUp();
+        make_archive("pkg.vnl", {{"A.TXT", "first"}, {"B.TXT", "second"}});
+        valid_ = read_bytes("pkg.vnl");
+        write_text("C.TXT", "to pack");
+        write_text("afile", "a file where a folder should be");
+    }
+    Bytes valid_;
+};
+
+// Archives that are not archives, or damaged ones, as the item walk meets them.
+Bytes damaged(const Bytes& valid, const std::string& how) {
+    Bytes bytes = valid;
+    if (how == "not an archive") return Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'};
+    if (how == "first volume signature") bytes[3] = 5;
+    if (how == "zip file") bytes = {'P', 'K', 3, 4, 0, 0, 0, 0};
+    if (how == "truncated data") bytes.resize(bytes.size() - 3);
+    if (how == "truncated header") bytes.resize(60); // inside the second item's header
+    if (how == "size past the end") bytes[18 + 3] = 0x40; // compressed size of the first item
+    if (how == "stray bytes") bytes.insert(bytes.end(), {'Z', 'R'});
+    return bytes;
+}
+
+TEST_F(PackFailureTest, DamagedArchiveIsAHeaderErrorAndStaysUnchanged) {
+    for (const char* how : {"not an archive", "first volume signature", "zip file", "truncated data",
+                            "truncated header", "size past the end", "stray bytes"}) {
+        SCOPED_TRACE(how);
+        const Bytes bytes = damaged(valid_, how);
+        write_bytes("bad.vnl", bytes);
+        hooks.reset();
+        EXPECT_EQ(pack("C.TXT", "bad.vnl", VNL_METHOD_DEFLATE, 0), VNL_HEADER_ERROR);
+        EXPECT_EQ(boxes(), (std::vector<Box>{{"Header error in archive: bad.vnl", "ERROR", kErrorBox}}));
+        EXPECT_EQ(read_bytes("bad.vnl"), bytes);
+        EXPECT_TRUE(folder_entries(temp_).empty());
+    }
+}
+
+TEST_F(PackFailureTest, FailuresBeforeWritingShowTheirBoxAndKeepTheArchive) {
+    std::filesystem::create_directory("folder.vnl");
+    const struct {
+        const char* label;
+        std::string file, archive, folder;
+        int method, flags, result;
+        std::vector<Box> boxes;
+    } cases[] = {
+        {"missing file", "nothere.txt", "pkg.vnl", "", 2, 0, VNL_OPEN_FILE_FAILED,
+         {{"Error opening file: nothere.txt", "ERROR", kErrorBox}}},
+        {"a folder is not packed", "afolder/", "pkg.vnl", "", 2, 0, VNL_OPEN_FILE_FAILED,
+         {{"Error opening file: afolder/", "ERROR", kErrorBox}}},
+        {"quiet", "nothere.txt", "pkg.vnl", "", 2, VNLF_QUIET, VNL_OPEN_FILE_FAILED, {}},
+        {"unknown method", "C.TXT", "pkg.vnl", "", 5, 0, VNL_BAD_METHOD,
+         {{"Unknown compression method: C.TXT", "ERROR", kErrorBox}}},
+        {"archive is a folder", "C.TXT", "folder.vnl", "", 2, 0, VNL_OPEN_ARCHIVE_FAILED,
+         {{"Error opening archive: folder.vnl", "ERROR", kErrorBox}}},
+        {"working folder cannot be made", "C.TXT", "pkg.vnl", "afile/sub", 2, VNLF_TEMPDIR, VNL_TEMPFILE_FAILED,
+         {{"Error creating directory: afile/sub", "ERROR", kErrorBox},
+          {"Error creating Temp-File: pkg.vnl", "ERROR", kErrorBox}}},
+    };
+    std::filesystem::create_directory("afolder");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        hooks.reset();
+        EXPECT_EQ(pack(c.file, c.archive, c.method, c.flags, c.folder), c.result);
+        EXPECT_EQ(boxes(), c.boxes);
+        EXPECT_EQ(read_bytes("pkg.vnl"), valid_);
+        EXPECT_TRUE(folder_entries(temp_).empty());
+    }
+
+    // A recorded directory of 255 characters stores as 256 bytes with its separator: more than an item holds.
+    VNL_RELATIVEPATH(std::string(255, 'r').c_str(), 1);
+    hooks.reset();
+    EXPECT_EQ(pack("C.TXT", "pkg.vnl", VNL_METHOD_DEFLATE, VNLF_STOREPATH), VNL_OPEN_FILE_FAILED);
+    EXPECT_EQ(boxes(), (std::vector<Box>{{"Error opening file: C.TXT", "ERROR", kErrorBox}}));
+    EXPECT_EQ(read_bytes("pkg.vnl"), valid_);
+}
+
+TEST_F(PackFailureTest, NewArchiveIsLeftEmptyAfterAMissingFileAndRemovedAfterABadMethod) {
+    EXPECT_EQ(pack("nothere.txt", "new1.vnl", VNL_METHOD_DEFLATE, VNLF_QUIET), VNL_OPEN_FILE_FAILED);
+    EXPECT_TRUE(std::filesystem::exists("new1.vnl"));
+    EXPECT_EQ(read_bytes("new1.vnl"), Bytes{});
+    EXPECT_EQ(pack("C.TXT", "new2.vnl", 3, VNLF_QUIET), VNL_BAD_METHOD);
+    EXPECT_FALSE(std::filesystem::exists("new2.vnl"));
+    EXPECT_EQ(pack("C.TXT", "afile/sub/new3.vnl", VNL_METHOD_DEFLATE, 0), VNL_MKDIR_FAILED);
+    EXPECT_EQ(boxes(), (std::vector<Box>{{"Error creating directory: afile/sub", "ERROR", kErrorBox}}));
+}
+
+// A write that the file system refuses (here: past the process's file size limit) ends the pack with 28.
+TEST_F(PackFailureTest, WriteFailureTakesThePartialItemAway) {
+    write_bytes("big.dat", mixed_content(400000, 7));
+    const struct {
+        const char* label;
+        int flags;
+        bool archive_exists;
+    } cases[] = {{"working copy", 0, true}, {"in place", VNLF_INPLACE | VNLF_APPEND, true}, {"new archive", 0, false}};
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove("out.vnl");
+        if (c.archive_exists) std::filesystem::copy_file("pkg.vnl", "out.vnl");
+        hooks.reset();
+        struct rlimit saved;
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit limited = saved;
+        limited.rlim_cur = valid_.size() + 100000;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        int result = pack("big.dat", "out.vnl", VNL_METHOD_STORE, c.flags);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+        EXPECT_EQ(result, VNL_WRITE_FAILED);
+        EXPECT_EQ(boxes(), (std::vector<Box>{{"Output write failure: out.vnl", "ERROR", kErrorBox}}));
+        EXPECT_EQ(std::filesystem::exists("out.vnl"), c.archive_exists);
+        if (c.archive_exists) { EXPECT_EQ(read_bytes("out.vnl"), valid_); }
+        EXPECT_TRUE(folder_entries(temp_).empty());
+    }
+}
+
+// Sets or clears the immutable attribute of a folder: nothing can then be renamed into it or created in it.
+bool set_immutable(const std::string& path, bool on) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int attributes = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0;
+    attributes = on ? attributes | FS_IMMUTABLE_FL : attributes & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &attributes) == 0;
+    ::close(fd);
+    return done;
+}
+
+TEST_F(PackFailureTest, ArchiveThatCannotBeReplacedStaysAndTheNewOneIsLeftAsTheWorkingFile) {
+    std::filesystem::create_directory("locked");
+    std::filesystem::copy_file("pkg.vnl", "locked/pkg.vnl");
+    if (!set_immutable("locked", true)) GTEST_SKIP() << "the file system here has no immutable folders";
+    int result = pack("C.TXT", "locked/pkg.vnl", VNL_METHOD_DEFLATE, VNLF_QUIET);
+    Bytes archive_after = read_bytes("locked/pkg.vnl");
+    set_immutable("locked", false);
+
+    EXPECT_EQ(result, VNL_REPLACE_FAILED);
+    EXPECT_EQ(archive_after, valid_);
+    std::vector<std::string> left = folder_entries(temp_);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(boxes(), (std::vector<Box>{{"New VNL file left as: " + temp_ + "/" + left[0], "WARNING", kErrorBox}}));
+    DecodedArchive complete = decode_archive(read_bytes(temp_ + "/" + left[0]));
+    ASSERT_EQ(complete.items.size(), 3u);
+    EXPECT_EQ(complete.items[2].name, "C.TXT");
+}
+
+} // namespace

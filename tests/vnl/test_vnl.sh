@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Runs vnl on real files in a scratch folder and checks its output and exit status.
+# Usage: test_vnl.sh PATH_TO_VNL
+set -u
+VNL=$(realpath "$1")
+work=$(mktemp -d -t vnl-test.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failures=0
+
+# vnl without a terminal (no controlling terminal, standard input empty): questions go by flags.
+vnl() { setsid -w "$VNL" "$@" </dev/null >out 2>err; }
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- stdout"; cat out; echo "--- stderr"; cat err
+    failures=$((failures + 1))
+}
+# expect STATUS DESCRIPTION -- vnl ARGS...: runs vnl and checks its exit status.
+expect() {
+    local status=$1 what=$2
+    shift 3
+    "$@"
+    local got=$?
+    [ "$got" -eq "$status" ] || fail "$what: exit status $got, expected $status"
+}
+has() { grep -qF -- "$2" "$1" || fail "$1 lacks '$2'"; }
+lacks() { ! grep -qF -- "$2" "$1" || fail "$1 has '$2'"; }
+same() { cmp -s "$1" "$2" || fail "$1 differs from $2"; }
+
+seq 1 20000 | sed 's/^/cliente /' >clientes.txt
+head -c 30000 /dev/urandom >dados.bin
+mkdir -p sub && printf 'pedido 1\npedido 2\n' >sub/pedidos.txt && printf 'senha do cofre\n' >sub/segredo.txt
+printf 'chave secreta\n' >key.txt
+printf 'outra chave\n' >wrong.txt
+: >vazio.dat
+
+# Help and usage errors.
+expect 0 "help" -- vnl --help
+for word in add list test extract delete split combine --key-file "Exit status"; do has out "$word"; done
+expect 2 "no command" -- vnl
+expect 2 "unknown option" -- vnl list -Z pkg.vnl
+expect 2 "split without a size" -- vnl split pkg.vnl
+expect 2 "add without files" -- vnl add pkg
+
+# Add: deflate, store, stored paths, encryption with a key from a file; ".vnl" appended to the name.
+expect 0 "add" -- vnl add pkg clientes.txt vazio.dat
+has out "adding: clientes.txt"
+[ -f pkg.vnl ] || fail "add did not create pkg.vnl"
+expect 0 "add stored" -- vnl add -0 pkg.vnl dados.bin
+expect 0 "add with paths" -- vnl add -p -9 pkg.vnl sub/pedidos.txt
+expect 0 "add encrypted" -- vnl add -e --key-file key.txt -1 -p pkg.vnl sub/segredo.txt
+expect 1 "encrypted add without a key" -- vnl add -e pkg.vnl clientes.txt
+has err "no terminal to ask for the key"
+expect 0 "add keeps an existing item with -k" -- vnl add -k pkg.vnl dados.bin
+has out "kept: dados.bin"
+expect 1 "add of a missing file" -- vnl add pkg.vnl missing.txt
+has err "missing.txt"
+expect 1 "a folder without -r" -- vnl add pkg.vnl sub
+has err "is a folder"
+
+# List: every column a user needs.
+expect 0 "list" -- vnl list pkg.vnl
+has out "clientes.txt"
+has out "Defl:N"
+has out "Stored"
+has out "Defl:X"
+has out "sub\\"
+grep -E 'Defl:F +[0-9]+ +-?[0-9]+% +[0-9-]+ [0-9:]+ +[0-9a-f]{8}  \*  sub\\ +segredo.txt' out >/dev/null ||
+    fail "the encrypted item's line lacks its mark, fast method or directory"
+grep -E '^ +0  Defl:N .* vazio.dat$' out >/dev/null || fail "the empty file is not listed with its length 0"
+has out "5 items"
+size=$(stat -c %s clientes.txt)
+grep -E "^ +$size  Defl:N" out >/dev/null || fail "clientes.txt is not listed with its size"
+
+# Test: the key from a file or standard input; a wrong key and a damaged archive fail.
+expect 1 "test without a key" -- vnl test pkg.vnl
+has out "no key"
+expect 1 "test with a wrong key" -- vnl test --key-file wrong.txt pkg.vnl
+has out "wrong key"
+expect 0 "test" -- vnl test --key-file key.txt pkg.vnl
+has out "No errors detected in pkg.vnl (5 items)."
+setsid -w "$VNL" test --key-file - pkg.vnl <key.txt >out 2>err || fail "test with the key on standard input"
+cp pkg.vnl damaged.vnl
+printf 'X' | dd of=damaged.vnl bs=1 seek=2000 conv=notrunc status=none
+expect 1 "test of a damaged archive" -- vnl test --key-file key.txt damaged.vnl
+grep -E "CRC error|invalid compressed data" out >/dev/null || fail "the damage is not named"
+expect 1 "list of a file that is not an archive" -- vnl list clientes.txt
+has err "not an archive"
+
+# Extract: into a folder, stored paths restored, existing files by policy, names by pattern.
+expect 0 "extract" -- vnl extract --key-file key.txt -d out1 pkg.vnl
+same clientes.txt out1/clientes.txt
+same dados.bin out1/dados.bin
+same vazio.dat out1/vazio.dat
+same sub/pedidos.txt out1/sub/pedidos.txt
+same sub/segredo.txt out1/sub/segredo.txt
+expect 1 "extract over existing files without a terminal" -- vnl x -d out1 pkg.vnl clientes.txt
+has err "answered No"
+expect 0 "extract -n keeps existing files" -- vnl x -n -d out1 pkg.vnl clientes.txt
+has out "kept: clientes.txt"
+echo changed >out1/clientes.txt
+expect 0 "extract -o replaces" -- vnl x -o -d out1 pkg.vnl clientes.txt
+same clientes.txt out1/clientes.txt
+expect 0 "extract by pattern, paths ignored" -- vnl x -j -d out2 --key-file key.txt pkg.vnl '*.TXT'
+[ -f out2/pedidos.txt ] && [ -f out2/segredo.txt ] && [ ! -e out2/dados.bin ] && [ ! -e out2/sub ] ||
+    fail "pattern or -j ignored"
+expect 1 "extract an unknown name" -- vnl x -d out3 pkg.vnl nothing.here
+has err "nothing.here: no such item"
+
+# Delete.
+expect 0 "delete" -- vnl delete pkg.vnl vazio.dat
+has out "deleting: vazio.dat"
+expect 0 "list after delete" -- vnl list pkg.vnl
+lacks out "vazio.dat"
+has out "4 items"
+expect 1 "delete an unknown name" -- vnl delete pkg.vnl nothing.here
+
+# Split and combine.
+expect 1 "split into volumes below 1 KB" -- vnl split -s 0 pkg.vnl
+has err "below 1 KB"
+mkdir vol
+expect 0 "split" -- vnl split -s 4k -d vol pkg.vnl
+has out "vol/pkg.-01"
+has out "vol/pkg._"
+expect 0 "list a split set" -- vnl list --key-file key.txt vol/pkg.-01
+has out "4 items"
+expect 0 "test a split set" -- vnl test --key-file key.txt vol/pkg.-01
+expect 0 "extract a split set" -- vnl x --key-file key.txt -d out4 vol/pkg.-01
+same clientes.txt out4/clientes.txt
+same dados.bin out4/dados.bin
+mkdir joined
+expect 0 "combine" -- vnl combine -d joined vol/pkg.-02
+has out "joined/pkg.VNL"
+same pkg.vnl joined/pkg.VNL
+expect 1 "combine over an existing archive without a terminal" -- vnl combine -d joined vol/pkg
+expect 0 "combine -o" -- vnl combine -o -d joined vol/pkg
+same pkg.vnl joined/pkg.VNL
+rm vol/pkg.-02
+expect 1 "combine with a volume missing" -- vnl combine -o -d joined vol/pkg
+has err "Please insert disk # 02"
+has err "cancelled"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all vnl checks passed"

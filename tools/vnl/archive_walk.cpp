@@ -1,0 +1,119 @@
+// Item listing and walking over the reader's exports.
+#include "archive_walk.h"
+
+#include <cstring>
+#include <fnmatch.h>
+
+namespace vnl_tool {
+
+std::string Item::path() const {
+    std::string dir = directory == "\\" ? "" : directory;
+    std::string joined = dir + name;
+    for (char& c : joined)
+        if (c == '\\') c = '/';
+    return joined;
+}
+
+Item item_from_record(const VNL_ITEM_RECORD& r) {
+    Item item;
+    item.name.assign(r.ITEM_FILE_NAME, strnlen(r.ITEM_FILE_NAME, sizeof r.ITEM_FILE_NAME));
+    item.directory.assign(r.ITEM_PATH_NAME, strnlen(r.ITEM_PATH_NAME, sizeof r.ITEM_PATH_NAME));
+    item.flags = r.GENERAL_PURPOSE_BIT_FLAG;
+    item.method = r.COMPRESSION_METHOD;
+    item.dos_time = r.LAST_MOD_FILE_TIME;
+    item.dos_date = r.LAST_MOD_FILE_DATE;
+    item.crc = r.CRC32;
+    item.packed_size = r.COMPRESSED_SIZE;
+    item.size = r.UNCOMPRESSED_SIZE;
+    return item;
+}
+
+int read_items(const std::string& archive, std::vector<Item>& items) {
+    VNL_RESETDLL();
+    for (;;) {
+        VNL_ITEM_RECORD record{};
+        char name[256] = {};
+        char directory[256] = {};
+        int result = VNL_GETNEXTITEM(name, directory, archive.c_str(), &record);
+        if (result == VNL_END_OF_ARCHIVE) return VNL_OK;
+        if (result != VNL_OK) {
+            VNL_RESETDLL();
+            return result;
+        }
+        items.push_back(item_from_record(record));
+    }
+}
+
+int walk_items(const std::string& archive, const std::function<bool(const Item&, char* volume)>& visit) {
+    VNL_RESETDLL();
+    char volume[256] = {};
+    std::strncpy(volume, archive.c_str(), sizeof volume - 1);
+    for (;;) {
+        VNL_ITEM_RECORD record{};
+        int result = VNL_NEXTLOOP(volume, 0, &record);
+        if (result == VNL_END_OF_ARCHIVE) return VNL_OK;
+        if (result != VNL_OK) {
+            VNL_RESETDLL();
+            return result;
+        }
+        if (!visit(item_from_record(record), volume)) {
+            VNL_RESETDLL();
+            return VNL_OK;
+        }
+    }
+}
+
+std::string describe_result(int code) {
+    switch (code) {
+    case VNL_OK: return "done";
+    case -1: return "the file exists and was kept";
+    case VNL_ABORTED: return "aborted";
+    case VNL_ITEM_EXISTS: return "already in the archive";
+    case VNL_ANSWERED_NO: return "not replaced";
+    case VNL_SAME_ARCHIVE: return "that is the archive itself";
+    case VNL_CANCELLED: return "cancelled";
+    case VNL_END_OF_ARCHIVE: return "no further item";
+    case VNL_NOT_ARCHIVE: return "not an archive";
+    case VNL_ITEM_NOT_FOUND: return "not in the archive";
+    case VNL_MKDIR_FAILED: return "a folder could not be created";
+    case VNL_HEADER_ERROR: return "damaged archive (header error)";
+    case VNL_BAD_METHOD: return "unknown compression method";
+    case 10: return "write error";
+    case VNL_TEMPFILE_FAILED: return "the working copy could not be made";
+    case VNL_VOLUME_CREATE_FAILED: return "a file could not be created";
+    case VNL_REPLACE_FAILED: return "a file could not be written or replaced";
+    case 20: return "write error";
+    case VNL_OPEN_ARCHIVE_FAILED: return "the archive could not be opened";
+    case VNL_FIRST_VOLUME: return "first volume of a split set";
+    case VNL_SIGNATURE_ZR36: return "unsupported archive signature";
+    case VNL_ZIP_FILE: return "a ZIP file, not an archive of this format";
+    case VNL_OPEN_FILE_FAILED: return "the file could not be opened";
+    case VNL_OPEN_WORKCOPY_FAILED: return "the working copy could not be opened";
+    case VNL_WRITE_FAILED: return "write error";
+    case 31: return "CRC error";
+    case 32: return "made by a newer version";
+    case 34: return "out of memory";
+    case 36: return "invalid compressed data";
+    case 37: return "compressed data cut short";
+    case 38: return "wrong size";
+    case 39: return "decoder error";
+    case 40: return "unusable destination";
+    case 50: return "wrong key";
+    case VNL_NOT_VNL_FILE: return "not an archive, or not the first volume of a set";
+    case VNL_COMPONENT_MISSING: return "a volume is missing";
+    case VNL_VOLUME_TOO_SMALL: return "the volume size is below 1 KB";
+    case VNL_ARCHIVE_TOO_SMALL: return "the archive is too small to split (1 KB or less)";
+    case VNL_TOO_MANY_VOLUMES: return "more than 99 volumes would be needed";
+    default: return "error";
+    }
+}
+
+bool matches(const std::string& pattern, const Item& item) {
+    std::string wanted = pattern;
+    for (char& c : wanted)
+        if (c == '\\') c = '/';
+    return fnmatch(wanted.c_str(), item.name.c_str(), FNM_CASEFOLD) == 0 ||
+           fnmatch(wanted.c_str(), item.path().c_str(), FNM_CASEFOLD) == 0;
+}
+
+} // namespace vnl_tool

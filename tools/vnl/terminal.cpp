@@ -1,0 +1,214 @@
+// Message boxes, progress and the abort request of the libraries, on a terminal.
+#include "terminal.h"
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace vnl_tool {
+namespace {
+
+volatile std::sig_atomic_t interrupt_pending = 0;
+
+// The first Ctrl-C asks the running operation to stop at its next progress step; a second one, before
+// the first was taken up, ends the program.
+void on_interrupt(int) {
+    if (interrupt_pending) {
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+    }
+    interrupt_pending = 1;
+}
+
+std::string read_answer() {
+    std::string line;
+    if (!std::getline(std::cin, line)) return "";
+    return line;
+}
+
+} // namespace
+
+VNL_HOOKS Terminal::hooks_for(Terminal* self) {
+    VNL_HOOKS h{};
+    h.context = self;
+    h.message_box = [](void* c, VNL_HWND, const char* text, const char* caption, unsigned int style) {
+        return static_cast<Terminal*>(c)->message_box(text, caption, style);
+    };
+    h.beep = [](void*, unsigned int) {
+        if (isatty(STDERR_FILENO)) std::fputc('\a', stderr);
+    };
+    h.send_message = [](void* c, VNL_HWND, unsigned int, uintptr_t wparam, intptr_t lparam) {
+        static_cast<Terminal*>(c)->progress(wparam, lparam);
+    };
+    h.pump_messages = [](void* c, unsigned int) { return static_cast<Terminal*>(c)->pump() ? 1 : 0; };
+    return h;
+}
+
+Terminal::Terminal() {
+    interactive_ = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+    progress_tty_ = isatty(STDERR_FILENO);
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    VNL_HOOKS hooks = hooks_for(this);
+    VNL_PSETHOOKS(&hooks);
+    VNL_USETHOOKS(&hooks);
+    VNL_PINIT_MP(&window_);
+    VNL_UINIT_MP(&window_);
+}
+
+Terminal::~Terminal() {
+    end_progress();
+    VNL_PSETHOOKS(nullptr);
+    VNL_USETHOOKS(nullptr);
+    VNL_PINIT_MP(nullptr);
+    VNL_UINIT_MP(nullptr);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+int Terminal::take_box_count() {
+    int count = box_count_;
+    box_count_ = 0;
+    return count;
+}
+
+bool Terminal::take_declined() {
+    bool declined = declined_;
+    declined_ = false;
+    return declined;
+}
+
+void Terminal::end_progress() {
+    if (!progress_showing_) return;
+    std::fputs("\r\033[K", stderr);
+    progress_showing_ = false;
+}
+
+void Terminal::progress(uintptr_t wparam, intptr_t lparam) {
+    if (!progress_tty_) return;
+    if (wparam == VNL_PROGRESS_STEP) {
+        std::fprintf(stderr, "\r%3ld%%", static_cast<long>(lparam));
+        progress_showing_ = true;
+    } else {
+        end_progress();
+    }
+}
+
+bool Terminal::pump() {
+    if (!interrupt_pending) return false;
+    interrupt_pending = 0;
+    return true;
+}
+
+bool Terminal::confirm(const std::string& question) {
+    if (!interactive_) return false;
+    end_progress();
+    std::fprintf(stderr, "%s [y/N] ", question.c_str());
+    std::string answer = read_answer();
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+int Terminal::message_box(const char* text, const char* caption, unsigned int style) {
+    end_progress();
+    ++box_count_;
+    unsigned int buttons = style & VNL_MB_BUTTONS_MASK;
+    if (buttons == VNL_MB_OK) {
+        std::fprintf(stderr, "vnl: %s: %s\n", caption, text);
+        return VNL_IDOK;
+    }
+
+    bool abort_question = std::strcmp(caption, "Cancel Pressed") == 0;
+    bool yes_no = buttons == VNL_MB_YESNO || buttons == VNL_MB_YESNOCANCEL;
+    int yes = yes_no ? VNL_IDYES : VNL_IDOK;
+    int no = buttons == VNL_MB_OKCANCEL ? VNL_IDCANCEL : VNL_IDNO;
+    auto answered = [&](int answer, const char* how) {
+        if (answer != yes) declined_ = true;
+        if (how) std::fprintf(stderr, "vnl: %s: %s -- %s\n", caption, text, how);
+        return answer;
+    };
+
+    // The user pressed Ctrl-C: a terminal asks again, anything else stops.
+    if (abort_question && !interactive_) return answered(VNL_IDYES, nullptr);
+    if (!abort_question && (yes_to_all || (yes_no && replace_policy == Policy::Yes)))
+        return answered(yes, nullptr);
+    if (!abort_question && yes_no && replace_policy == Policy::No) return answered(no, "answered No");
+    if (!interactive_)
+        return answered(no, yes_no ? "answered No (no terminal to ask; see -o, -n and -y)"
+                                   : "cancelled (no terminal to ask; see -y)");
+
+    for (;;) {
+        if (buttons == VNL_MB_OKCANCEL)
+            std::fprintf(stderr, "%s: %s\n[Enter] continue, [c] cancel: ", caption, text);
+        else if (buttons == VNL_MB_YESNOCANCEL)
+            std::fprintf(stderr, "%s: %s\n[y]es, [n]o, [c]ancel: ", caption, text);
+        else
+            std::fprintf(stderr, "%s: %s [y/n] ", caption, text);
+        std::string answer = read_answer();
+        if (!std::cin) return answered(buttons == VNL_MB_YESNO ? VNL_IDNO : VNL_IDCANCEL, nullptr);
+        char first = answer.empty() ? '\0' : static_cast<char>(std::tolower(answer[0]));
+        if (buttons == VNL_MB_OKCANCEL) return answered(first == 'c' ? VNL_IDCANCEL : VNL_IDOK, nullptr);
+        if (first == 'y') return answered(VNL_IDYES, nullptr);
+        if (first == 'n') return answered(VNL_IDNO, nullptr);
+        if (first == 'c' && buttons == VNL_MB_YESNOCANCEL) return answered(VNL_IDCANCEL, nullptr);
+    }
+}
+
+std::optional<std::string> Terminal::read_key_from_terminal(bool twice) {
+    FILE* tty = std::fopen("/dev/tty", "r+");
+    if (tty == nullptr) {
+        std::fprintf(stderr, "vnl: no terminal to ask for the key; give it with --key-file\n");
+        return std::nullopt;
+    }
+    int fd = fileno(tty);
+    termios saved{};
+    bool have_termios = tcgetattr(fd, &saved) == 0;
+    auto ask = [&](const char* prompt) {
+        std::fputs(prompt, tty);
+        std::fflush(tty);
+        if (have_termios) {
+            termios quiet = saved;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            tcsetattr(fd, TCSAFLUSH, &quiet);
+        }
+        char line[512] = {};
+        bool got = std::fgets(line, sizeof line, tty) != nullptr;
+        if (have_termios) tcsetattr(fd, TCSAFLUSH, &saved);
+        std::fputs("\n", tty);
+        std::string key = got ? line : "";
+        while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+        return key;
+    };
+    std::string key = ask("Key: ");
+    std::optional<std::string> result = key;
+    if (twice && ask("Verify key: ") != key) {
+        std::fprintf(stderr, "vnl: the keys do not match\n");
+        result = std::nullopt;
+    }
+    std::fclose(tty);
+    return result;
+}
+
+std::optional<std::string> read_key_file(const std::string& path) {
+    std::string key;
+    if (path == "-") {
+        std::getline(std::cin, key);
+    } else {
+        std::ifstream in(path);
+        if (!in) {
+            std::fprintf(stderr, "vnl: cannot read the key file %s\n", path.c_str());
+            return std::nullopt;
+        }
+        std::getline(in, key);
+    }
+    while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+    return key;
+}
+
+} // namespace vnl_tool

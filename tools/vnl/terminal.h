@@ -1,0 +1,65 @@
+// The terminal side of vnl: the user-interface hooks the two libraries talk through (message boxes,
+// progress, the abort request), questions answered on the terminal or by the command's flags, and keys
+// read from the terminal or from a file.
+#pragma once
+
+#include "vornel.h"
+
+#include <optional>
+#include <string>
+
+namespace vnl_tool {
+
+// How the replace questions of the libraries are answered.
+enum class Policy {
+    Ask, // on the terminal when interactive; else No
+    Yes, // Yes, without asking
+    No,  // No, without asking
+};
+
+class Terminal {
+public:
+    // Installs the hooks in both libraries and gives them a progress window, so long operations report
+    // progress and Ctrl-C reaches them as an abort request.
+    Terminal();
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    Policy replace_policy = Policy::Ask; // questions with Yes and No buttons (replace a file?)
+    bool yes_to_all = false;              // -y: Yes or OK to every question, disk prompts too
+
+    // Standard input and standard error are terminals: questions can be asked.
+    bool interactive() const { return interactive_; }
+    // Boxes the libraries showed since the counter was last read (and reset).
+    int take_box_count();
+    // Ends a progress line, if one is showing.
+    void end_progress();
+    // Asks a yes/no question on the terminal (false when not interactive).
+    bool confirm(const std::string& question);
+    // True when the user answered a question of a library with No or Cancel (or the policy did) since the
+    // last call; resets the mark.
+    bool take_declined();
+
+    // A key without echo from the terminal; asked twice when `twice`. Empty optional when no terminal.
+    std::optional<std::string> read_key_from_terminal(bool twice);
+
+private:
+    int message_box(const char* text, const char* caption, unsigned int style);
+    void progress(uintptr_t wparam, intptr_t lparam);
+    bool pump();
+    static VNL_HOOKS hooks_for(Terminal* self);
+
+    bool interactive_ = false;
+    bool progress_tty_ = false;
+    bool progress_showing_ = false;
+    bool declined_ = false;
+    int box_count_ = 0;
+    int window_ = 0; // stands in for the progress window the libraries send to
+};
+
+// The key on the first line of a file ("-" for standard input), without its line end. Empty optional
+// (after a message) when the file cannot be read.
+std::optional<std::string> read_key_file(const std::string& path);
+
+} // namespace vnl_tool
