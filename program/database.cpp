@@ -1,9 +1,16 @@
 // The head office's database: connection string, connection test, free statements, SQL-backed tables.
 #include "database.h"
 
+#include "cp1252.h"
 #include "settings_files.h"
+#include "table.h"
 #include "text.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace orvan {
@@ -60,7 +67,7 @@ void ShowSqlError(UserInterface& ui, std::string_view message, std::string_view 
     std::string text(message);
     text += "|Comando SQL: ";
     text += statement;
-    ui.message_box("Erro SQL (" + std::to_string(kDriverError) + ")", text, BoxIcon::Stop, BoxButtons::Ok);
+    ui.message_box("Erro SQL (" + std::to_string(store::kDriverError) + ")", text, BoxIcon::Stop, BoxButtons::Ok);
 }
 
 // The generic query cursor: a statement of its own on the shared connection, opened for one statement.
@@ -126,13 +133,13 @@ std::string ExecOnQueryCursor(UserInterface& ui, std::string_view statement) {
 }
 
 std::string ExecOnTable(UserInterface& ui, SqlTable& table, std::string_view statement) {
-    if (!table.send(statement)) {
+    if (table.send(statement) != 0) {
         ShowSqlError(ui, table.error_text(), statement);
         return {};
     }
-    if (table.next()) return "1";
-    if (table.error_code() == kNoMoreRecords) {
-        table.clear_record();
+    if (table.next() == 0) return "1";
+    if (table.error_code() == store::kRecordNotAvailable) {
+        table.clear();
         return {};
     }
     ShowSqlError(ui, table.error_text(), statement);
@@ -172,7 +179,7 @@ void OpenDatabase(UserInterface& ui, const DatabaseSettings& settings) {
     ui.process_events(); // the window is on the screen before the connection blocks the thread
     QueryCursor cursor;
     if (!cursor.open()) {
-        ui.message_box("Erro (" + std::to_string(kDriverError) + ")", cursor.error().message, BoxIcon::Stop,
+        ui.message_box("Erro (" + std::to_string(store::kDriverError) + ")", cursor.error().message, BoxIcon::Stop,
                        BoxButtons::Ok);
     }
     ui.hide_wait_window();
@@ -184,78 +191,174 @@ const std::string& DatabaseConnectionString() { return TheDatabase().connection_
 
 // ---- SqlTable ----
 
-void SqlTable::fail(int code, odbc::Diagnostic diagnostic) {
-    error_code_ = code;
-    error_ = std::move(diagnostic);
+namespace {
+
+std::string NotOpenMessage(const std::string& name) { return "A tabela " + name + " não está aberta."; }
+
+// An integer column's text; 0 when it is not one.
+int64_t ParseInteger(std::string_view text) {
+    int64_t value = 0;
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() ? value : 0;
 }
 
-bool SqlTable::open() {
-    fail(0);
-    if (open_) return true;
-    odbc::Diagnostic error;
-    if (!AcquireConnection(error)) {
-        fail(kDriverError, std::move(error));
-        return false;
+// A numeric column's text ("-1234.5", "7", ".25") in units of `places` decimal places, rounded half away
+// from zero at the first digit dropped. nullopt when it is no plain decimal or has more than 18 digits.
+std::optional<int64_t> ParseDecimalUnits(std::string_view text, int places) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
     }
+    size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (whole.empty() && fraction.empty()) return std::nullopt;
+    auto digits = [](std::string_view s) { return s.find_first_not_of("0123456789") == std::string_view::npos; };
+    if (!digits(whole) || !digits(fraction)) return std::nullopt;
+    while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+    if (whole.size() + static_cast<size_t>(places) > 18) return std::nullopt;
+    int64_t units = 0;
+    for (char c : whole) units = units * 10 + (c - '0');
+    for (int i = 0; i < places; ++i)
+        units = units * 10 + (static_cast<size_t>(i) < fraction.size() ? fraction[i] - '0' : 0);
+    if (fraction.size() > static_cast<size_t>(places) && fraction[places] >= '5') ++units;
+    return negative ? -units : units;
+}
+
+// A date column's text: "yyyy-mm-dd", possibly followed by a time. nullopt for anything else.
+std::optional<store::CivilDate> ParseDate(std::string_view text) {
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    store::CivilDate date;
+    auto part = [&](size_t at, size_t length, int& out) {
+        auto [end, ec] = std::from_chars(text.data() + at, text.data() + at + length, out);
+        return ec == std::errc() && end == text.data() + at + length;
+    };
+    if (!part(0, 4, date.year) || !part(5, 2, date.month) || !part(8, 2, date.day)) return std::nullopt;
+    if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return std::nullopt;
+    return date;
+}
+
+} // namespace
+
+SqlTable::SqlTable(const store::Layout& layout, std::string name)
+    : layout_(layout), name_(std::move(name)), record_(layout.record_size) {
+    clear();
+}
+
+void SqlTable::check_record(const store::Layout& layout) const {
+    if (&layout != &layout_) {
+        std::fprintf(stderr, "orvancom: the record of %s is %.*s, not %.*s\n", name_.c_str(),
+                     static_cast<int>(layout_.name.size()), layout_.name.data(),
+                     static_cast<int>(layout.name.size()), layout.name.data());
+        std::abort();
+    }
+}
+
+void SqlTable::clear() {
+    std::fill(record_.begin(), record_.end(), uint8_t{0});
+    for (const store::FieldDesc& f : layout_.fields)
+        if (f.kind == store::FieldKind::String)
+            std::fill_n(record_.begin() + f.offset, static_cast<size_t>(f.size) * f.count, uint8_t{' '});
+}
+
+int SqlTable::fail(int code, odbc::Diagnostic driver) {
+    error_code_ = code;
+    driver_ = std::move(driver);
+    return code;
+}
+
+std::string SqlTable::error_text() const {
+    if (error_code_ == store::kDriverError) return driver_.message;
+    return std::string(store::error_text(error_code_));
+}
+
+int SqlTable::open() {
+    if (open_) return fail(0);
+    odbc::Diagnostic error;
+    if (!AcquireConnection(error)) return fail(store::kDriverError, std::move(error));
     open_ = true;
     if (!statement_.open(TheDatabase().connection)) {
-        fail(kDriverError, statement_.error());
+        odbc::Diagnostic refused = statement_.error();
         close();
-        return false;
+        return fail(store::kDriverError, std::move(refused));
     }
-    return true;
+    return fail(0);
 }
 
-void SqlTable::close() {
+int SqlTable::close() {
     statement_.close();
     fields_.clear();
     if (std::exchange(open_, false)) ReleaseConnection();
+    return fail(0);
 }
 
-bool SqlTable::send(std::string_view statement) {
-    fail(0);
+int SqlTable::send(std::string_view statement) {
     fields_.clear();
-    if (!open_) {
-        fail(kDriverError, {"", 0, "A tabela " + name_ + " não está aberta."});
-        return false;
-    }
-    if (!statement_.execute(statement)) {
-        fail(kDriverError, statement_.error());
-        return false;
-    }
+    if (!open_) return fail(store::kFileNotOpen, {"", 0, NotOpenMessage(name_)});
+    if (!statement_.execute(statement)) return fail(store::kDriverError, statement_.error());
     int columns = statement_.column_count();
-    for (int c = 1; c <= columns; ++c)
-        fields_.push_back(field_of_column(statement_.column_name(c)));
-    return true;
+    for (int c = 1; c <= columns; ++c) fields_.push_back(layout_.find_field(statement_.column_name(c)));
+    return fail(0);
 }
 
-bool SqlTable::next() {
-    fail(0);
-    if (!open_) {
-        fail(kDriverError, {"", 0, "A tabela " + name_ + " não está aberta."});
-        return false;
-    }
+int SqlTable::next() {
+    if (!open_) return fail(store::kFileNotOpen, {"", 0, NotOpenMessage(name_)});
     switch (statement_.fetch()) {
     case odbc::Statement::Fetched::NoRow:
-        fail(kNoMoreRecords);
-        return false;
+        return fail(store::kRecordNotAvailable);
     case odbc::Statement::Fetched::Error:
-        fail(kDriverError, statement_.error());
-        return false;
+        return fail(store::kDriverError, statement_.error());
     case odbc::Statement::Fetched::Row:
         break;
     }
-    clear_record();
+    clear();
     for (size_t c = 0; c < fields_.size(); ++c) {
         if (fields_[c] < 0) continue;
         std::optional<std::string> value = statement_.text(static_cast<int>(c) + 1);
-        if (!value && !statement_.error().empty()) {
-            fail(kDriverError, statement_.error());
-            return false;
-        }
-        store_field(fields_[c], value);
+        if (!value && !statement_.error().empty()) return fail(store::kDriverError, statement_.error());
+        store_column(layout_.fields[fields_[c]], value);
     }
-    return true;
+    return fail(0);
+}
+
+// Stores a column's text into its field (the first element of an array field). NULL and a text the
+// field cannot take leave the field cleared.
+void SqlTable::store_column(const store::FieldDesc& field, const std::optional<std::string>& value) {
+    if (!value) return;
+    uint8_t* p = record_.data() + field.offset;
+    const std::string& text = *value;
+    switch (field.kind) {
+    case store::FieldKind::Byte:
+        *p = static_cast<uint8_t>(ParseInteger(text));
+        break;
+    case store::FieldKind::Long:
+        *reinterpret_cast<store::Long*>(p) = static_cast<int32_t>(ParseInteger(text));
+        break;
+    case store::FieldKind::Real:
+        *reinterpret_cast<store::Real*>(p) = std::strtod(text.c_str(), nullptr);
+        break;
+    case store::FieldKind::Date:
+        if (auto date = ParseDate(text)) reinterpret_cast<store::Date*>(p)->set(*date);
+        break;
+    case store::FieldKind::Decimal: {
+        std::optional<int64_t> units = ParseDecimalUnits(text, field.places);
+        if (!units && text.find_first_of("eE") != std::string::npos) // a float column's exponent form
+            units = store::decimal::round_units(std::strtod(text.c_str(), nullptr), field.places);
+        if (units) store::decimal::store(p, field.size, *units);
+        break;
+    }
+    case store::FieldKind::String:
+    case store::FieldKind::CString: {
+        std::string bytes = utf8_to_cp1252(text);
+        size_t room = field.kind == store::FieldKind::String ? field.size : field.size - 1u;
+        size_t n = std::min(bytes.size(), room);
+        std::memcpy(p, bytes.data(), n);
+        std::memset(p + n, field.kind == store::FieldKind::String ? ' ' : 0, field.size - n);
+        break;
+    }
+    }
 }
 
 } // namespace orvan

@@ -9,20 +9,18 @@
 // Texts are UTF-8, like every text of the core: statements, results, the driver's messages.
 #pragma once
 
+#include "layout.h"
 #include "odbc.h"
 #include "user_interface.h"
 
+#include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace orvan {
 
-// Error codes of a table, as the table store sets them.
-inline constexpr int kNoMoreRecords = 33; // a read found no further row
-inline constexpr int kDriverError = 90;   // the database driver failed; it gives its own code and text
 
 // The connection settings, tandro.cfg section "Configuração".
 struct DatabaseSettings {
@@ -46,85 +44,65 @@ void OpenDatabase(UserInterface& ui, const DatabaseSettings& settings);
 // The connection string OpenDatabase set; empty before and when no database is configured.
 const std::string& DatabaseConnectionString();
 
-// A table of the database read through SQL: a statement is sent on it and its result rows are fetched
-// one by one into the table's record, each field taking the result column of its name.
+// A table of the database read through SQL statements: a statement is sent on the table and its result
+// rows are read one by one into the table's record, each field taking the result column of its name
+// (compared without regard to case). Columns without a field of that name are passed over; a field
+// without a column keeps its cleared value.
 //
-// Every operation leaves an error code like the table store's: 0, kNoMoreRecords at the end of the rows,
-// kDriverError with the driver's own code (SQLSTATE) and message when the database or driver failed.
+// The record is a layout of the table store, reached like a store table's: rec<DbReceivable>(). Values
+// arrive as the database's text and are stored exactly: decimals digit by digit, dates as calendar dates,
+// NULL as zero, a blank text or no date; texts are converted to Windows-1252 and cut at the field's width.
+//
+// Every operation sets an error code as the table store does: 0, 33 after the last row, 37 for a table
+// that is not open, 90 when the database or its driver failed (with the driver's SQLSTATE and message).
 class SqlTable {
 public:
-    explicit SqlTable(std::string name) : name_(std::move(name)) {}
-    virtual ~SqlTable() { close(); }
+    // `name` is the table in the database ("tandro.ctr"); it only names the table in messages, the
+    // statements name their own tables.
+    SqlTable(const store::Layout& layout, std::string name);
+    ~SqlTable() { close(); }
     SqlTable(const SqlTable&) = delete;
     SqlTable& operator=(const SqlTable&) = delete;
 
+    const store::Layout& layout() const { return layout_; }
     const std::string& name() const { return name_; }
 
-    // Opens the table on the program's database (connecting when no other table holds the connection).
-    bool open();
-    void close();
+    // Opens the table on the program's database, connecting when no other table holds the connection.
+    int open();
+    int close();
     bool is_open() const { return open_; }
 
     // Sends a statement; its result rows are then read with next().
-    bool send(std::string_view statement);
-    // Reads the next result row into the record; kNoMoreRecords after the last one.
-    bool next();
+    int send(std::string_view statement);
+    // Reads the next result row into the record; 33 after the last one (the record is left as it was).
+    int next();
 
-    // Clears the record: blank texts, zero numbers, no dates.
-    virtual void clear_record() = 0;
+    // The record buffer.
+    template <typename R> R& rec() {
+        check_record(R::layout());
+        return *reinterpret_cast<R*>(record_.data());
+    }
+    uint8_t* buffer() { return record_.data(); }
+    void clear(); // blanks in texts, zeros elsewhere, no dates
 
     int error_code() const { return error_code_; }
-    const std::string& error_state() const { return error_.state; } // the driver's SQLSTATE
-    const std::string& error_text() const { return error_.message; } // the driver's message
-
-protected:
-    // Matches the result columns to the record's fields (one index per column, -1 for no field), and
-    // stores one column's value (nullopt for NULL) into the record.
-    virtual int field_of_column(std::string_view column) const = 0;
-    virtual void store_field(int field, const std::optional<std::string>& value) = 0;
+    std::string error_text() const; // the driver's message for 90
+    const std::string& driver_state() const { return driver_.state; }
+    const std::string& driver_message() const { return driver_.message; }
 
 private:
+    const store::Layout& layout_;
     std::string name_;
+    std::vector<uint8_t> record_;
     bool open_ = false;
     odbc::Statement statement_;
-    std::vector<int> fields_; // field index of each result column of the current statement
+    std::vector<int> fields_; // the field of each result column of the current statement, -1 for none
     int error_code_ = 0;
-    odbc::Diagnostic error_;
+    odbc::Diagnostic driver_;
 
-    void fail(int code, odbc::Diagnostic diagnostic = {});
-};
-
-// An SQL-backed table with a record of type Record, filled through a list of field bindings.
-template <class Record>
-class SqlRecordTable : public SqlTable {
-public:
-    // One field of the record: the column it comes from and how the column's text (nullopt for NULL)
-    // becomes the field's value.
-    struct Field {
-        std::string_view column;
-        void (*store)(Record& record, const std::optional<std::string>& value);
-    };
-
-    SqlRecordTable(std::string name, std::span<const Field> fields) : SqlTable(std::move(name)), bindings_(fields) {
-        clear_record();
-    }
-
-    Record record;
-
-    void clear_record() override { record = Record{}; }
-
-protected:
-    int field_of_column(std::string_view column) const override {
-        for (size_t i = 0; i < bindings_.size(); ++i)
-            if (bindings_[i].column == column) return static_cast<int>(i);
-        return -1;
-    }
-    void store_field(int field, const std::optional<std::string>& value) override {
-        bindings_[field].store(record, value);
-    }
-
-private:
-    std::span<const Field> bindings_;
+    int fail(int code, odbc::Diagnostic driver = {});
+    void store_column(const store::FieldDesc& field, const std::optional<std::string>& value);
+    void check_record(const store::Layout& layout) const;
 };
 
 // Sends a statement and reads one value back.
