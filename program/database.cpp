@@ -2,9 +2,7 @@
 #include "database.h"
 
 #include "cp1252.h"
-#include "settings_files.h"
 #include "table.h"
-#include "text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -52,6 +50,16 @@ void ReleaseConnection() {
     if (db.users > 0 && --db.users == 0) db.connection.disconnect();
 }
 
+// The first `chars` characters of a UTF-8 text.
+std::string_view CutChars(std::string_view utf8, size_t chars) {
+    size_t i = 0;
+    for (size_t n = 0; i < utf8.size() && n < chars; ++n) {
+        ++i;
+        while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++i;
+    }
+    return utf8.substr(0, i);
+}
+
 bool IsSelect(std::string_view statement) {
     constexpr std::string_view kSelect = "SELECT";
     if (statement.size() < kSelect.size()) return false;
@@ -67,12 +75,13 @@ void ShowSqlError(UserInterface& ui, std::string_view message, std::string_view 
     std::string text(message);
     text += "|Comando SQL: ";
     text += statement;
-    ui.message_box("Erro SQL (" + std::to_string(store::kDriverError) + ")", text, BoxIcon::Stop, BoxButtons::Ok);
+    ui.message_box("Erro SQL (" + std::to_string(store::kDriverError) + ")", text, BoxIcon::Stop,
+                   BoxButtons::Ok);
 }
 
 // The generic query cursor: a statement of its own on the shared connection, opened for one statement.
 class QueryCursor {
-public:
+  public:
     ~QueryCursor() { close(); }
 
     bool open() {
@@ -93,7 +102,7 @@ public:
     odbc::Statement& statement() { return statement_; }
     const odbc::Diagnostic& error() const { return error_; }
 
-private:
+  private:
     odbc::Statement statement_;
     bool holds_connection_ = false;
     odbc::Diagnostic error_;
@@ -121,7 +130,7 @@ std::string ExecOnQueryCursor(UserInterface& ui, std::string_view statement) {
             ShowSqlError(ui, stmt.error().message, statement);
             return {};
         }
-        return std::string(CutText(value.value_or(""), kQueryColumnChars));
+        return std::string(CutChars(value.value_or(""), kQueryColumnChars));
     }
     case odbc::Statement::Fetched::NoRow:
         return select ? std::string() : std::string("1");
@@ -151,20 +160,8 @@ std::string ExecOnTable(UserInterface& ui, SqlTable& table, std::string_view sta
 std::string BuildConnectionString(const DatabaseSettings& s) {
     std::string text = "DRIVER=PostgreSQL;DATABASE=" + s.database + ";SERVER=" + s.server +
                        ";PORT=5432;UID=" + s.user + ";PWD=" + s.password + ";SHOWSYSTEMTABLES=1;";
-    return std::string(CutText(text, kConnectionStringChars));
+    return std::string(CutChars(text, kConnectionStringChars));
 }
-
-DatabaseSettings ReadDatabaseSettings() {
-    constexpr std::string_view kSection = "Configuração";
-    DatabaseSettings s;
-    s.database = ReadSetting(kTandroCfg, kSection, "DataBase", "");
-    s.server = ReadSetting(kTandroCfg, kSection, "Servidor", "");
-    s.user = ReadSetting(kTandroCfg, kSection, "Usuário", "");
-    s.password = ReadSetting(kTandroCfg, kSection, "Senha", "");
-    return s;
-}
-
-void OpenDatabase(UserInterface& ui) { OpenDatabase(ui, ReadDatabaseSettings()); }
 
 void OpenDatabase(UserInterface& ui, const DatabaseSettings& settings) {
     if (settings.database.empty()) {
@@ -177,23 +174,32 @@ void OpenDatabase(UserInterface& ui, const DatabaseSettings& settings) {
     ui.show_wait_window("Inicializando Banco de Dados...", "Aguarde! Conectando banco de dados...",
                         "Este processo pode demorar alguns segundos...");
     ui.process_events(); // the window is on the screen before the connection blocks the thread
-    QueryCursor cursor;
-    if (!cursor.open()) {
-        ui.message_box("Erro (" + std::to_string(store::kDriverError) + ")", cursor.error().message, BoxIcon::Stop,
-                       BoxButtons::Ok);
+    // A connection of its own: it tests this connection string even while tables hold the shared one.
+    odbc::Connection test;
+    if (!test.connect(TheDatabase().connection_string)) {
+        ui.message_box("Erro (" + std::to_string(store::kDriverError) + ")", test.error().message,
+                       BoxIcon::Stop, BoxButtons::Ok);
     }
     ui.hide_wait_window();
-    cursor.close();
+    test.disconnect();
     ui.set_busy(false);
 }
 
-const std::string& DatabaseConnectionString() { return TheDatabase().connection_string; }
+const std::string& DatabaseConnectionString() {
+    return TheDatabase().connection_string;
+}
+
+std::string ExecSql(UserInterface& ui, SqlTable* table, std::string_view statement) {
+    return table ? ExecOnTable(ui, *table, statement) : ExecOnQueryCursor(ui, statement);
+}
 
 // ---- SqlTable ----
 
 namespace {
 
-std::string NotOpenMessage(const std::string& name) { return "A tabela " + name + " não está aberta."; }
+std::string NotOpenMessage(const std::string& name) {
+    return "A tabela " + name + " não está aberta.";
+}
 
 // An integer column's text; 0 when it is not one.
 int64_t ParseInteger(std::string_view text) {
@@ -215,12 +221,16 @@ std::optional<int64_t> ParseDecimalUnits(std::string_view text, int places) {
     std::string_view whole = text.substr(0, point);
     std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
     if (whole.empty() && fraction.empty()) return std::nullopt;
-    auto digits = [](std::string_view s) { return s.find_first_not_of("0123456789") == std::string_view::npos; };
+    auto digits = [](std::string_view s) {
+        return s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
     if (!digits(whole) || !digits(fraction)) return std::nullopt;
-    while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+    while (!whole.empty() && whole.front() == '0')
+        whole.remove_prefix(1);
     if (whole.size() + static_cast<size_t>(places) > 18) return std::nullopt;
     int64_t units = 0;
-    for (char c : whole) units = units * 10 + (c - '0');
+    for (char c : whole)
+        units = units * 10 + (c - '0');
     for (int i = 0; i < places; ++i)
         units = units * 10 + (static_cast<size_t>(i) < fraction.size() ? fraction[i] - '0' : 0);
     if (fraction.size() > static_cast<size_t>(places) && fraction[places] >= '5') ++units;
@@ -299,7 +309,8 @@ int SqlTable::send(std::string_view statement) {
     if (!open_) return fail(store::kFileNotOpen, {"", 0, NotOpenMessage(name_)});
     if (!statement_.execute(statement)) return fail(store::kDriverError, statement_.error());
     int columns = statement_.column_count();
-    for (int c = 1; c <= columns; ++c) fields_.push_back(layout_.find_field(statement_.column_name(c)));
+    for (int c = 1; c <= columns; ++c)
+        fields_.push_back(layout_.find_field(statement_.column_name(c)));
     return fail(0);
 }
 

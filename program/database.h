@@ -21,7 +21,6 @@
 
 namespace orvan {
 
-
 // The connection settings, tandro.cfg section "Configuração".
 struct DatabaseSettings {
     std::string database; // "DataBase": empty when no database is configured
@@ -33,12 +32,8 @@ struct DatabaseSettings {
 // The driver connection string of the settings, taken as they are (no quoting), cut to 199 characters.
 std::string BuildConnectionString(const DatabaseSettings& settings);
 
-// Reads the settings from tandro.cfg in the start folder; missing values are empty.
-DatabaseSettings ReadDatabaseSettings();
-
-// Sets the connection string from tandro.cfg and tests the connection behind the database wait window.
+// Sets the connection string from the settings and tests the connection behind the database wait window.
 // A missing database name or a refused connection is shown to the user; the program goes on either way.
-void OpenDatabase(UserInterface& ui);
 void OpenDatabase(UserInterface& ui, const DatabaseSettings& settings);
 
 // The connection string OpenDatabase set; empty before and when no database is configured.
@@ -56,7 +51,7 @@ const std::string& DatabaseConnectionString();
 // Every operation sets an error code as the table store does: 0, 33 after the last row, 37 for a table
 // that is not open, 90 when the database or its driver failed (with the driver's SQLSTATE and message).
 class SqlTable {
-public:
+  public:
     // `name` is the table in the database ("tandro.ctr"); it only names the table in messages, the
     // statements name their own tables.
     SqlTable(const store::Layout& layout, std::string name);
@@ -90,7 +85,7 @@ public:
     const std::string& driver_state() const { return driver_.state; }
     const std::string& driver_message() const { return driver_.message; }
 
-private:
+  private:
     const store::Layout& layout_;
     std::string name_;
     std::vector<uint8_t> record_;

@@ -3,6 +3,7 @@
 
 #include <sqlucode.h>
 
+#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -12,9 +13,13 @@ static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver's wide character
 
 namespace {
 
-const SQLWCHAR* Wide(const std::u16string& text) { return reinterpret_cast<const SQLWCHAR*>(text.c_str()); }
+const SQLWCHAR* Wide(const std::u16string& text) {
+    return reinterpret_cast<const SQLWCHAR*>(text.c_str());
+}
 
-bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+bool Succeeded(SQLRETURN rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
 
 } // namespace
 
@@ -30,7 +35,10 @@ std::u16string ToUtf16(std::string_view utf8) {
         if (lead < 0x80) {
             cp = lead;
         } else {
-            size_t need = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+            size_t need = lead >= 0xF0 && lead <= 0xF4  ? 4
+                          : lead >= 0xE0                ? 3
+                          : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                        : 0;
             if (need && i + need <= utf8.size()) {
                 char32_t value = lead & (0xFF >> (need + 1));
                 bool ok = true;
@@ -40,7 +48,8 @@ std::u16string ToUtf16(std::string_view utf8) {
                 }
                 // Overlong forms, surrogates and values beyond Unicode stay malformed.
                 static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-                if (ok && value >= kMinimum[need] && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF)) {
+                if (ok && value >= kMinimum[need] && value <= 0x10FFFF &&
+                    (value < 0xD800 || value > 0xDFFF)) {
                     cp = value;
                     length = need;
                 }
@@ -92,8 +101,8 @@ std::string ToUtf8(std::u16string_view utf16) {
 Handle& Handle::operator=(Handle&& other) noexcept {
     if (this != &other) {
         reset();
-        type_ = std::exchange(other.type_, 0);
-        handle_ = std::exchange(other.handle_, SQL_NULL_HANDLE);
+        type_ = std::exchange(other.type_, SQLSMALLINT{0});
+        handle_ = std::exchange(other.handle_, nullptr);
     }
     return *this;
 }
@@ -103,7 +112,9 @@ void Handle::reset() {
     handle_ = SQL_NULL_HANDLE;
 }
 
-Diagnostic Handle::diagnostic() const { return DiagnosticOf(type_, handle_); }
+Diagnostic Handle::diagnostic() const {
+    return DiagnosticOf(type_, handle_);
+}
 
 Diagnostic DiagnosticOf(SQLSMALLINT type_, SQLHANDLE handle_) {
     Diagnostic d;
@@ -127,6 +138,7 @@ Diagnostic DiagnosticOf(SQLSMALLINT type_, SQLHANDLE handle_) {
     d.native = native;
     size_t n = std::min<size_t>(length, message.size() - 1);
     d.message = text(message.data(), n);
+    while (!d.message.empty() && std::isspace(static_cast<unsigned char>(d.message.back()))) d.message.pop_back();
     return d;
 }
 
@@ -235,8 +247,8 @@ std::string Statement::column_name(int column) {
     SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
     if (!stmt_ || !Succeeded(SQLDescribeColW(stmt_.get(), static_cast<SQLUSMALLINT>(column), name,
-                                              static_cast<SQLSMALLINT>(std::size(name)), &length, &type,
-                                              &size, &digits, &nullable)))
+                                             static_cast<SQLSMALLINT>(std::size(name)), &length, &type, &size,
+                                             &digits, &nullable)))
         return {};
     size_t n = std::min<size_t>(length, std::size(name) - 1);
     return ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(name), n));
@@ -259,9 +271,10 @@ std::optional<std::string> Statement::text(int column) {
         if (indicator == SQL_NULL_DATA) return std::nullopt;
         // A chunk holds what fits before its terminating zero; the last one holds what is left.
         size_t capacity = std::size(chunk) - 1;
-        size_t units = indicator == SQL_NO_TOTAL || static_cast<size_t>(indicator) / sizeof(SQLWCHAR) > capacity
-                           ? capacity
-                           : static_cast<size_t>(indicator) / sizeof(SQLWCHAR);
+        size_t units =
+            indicator == SQL_NO_TOTAL || static_cast<size_t>(indicator) / sizeof(SQLWCHAR) > capacity
+                ? capacity
+                : static_cast<size_t>(indicator) / sizeof(SQLWCHAR);
         value.append(reinterpret_cast<const char16_t*>(chunk), units);
         if (rc == SQL_SUCCESS) break;
     }

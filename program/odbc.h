@@ -27,7 +27,7 @@ Diagnostic DiagnosticOf(SQLSMALLINT type, SQLHANDLE handle);
 
 // Owns one ODBC handle of one type and frees it on destruction.
 class Handle {
-public:
+  public:
     Handle() = default;
     Handle(SQLSMALLINT type, SQLHANDLE handle) : type_(type), handle_(handle) {}
     Handle(Handle&& other) noexcept { *this = std::move(other); }
@@ -43,14 +43,14 @@ public:
     // The first diagnostic record of this handle after a failed call.
     Diagnostic diagnostic() const;
 
-private:
+  private:
     SQLSMALLINT type_ = 0;
     SQLHANDLE handle_ = SQL_NULL_HANDLE;
 };
 
 // One connection to a data source, opened with a driver connection string.
 class Connection {
-public:
+  public:
     Connection() = default;
     Connection(Connection&&) = default;
     Connection& operator=(Connection&&) = default;
@@ -68,7 +68,7 @@ public:
     SQLHDBC native() const { return dbc_.get(); }
     const Diagnostic& error() const { return error_; }
 
-private:
+  private:
     Handle env_;
     Handle dbc_;
     bool connected_ = false;
@@ -77,7 +77,7 @@ private:
 
 // One statement on a connection: send SQL, fetch the rows of its result, read their columns.
 class Statement {
-public:
+  public:
     enum class Fetched { Row, NoRow, Error };
 
     Statement() = default;
@@ -103,7 +103,7 @@ public:
 
     const Diagnostic& error() const { return error_; }
 
-private:
+  private:
     Connection* connection_ = nullptr;
     Handle stmt_;
     Diagnostic error_;

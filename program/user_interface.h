@@ -43,6 +43,13 @@ public:
     // Ends the program after a fatal error. The caller still returns normally (nothing unwinds); a window
     // implementation quits its event loop, a terminal one exits, a test recorder notes it.
     virtual void end_program() = 0;
+
+    // Ends the program after a fatal error with a last word to the user ("Invalid File!"), which a window or
+    // terminal implementation shows as the program goes; by default only the program ends.
+    virtual void end_program_with_text(std::string_view final_text) {
+        (void)final_text;
+        end_program();
+    }
 };
 
 } // namespace orvan

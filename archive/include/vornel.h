@@ -207,7 +207,8 @@ VNL_API int VNL_CALL VNL_CREATETMP(char* folder, char* name);
 VNL_API int VNL_CALL VNL_FILECOPY(const char* source, const char* target);
 /* Records (on != 0) or forgets (on == 0) a directory that later packs with VNLF_STOREPATH store. */
 VNL_API void VNL_CALL VNL_RELATIVEPATH(const char* path, int on);
-/* Free bytes on a drive (0 the current one), 0 on failure. */
+/* Free bytes on a drive, 0 on failure; at most INT_MAX. On Linux drive 0 is the current folder's file system,
+ * drive 3 the root "/", and no other drive exists. */
 VNL_API int VNL_CALL VNL_GETDISKFREE(int drive);
 /* 1 when the path exists (file or folder), else 0. */
 VNL_API int VNL_CALL VNL_ARCHIVEEXISTS(const char* path);
@@ -216,7 +217,7 @@ VNL_API int VNL_CALL VNL_REMOVEARCHIVE(const char* path);
 /* Sets the progress window and message owner: 0 when the handle is set and both messages registered. */
 VNL_API int VNL_CALL VNL_PINIT_MP(VNL_HWND window);
 VNL_API int VNL_CALL VNL_P_VERSION(void);
-/* Sets the key used by packs with VNLF_ENCRYPT (at most 83 characters). */
+/* Sets the key used by packs with VNLF_ENCRYPT (at most 83 characters; a longer key is cut to 83). */
 VNL_API void VNL_CALL VNL_CRYPTKEY(const char* key);
 /* Installs the writer's user-interface hooks (null restores the fallbacks); the table is copied. */
 VNL_API void VNL_CALL VNL_PSETHOOKS(const VNL_HOOKS* hooks);

@@ -99,7 +99,8 @@ int delete_items(const std::string& name, const std::string& directory, const st
     }
 
     switch (find_item(source.get(), name, directory)) {
-    case FindResult::Found: break;
+    case FindResult::Found:
+        break;
     case FindResult::NotFound:
         if (!library_ui().quiet)
             show_box("File not found: " + directory + name, "WARNING",
@@ -111,7 +112,8 @@ int delete_items(const std::string& name, const std::string& directory, const st
         return fail(VNL_HEADER_ERROR);
     }
 
-    int copied = copy_other_items(source.get(), static_cast<uint64_t>(info.st_size), working.get(), name, directory);
+    int copied =
+        copy_other_items(source.get(), static_cast<uint64_t>(info.st_size), working.get(), name, directory);
     if (copied == VNL_HEADER_ERROR) {
         // The items before the damage are kept in the working file for the user; the archive is untouched.
         working.close();
@@ -135,7 +137,7 @@ int delete_items(const std::string& name, const std::string& directory, const st
 } // namespace vnl
 
 extern "C" VNL_API int VNL_CALL VNL_DELETEITEM(const char* name, const char* directory, const char* archive,
-                                              const char* folder, int flags) {
+                                               const char* folder, int flags) {
     // The folder may lose a trailing "/" on its way through VNL_CREATEPATH: work on a copy of it.
     std::string folder_copy = folder != nullptr ? folder : "";
     return vnl::delete_items(name != nullptr ? name : "", directory != nullptr ? directory : "",

@@ -44,7 +44,8 @@ ssize_t read_full(int fd, void* data, size_t size) {
 ssize_t pread_full(int fd, void* data, size_t size, off_t offset) {
     size_t done = 0;
     while (done < size) {
-        ssize_t got = ::pread(fd, static_cast<uint8_t*>(data) + done, size - done, offset + static_cast<off_t>(done));
+        ssize_t got =
+            ::pread(fd, static_cast<uint8_t*>(data) + done, size - done, offset + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return -1;
         if (got == 0) break;

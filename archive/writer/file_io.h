@@ -12,7 +12,7 @@ namespace vnl {
 
 // Owns one open file descriptor; closes it when replaced or destroyed.
 class FileHandle {
-public:
+  public:
     FileHandle() = default;
     explicit FileHandle(int fd) : fd_(fd) {}
     FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
@@ -27,7 +27,7 @@ public:
     // Closes the descriptor; false when the close reported an error (a late write failure).
     bool close();
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -42,17 +42,13 @@ bool pwrite_all(int fd, const void* data, size_t size, off_t offset);
 // Appending output with a fixed buffer. A failed write is remembered; later writes are dropped, and
 // failed() tells the caller once at the end, so the data path needs no checks of its own.
 class BufferedOutput {
-public:
+  public:
     explicit BufferedOutput(int fd, size_t capacity = 1 << 16) : fd_(fd), buffer_(capacity) {}
     void write(const uint8_t* data, size_t size);
-    void put(uint8_t byte) {
-        if (used_ == buffer_.size()) flush();
-        buffer_[used_++] = byte;
-    }
     bool flush();
     bool failed() const { return failed_; }
 
-private:
+  private:
     int fd_;
     std::vector<uint8_t> buffer_;
     size_t used_ = 0;

@@ -175,7 +175,9 @@ VNL_API int VNL_CALL VNL_CREATETMP(char* folder, char* name) {
     return 0;
 }
 
-VNL_API int VNL_CALL VNL_FILECOPY(const char* source, const char* target) { return vnl::file_copy(source, target); }
+VNL_API int VNL_CALL VNL_FILECOPY(const char* source, const char* target) {
+    return vnl::file_copy(source, target);
+}
 
 VNL_API void VNL_CALL VNL_RELATIVEPATH(const char* path, int on) {
     vnl::WriterState& state = vnl::writer_state();
@@ -193,9 +195,14 @@ VNL_API int VNL_CALL VNL_GETDISKFREE(int drive) {
     // has no further drive letters.
     const char* where = nullptr;
     switch (drive & 0xFF) {
-    case 0: where = "."; break;
-    case 3: where = "/"; break;
-    default: return 0;
+    case 0:
+        where = ".";
+        break;
+    case 3:
+        where = "/";
+        break;
+    default:
+        return 0;
     }
     struct statvfs info;
     if (::statvfs(where, &info) != 0) return 0;
@@ -204,7 +211,9 @@ VNL_API int VNL_CALL VNL_GETDISKFREE(int drive) {
     return free_bytes > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(free_bytes);
 }
 
-VNL_API int VNL_CALL VNL_ARCHIVEEXISTS(const char* path) { return vnl::path_exists(path) ? 1 : 0; }
+VNL_API int VNL_CALL VNL_ARCHIVEEXISTS(const char* path) {
+    return vnl::path_exists(path) ? 1 : 0;
+}
 
 VNL_API int VNL_CALL VNL_REMOVEARCHIVE(const char* path) {
     return path != nullptr && ::unlink(path) == 0 ? 0 : -1;

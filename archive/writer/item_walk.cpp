@@ -25,9 +25,11 @@ WalkStep ItemWalk::next(WalkedItem& item) {
     item.name.resize(item.header.name_length);
     item.directory.resize(item.header.directory_length);
     off_t names_at = static_cast<off_t>(position_ + kItemHeaderSize);
-    if (pread_full(fd_, item.name.data(), item.name.size(), names_at) != static_cast<ssize_t>(item.name.size()) ||
+    if (pread_full(fd_, item.name.data(), item.name.size(), names_at) !=
+            static_cast<ssize_t>(item.name.size()) ||
         pread_full(fd_, item.directory.data(), item.directory.size(),
-                   names_at + static_cast<off_t>(item.name.size())) != static_cast<ssize_t>(item.directory.size()))
+                   names_at + static_cast<off_t>(item.name.size())) !=
+            static_cast<ssize_t>(item.directory.size()))
         return WalkStep::ReadError;
     position_ += item.header.item_size();
     return WalkStep::Item;
@@ -47,9 +49,12 @@ FindResult find_item(int fd, const std::string& name, const std::string& directo
         case WalkStep::Item:
             if (is_same_item(item, name, directory)) return FindResult::Found;
             break;
-        case WalkStep::End: return FindResult::NotFound;
-        case WalkStep::HeaderError: return FindResult::HeaderError;
-        case WalkStep::ReadError: return FindResult::ReadError;
+        case WalkStep::End:
+            return FindResult::NotFound;
+        case WalkStep::HeaderError:
+            return FindResult::HeaderError;
+        case WalkStep::ReadError:
+            return FindResult::ReadError;
         }
     }
 }

@@ -26,11 +26,11 @@ enum class WalkStep {
 
 // Reads one item after another through positioned reads; the file position is not used.
 class ItemWalk {
-public:
+  public:
     ItemWalk(int fd, uint64_t file_size) : fd_(fd), file_size_(file_size) {}
     WalkStep next(WalkedItem& item);
 
-private:
+  private:
     int fd_;
     uint64_t file_size_;
     uint64_t position_ = 0; // where the next signature stands

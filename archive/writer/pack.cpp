@@ -65,12 +65,12 @@ struct DataSink {
 
 // The state of one pack call, from its arguments to the replacement of the archive.
 class Pack {
-public:
+  public:
     Pack(char* file, char* archive, char* folder, int method, int flags)
         : file_arg_(file), archive_arg_(archive), folder_arg_(folder), method_(method), flags_(flags) {}
     int run();
 
-private:
+  private:
     void prepare_arguments();
     int open_files();
     int decide_on_existing_item();
@@ -118,7 +118,7 @@ void Pack::prepare_arguments() {
 // Opens the file and the archive, creating the archive (and its folder) when missing. 0 to go on.
 int Pack::open_files() {
     input_ = FileHandle(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat input_info{};
+    struct stat input_info {};
     if (input_.is_open() && (::fstat(input_.get(), &input_info) != 0 || S_ISDIR(input_info.st_mode)))
         input_.close(); // folders are not packed
 
@@ -140,7 +140,7 @@ int Pack::open_files() {
         return clean_up(VNL_OPEN_ARCHIVE_FAILED);
     }
     // The same file under another spelling: packing the archive into itself is refused like the same path.
-    struct stat archive_info{};
+    struct stat archive_info {};
     if (::fstat(archive_stream_.get(), &archive_info) == 0 && archive_info.st_dev == input_info.st_dev &&
         archive_info.st_ino == input_info.st_ino) {
         error_box("Nothing to do (same archive): ", archive_);
@@ -156,12 +156,14 @@ int Pack::decide_on_existing_item() {
     bool look = !flag(VNLF_APPEND) || flag(VNLF_REPLACE | VNLF_ASKREPLACE | VNLF_SKIPEXISTING);
     if (archive_new_ || !look) return 0;
     switch (find_item(archive_stream_.get(), item_name_, item_directory_)) {
-    case FindResult::NotFound: return 0;
+    case FindResult::NotFound:
+        return 0;
     case FindResult::HeaderError:
     case FindResult::ReadError:
         error_box("Header error in archive: ", archive_);
         return clean_up(VNL_HEADER_ERROR);
-    case FindResult::Found: break;
+    case FindResult::Found:
+        break;
     }
 
     const std::string shown = item_directory_ + item_name_;
@@ -180,8 +182,8 @@ int Pack::decide_on_existing_item() {
     }
     archive_stream_.close();
     replacing_ = true;
-    int deleted = delete_items(item_name_, item_directory_, archive_, folder_arg_, flags_,
-                               DeleteMode::CopyForReplace);
+    int deleted =
+        delete_items(item_name_, item_directory_, archive_, folder_arg_, flags_, DeleteMode::CopyForReplace);
     return deleted == 0 ? 0 : clean_up(deleted);
 }
 
@@ -228,7 +230,8 @@ int Pack::make_working_copy() {
 
 DataEnd Pack::write_deflated(int input, DataSink& sink, uint32_t& crc, uint64_t& bytes_read) {
     z_stream stream{};
-    if (deflateInit2(&stream, level_from_flags(flags_), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, level_from_flags(flags_), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
         return DataEnd::WriteFailed;
     std::vector<uint8_t> in(kInputChunk), out(kDeflateOutput);
     DataEnd end = DataEnd::Done;
@@ -274,7 +277,7 @@ DataEnd Pack::write_stored(int input, DataSink& sink, uint32_t& crc, uint64_t& b
 
 // Writes the item at the end of the working file. 0 when the item is complete.
 int Pack::write_item() {
-    struct stat info{};
+    struct stat info {};
     if (::fstat(input_.get(), &info) != 0) {
         error_box("Error opening file: ", file_);
         return VNL_OPEN_FILE_FAILED;
@@ -321,17 +324,24 @@ int Pack::write_item() {
     if (encrypt) trad_cipher_init(sink.cipher, key.data(), key.size());
     uint32_t crc = 0;
     uint64_t bytes_read = 0;
-    DataEnd end = file_size > kLargestSize ? DataEnd::WriteFailed
+    DataEnd end = file_size > kLargestSize        ? DataEnd::WriteFailed
                   : method_ == VNL_METHOD_DEFLATE ? write_deflated(input_.get(), sink, crc, bytes_read)
                                                   : write_stored(input_.get(), sink, crc, bytes_read);
     if (!out.flush()) end = DataEnd::WriteFailed;
     uint64_t compressed = sink.written + (encrypt ? kEncryptionHeaderSize : 0);
-    if (end == DataEnd::Done && (bytes_read > kLargestSize || compressed > kLargestSize)) end = DataEnd::WriteFailed;
+    if (end == DataEnd::Done && (bytes_read > kLargestSize || compressed > kLargestSize))
+        end = DataEnd::WriteFailed;
     switch (end) {
-    case DataEnd::Done: break;
-    case DataEnd::Aborted: return VNL_ABORTED;
-    case DataEnd::ReadFailed: error_box("Error opening file: ", file_); return VNL_OPEN_FILE_FAILED;
-    case DataEnd::WriteFailed: error_box("Output write failure: ", archive_); return VNL_WRITE_FAILED;
+    case DataEnd::Done:
+        break;
+    case DataEnd::Aborted:
+        return VNL_ABORTED;
+    case DataEnd::ReadFailed:
+        error_box("Error opening file: ", file_);
+        return VNL_OPEN_FILE_FAILED;
+    case DataEnd::WriteFailed:
+        error_box("Output write failure: ", archive_);
+        return VNL_WRITE_FAILED;
     }
 
     // The header again, now with the CRC and the sizes (the size read, should the file have changed).
@@ -418,7 +428,8 @@ int Pack::run() {
         return VNL_WRITE_FAILED;
     }
     if (to_replace && !put_in_place(working_name, archive_)) {
-        show_box("New VNL file left as: " + working_name, "WARNING", VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
+        show_box("New VNL file left as: " + working_name, "WARNING",
+                 VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
         return VNL_REPLACE_FAILED;
     }
     return 0;

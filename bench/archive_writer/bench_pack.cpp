@@ -28,8 +28,8 @@ std::vector<unsigned char> mixed_content(size_t size) {
     std::mt19937 random(2008);
     std::vector<unsigned char> out;
     out.reserve(size);
-    static const char* const words[] = {"pedido ", "cliente ", "produto ", "valor ", "Sao Paulo ",
-                                        "entrega ", "0001 ", "representante ", "total ", "\r\n"};
+    static const char* const words[] = {"pedido ",  "cliente ", "produto ",       "valor ", "Sao Paulo ",
+                                        "entrega ", "0001 ",    "representante ", "total ", "\r\n"};
     int record = 0;
     while (out.size() < size) {
         switch (random() % 3) {
@@ -42,12 +42,14 @@ std::vector<unsigned char> mixed_content(size_t size) {
         case 1:
             for (int i = 0; i < 20; ++i, ++record) {
                 char line[64];
-                int n = std::snprintf(line, sizeof line, "%08d%-24s%012.2f", record, words[record % 9], record * 3.25);
+                int n = std::snprintf(line, sizeof line, "%08d%-24s%012.2f", record, words[record % 9],
+                                      record * 3.25);
                 out.insert(out.end(), line, line + n);
             }
             break;
         default:
-            for (int i = 0; i < 1000; ++i) out.push_back(static_cast<unsigned char>(random()));
+            for (int i = 0; i < 1000; ++i)
+                out.push_back(static_cast<unsigned char>(random()));
         }
     }
     out.resize(size);
@@ -82,14 +84,17 @@ Scratch& scratch() {
     return s;
 }
 
-int level_flags(int level) { return level == 3 ? VNLF_FAST : level == 8 ? VNLF_MAX : 0; }
+int level_flags(int level) {
+    return level == 3 ? VNLF_FAST : level == 8 ? VNLF_MAX : 0;
+}
 
 int pack_once(const std::string& file, const std::string& archive, int level) {
     std::remove(archive.c_str());
     char file_buffer[260], archive_buffer[260], folder_buffer[4] = "";
     std::snprintf(file_buffer, sizeof file_buffer, "%s", file.c_str());
     std::snprintf(archive_buffer, sizeof archive_buffer, "%s", archive.c_str());
-    return VNL_PACK(file_buffer, archive_buffer, folder_buffer, VNL_METHOD_DEFLATE, level_flags(level) | VNLF_QUIET);
+    return VNL_PACK(file_buffer, archive_buffer, folder_buffer, VNL_METHOD_DEFLATE,
+                    level_flags(level) | VNLF_QUIET);
 }
 
 void BM_Pack(benchmark::State& state) {
@@ -121,7 +126,8 @@ void BM_ZlibRawDeflate(benchmark::State& state) {
                 z.next_out = out.data();
                 z.avail_out = static_cast<uInt>(out.size());
                 deflate(&z, flush);
-                if (::write(target, out.data(), out.size() - z.avail_out) < 0) state.SkipWithError("write failed");
+                if (::write(target, out.data(), out.size() - z.avail_out) < 0)
+                    state.SkipWithError("write failed");
             } while (z.avail_out == 0);
         } while (got > 0);
         deflateEnd(&z);
@@ -142,7 +148,7 @@ void BM_PackPeakMemory(benchmark::State& state) {
         pid_t child = ::fork();
         if (child == 0) _exit(pack_once(file, archive, 8) == 0 ? 0 : 1);
         int status = 0;
-        struct rusage usage{};
+        struct rusage usage {};
         ::wait4(child, &status, 0, &usage);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("pack failed");
         peak_kb = usage.ru_maxrss;

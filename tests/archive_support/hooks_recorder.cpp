@@ -26,7 +26,8 @@ void HooksRecorder::reset() {
 
 std::vector<std::pair<uintptr_t, intptr_t>> HooksRecorder::progress_pairs() const {
     std::vector<std::pair<uintptr_t, intptr_t>> pairs;
-    for (const RecordedProgress& p : progress) pairs.emplace_back(p.wparam, p.lparam);
+    for (const RecordedProgress& p : progress)
+        pairs.emplace_back(p.wparam, p.lparam);
     return pairs;
 }
 
@@ -41,14 +42,19 @@ int HooksRecorder::message_box(void* context, VNL_HWND owner, const char* text, 
     }
     bool second = (style & VNL_MB_DEFBUTTON2) != 0;
     switch (style & VNL_MB_BUTTONS_MASK) {
-    case VNL_MB_OKCANCEL: return second ? VNL_IDCANCEL : VNL_IDOK;
+    case VNL_MB_OKCANCEL:
+        return second ? VNL_IDCANCEL : VNL_IDOK;
     case VNL_MB_YESNO:
-    case VNL_MB_YESNOCANCEL: return second ? VNL_IDNO : VNL_IDYES;
-    default: return VNL_IDOK;
+    case VNL_MB_YESNOCANCEL:
+        return second ? VNL_IDNO : VNL_IDYES;
+    default:
+        return VNL_IDOK;
     }
 }
 
-void HooksRecorder::beep(void* context, unsigned int style) { static_cast<HooksRecorder*>(context)->beeps.push_back(style); }
+void HooksRecorder::beep(void* context, unsigned int style) {
+    static_cast<HooksRecorder*>(context)->beeps.push_back(style);
+}
 
 unsigned int HooksRecorder::register_message(void*, const char* name) {
     if (std::strcmp(name, "CVNL1") == 0) return kProgressMessage;

@@ -26,7 +26,7 @@ struct RecordedProgress {
 };
 
 class HooksRecorder {
-public:
+  public:
     // Message numbers the recorder hands out for the two names the libraries register.
     static constexpr unsigned int kProgressMessage = 0xC101;
     static constexpr unsigned int kCancelMessage = 0xC102;
@@ -40,7 +40,9 @@ public:
 
     // The next boxes are answered with these buttons, in order; once the script is used up a box gets
     // its default button (the first one unless VNL_MB_DEFBUTTON2).
-    void answer(const std::vector<int>& buttons) { answers_.insert(answers_.end(), buttons.begin(), buttons.end()); }
+    void answer(const std::vector<int>& buttons) {
+        answers_.insert(answers_.end(), buttons.begin(), buttons.end());
+    }
     // The pump reports an abort request from its n-th call on (1 = the first); 0 never.
     void abort_from_pump_call(int n) { abort_from_ = n; }
 
@@ -53,7 +55,7 @@ public:
     // The wParam/lParam pairs of the progress messages, for compact comparisons.
     std::vector<std::pair<uintptr_t, intptr_t>> progress_pairs() const;
 
-private:
+  private:
     static int message_box(void* context, VNL_HWND owner, const char* text, const char* caption,
                            unsigned int style);
     static void beep(void* context, unsigned int style);

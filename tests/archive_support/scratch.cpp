@@ -27,8 +27,10 @@ void ScratchTest::SetUp() {
 
 void ScratchTest::TearDown() {
     std::filesystem::current_path(saved_cwd_);
-    if (had_tmpdir_) ::setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (had_tmpdir_)
+        ::setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
 }
@@ -43,16 +45,20 @@ void write_bytes(const std::string& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void write_text(const std::string& path, const std::string& text) { write_bytes(path, Bytes(text.begin(), text.end())); }
+void write_text(const std::string& path, const std::string& text) {
+    write_bytes(path, Bytes(text.begin(), text.end()));
+}
 
 std::vector<std::string> folder_entries(const std::string& path) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-void set_local_mtime(const std::string& path, int year, int month, int day, int hour, int minute, int second) {
+void set_local_mtime(const std::string& path, int year, int month, int day, int hour, int minute,
+                     int second) {
     std::tm local{};
     local.tm_year = year - 1900;
     local.tm_mon = month - 1;
@@ -69,8 +75,8 @@ Bytes mixed_content(size_t size, uint32_t seed) {
     std::mt19937 random(seed);
     Bytes out;
     out.reserve(size);
-    static const char* const words[] = {"pedido ", "cliente ", "produto ", "valor ", "Sao Paulo ", "entrega ",
-                                        "0001 ", "representante ", "total ", "\r\n"};
+    static const char* const words[] = {"pedido ",  "cliente ", "produto ",       "valor ", "Sao Paulo ",
+                                        "entrega ", "0001 ",    "representante ", "total ", "\r\n"};
     int record = 0;
     while (out.size() < size) {
         switch (random() % 3) {
@@ -86,11 +92,13 @@ Bytes mixed_content(size_t size, uint32_t seed) {
                 int n = std::snprintf(line, sizeof line, "%08d%-24s%012.2f", record, words[record % 9],
                                       record * 3.25);
                 out.insert(out.end(), line, line + n);
-                for (int b = 0; b < 8; ++b) out.push_back(static_cast<uint8_t>((record >> b) & 0x7F));
+                for (int b = 0; b < 8; ++b)
+                    out.push_back(static_cast<uint8_t>((record >> b) & 0x7F));
             }
             break;
         default: // random bytes
-            for (int i = 0; i < 1000; ++i) out.push_back(static_cast<uint8_t>(random()));
+            for (int i = 0; i < 1000; ++i)
+                out.push_back(static_cast<uint8_t>(random()));
         }
     }
     out.resize(size);

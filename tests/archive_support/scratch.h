@@ -16,12 +16,12 @@ using Bytes = std::vector<uint8_t>;
 // pointing at its subfolder "tmp" so that the libraries' temporary files can be watched. The folder is
 // removed afterwards and the former current folder and $TMPDIR come back.
 class ScratchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::string root_;       // absolute path of the scratch folder
-    std::string temp_;       // its "tmp" subfolder, the $TMPDIR of the test
+    std::string root_; // absolute path of the scratch folder
+    std::string temp_; // its "tmp" subfolder, the $TMPDIR of the test
     std::string saved_cwd_;
     std::string saved_tmpdir_;
     bool had_tmpdir_ = false;

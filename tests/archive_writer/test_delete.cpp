@@ -9,7 +9,7 @@ using namespace archive_test;
 namespace {
 
 class DeleteTest : public WriterTest {
-protected:
+  protected:
     void SetUp() override {
         WriterTest::SetUp();
         std::filesystem::create_directory("sub");
@@ -24,7 +24,8 @@ protected:
         Bytes bytes;
         for (size_t i : indexes) {
             auto begin = before_.begin() + static_cast<long>(items_[i].offset);
-            auto end = i + 1 < items_.size() ? before_.begin() + static_cast<long>(items_[i + 1].offset) : before_.end();
+            auto end = i + 1 < items_.size() ? before_.begin() + static_cast<long>(items_[i + 1].offset)
+                                             : before_.end();
             bytes.insert(bytes.end(), begin, end);
         }
         return bytes;
@@ -34,6 +35,7 @@ protected:
 };
 
 TEST_F(DeleteTest, RemovesEveryMatchingItemIgnoringCaseAndKeepsTheOthersInOrder) {
+    // clang-format off
     const struct {
         const char* name;
         const char* directory;
@@ -46,6 +48,7 @@ TEST_F(DeleteTest, RemovesEveryMatchingItemIgnoringCaseAndKeepsTheOthersInOrder)
         {"B.TXT", "\\", VNLF_TEMPDIR, "work/", {0, 2, 3}},
         {"B.TXT", "\\", VNLF_TEMPDIR, "", {0, 2, 3}}, // an empty folder means the current one
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.directory) + c.name);
         write_bytes("pkg.vnl", before_);
@@ -55,7 +58,8 @@ TEST_F(DeleteTest, RemovesEveryMatchingItemIgnoringCaseAndKeepsTheOthersInOrder)
         EXPECT_TRUE(folder_entries(temp_).empty());
     }
     EXPECT_TRUE(folder_entries("work").empty());
-    EXPECT_EQ(folder_entries("."), (std::vector<std::string>{"A.TXT", "B.TXT", "a.txt", "pkg.vnl", "sub", "tmp", "work"}));
+    EXPECT_EQ(folder_entries("."),
+              (std::vector<std::string>{"A.TXT", "B.TXT", "a.txt", "pkg.vnl", "sub", "tmp", "work"}));
 }
 
 TEST_F(DeleteTest, DeletingTheOnlyItemLeavesAnEmptyArchive) {
@@ -69,6 +73,9 @@ TEST_F(DeleteTest, FailuresShowTheirBoxAndKeepTheArchive) {
     write_text("junk.vnl", "this is no archive");
     const Bytes junk = read_bytes("junk.vnl");
     write_bytes("empty.vnl", {});
+    const Bytes cut(before_.begin(), before_.end() - 3); // the last item's data runs past the end
+    write_bytes("cut.vnl", cut);
+    // clang-format off
     const struct {
         const char* label;
         const char* name;
@@ -82,11 +89,13 @@ TEST_F(DeleteTest, FailuresShowTheirBoxAndKeepTheArchive) {
         {"empty archive", "A.TXT", "empty.vnl", 0, VNL_ITEM_NOT_FOUND,
          {{"File not found: \\A.TXT", "WARNING", kErrorBox}}},
         {"not an archive", "A.TXT", "junk.vnl", 0, VNL_HEADER_ERROR, {{"Header error in: junk.vnl", "ERROR", kErrorBox}}},
+        {"truncated archive", "Z.TXT", "cut.vnl", 0, VNL_HEADER_ERROR, {{"Header error in: cut.vnl", "ERROR", kErrorBox}}},
         {"missing archive", "A.TXT", "nope.vnl", 0, VNL_OPEN_ARCHIVE_FAILED,
          {{"Error opening archive: nope.vnl", "ERROR", kErrorBox}}},
         {"no default extension", "A.TXT", "pkg", 0, VNL_OPEN_ARCHIVE_FAILED,
          {{"Error opening archive: pkg", "ERROR", kErrorBox}}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         hooks.reset();
@@ -94,6 +103,7 @@ TEST_F(DeleteTest, FailuresShowTheirBoxAndKeepTheArchive) {
         EXPECT_EQ(boxes(), c.boxes);
         EXPECT_EQ(read_bytes("pkg.vnl"), before_);
         EXPECT_EQ(read_bytes("junk.vnl"), junk);
+        EXPECT_EQ(read_bytes("cut.vnl"), cut);
         EXPECT_EQ(std::filesystem::file_size("empty.vnl"), 0u);
         EXPECT_TRUE(folder_entries(temp_).empty());
     }
@@ -108,7 +118,8 @@ TEST_F(DeleteTest, DamageAfterTheItemLeavesTheCopySoFarAndTheArchiveUnchanged) {
     EXPECT_EQ(read_bytes("pkg.vnl"), damaged);
     std::vector<std::string> left = folder_entries(temp_);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(boxes(), (std::vector<Box>{{"New VNL file left as: " + temp_ + "/" + left[0], "WARNING", kErrorBox}}));
+    EXPECT_EQ(boxes(),
+              (std::vector<Box>{{"New VNL file left as: " + temp_ + "/" + left[0], "WARNING", kErrorBox}}));
     EXPECT_EQ(read_bytes(temp_ + "/" + left[0]), items_bytes({0, 2, 3}));
 }
 

@@ -14,6 +14,7 @@ class FileUtilitiesTest : public WriterTest {};
 TEST_F(FileUtilitiesTest, CreatePathMakesEveryMissingFolderAndShortensTheCallersPath) {
     write_text("afile", "x");
     std::filesystem::create_directory("a");
+    // clang-format off
     const struct {
         std::string path;
         int result;
@@ -26,6 +27,7 @@ TEST_F(FileUtilitiesTest, CreatePathMakesEveryMissingFolderAndShortensTheCallers
         {"", 0, "", {}},
         {"afile/x/", VNL_MKDIR_FAILED, "afile/x", {{"Error creating directory: afile/x", "ERROR", kErrorBox}}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         hooks.reset();
@@ -97,7 +99,7 @@ TEST_F(FileUtilitiesTest, ExistsRemoveAndDiskFree) {
     EXPECT_NEAR(static_cast<double>(current), static_cast<double>(expected), 64.0 * 1024 * 1024);
     EXPECT_GT(VNL_GETDISKFREE(3), 0);
     EXPECT_GT(VNL_GETDISKFREE(0x100 | 3), 0); // only the low 8 bits count
-    EXPECT_EQ(VNL_GETDISKFREE(1), 0);          // no drive A:
+    EXPECT_EQ(VNL_GETDISKFREE(1), 0);         // no drive A:
 }
 
 } // namespace

@@ -30,7 +30,8 @@ TEST_F(PackTest, EveryMethodLevelAndEncryptionDecodesBackToTheFile) {
         int zlib_level;
         uint16_t header_bits;
     };
-    const Level levels[] = {{0, 5, 0}, {VNLF_FAST, 3, 0x0100}, {VNLF_MAX, 8, 0x0200}, {VNLF_FAST | VNLF_MAX, 3, 0x0100}};
+    const Level levels[] = {
+        {0, 5, 0}, {VNLF_FAST, 3, 0x0100}, {VNLF_MAX, 8, 0x0200}, {VNLF_FAST | VNLF_MAX, 3, 0x0100}};
     const std::vector<Bytes> contents = {Bytes{}, mixed_content(1024, 1), mixed_content(200000, 2)};
     const std::string key = "Orvan-2008!";
     VNL_CRYPTKEY(key.c_str());
@@ -52,7 +53,8 @@ TEST_F(PackTest, EveryMethodLevelAndEncryptionDecodesBackToTheFile) {
                     int flags = level.flags | (encrypt ? VNLF_ENCRYPT : 0);
                     ASSERT_EQ(pack(name, "all.vnl", method, flags), 0) << name;
                     expected.push_back({name, method, level.zlib_level,
-                                        static_cast<uint16_t>(level.header_bits | (encrypt ? 0x4000 : 0)), &content});
+                                        static_cast<uint16_t>(level.header_bits | (encrypt ? 0x4000 : 0)),
+                                        &content});
                 }
 
     DecodedArchive archive = decode_archive(read_bytes("all.vnl"), key);
@@ -75,7 +77,9 @@ TEST_F(PackTest, EveryMethodLevelAndEncryptionDecodesBackToTheFile) {
         EXPECT_EQ(item.crc, crc_of(*want.content));
         EXPECT_EQ(item.uncompressed_size, want.content->size());
         EXPECT_EQ(item.compressed_size, item.payload.size() + (item.encrypted() ? 12 : 0));
-        if (item.encrypted()) { EXPECT_TRUE(item.check_byte_ok); }
+        if (item.encrypted()) {
+            EXPECT_TRUE(item.check_byte_ok);
+        }
         // The deflate stream is the one zlib makes at the level the flags ask for.
         if (want.method == VNL_METHOD_DEFLATE) {
             EXPECT_EQ(item.payload, raw_deflate(*want.content, want.zlib_level));
@@ -87,11 +91,14 @@ TEST_F(PackTest, EveryMethodLevelAndEncryptionDecodesBackToTheFile) {
 
 TEST_F(PackTest, AttributeFlagsGoIntoTheLowByte) {
     write_text("R.TXT", "read only");
-    std::filesystem::permissions("R.TXT", std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    std::filesystem::permissions("R.TXT", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    // clang-format off
     const struct {
         int flags;
         uint16_t low_byte;
     } cases[] = {{VNLF_READONLY, 0x01}, {VNLF_HIDDEN | VNLF_SYSTEM, 0x06}, {VNLF_FILEATTR, 0x01}, {0, 0x00}};
+    // clang-format on
     for (const auto& c : cases) {
         std::filesystem::remove("attr.vnl");
         ASSERT_EQ(pack("R.TXT", "attr.vnl", VNL_METHOD_STORE, c.flags), 0);
@@ -104,7 +111,8 @@ TEST_F(PackTest, AttributeFlagsGoIntoTheLowByte) {
 TEST_F(PackTest, KeyLongerThanTheKeyStoreIsCutTo83Characters) {
     write_text("S.TXT", "secret data");
     std::string key(100, 'k');
-    for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<char>('a' + i % 26);
     VNL_CRYPTKEY(key.c_str());
     ASSERT_EQ(pack("S.TXT", "key.vnl", VNL_METHOD_STORE, VNLF_ENCRYPT), 0);
     DecodedArchive cut = decode_archive(read_bytes("key.vnl"), key.substr(0, 83));
@@ -121,6 +129,7 @@ TEST_F(PackTest, StoredDirectoryFollowsFlagAndRecordedPath) {
     write_text("B.DAT", "b");
     std::string absolute_dir = root_ + "/sub/";
     std::replace(absolute_dir.begin(), absolute_dir.end(), '/', '\\');
+    // clang-format off
     const struct {
         std::string file;
         int flags;
@@ -135,6 +144,7 @@ TEST_F(PackTest, StoredDirectoryFollowsFlagAndRecordedPath) {
         {"sub/B.DAT", VNLF_STOREPATH, "/A/B/", "\\A\\B\\"},
         {"sub/B.DAT", 0, "dados", "\\"},
     };
+    // clang-format on
     int n = 0;
     for (const auto& c : cases) {
         if (c.recorded) VNL_RELATIVEPATH(c.recorded, 1);
@@ -144,12 +154,14 @@ TEST_F(PackTest, StoredDirectoryFollowsFlagAndRecordedPath) {
         DecodedArchive decoded = decode_archive(read_bytes(archive));
         ASSERT_EQ(decoded.items.size(), 1u);
         EXPECT_EQ(decoded.items[0].name, "B.DAT");
-        EXPECT_EQ(decoded.items[0].directory, c.directory) << c.file << " recorded " << (c.recorded ? c.recorded : "-");
+        EXPECT_EQ(decoded.items[0].directory, c.directory)
+            << c.file << " recorded " << (c.recorded ? c.recorded : "-");
     }
 }
 
 // What a pack does when the archive holds an item of the same name and directory (in any letter case).
 TEST_F(PackTest, ExistingItemIsSkippedAskedAboutReplacedOrAppended) {
+    // clang-format off
     const struct {
         const char* label;
         int flags;
@@ -173,6 +185,7 @@ TEST_F(PackTest, ExistingItemIsSkippedAskedAboutReplacedOrAppended) {
         {"append", VNLF_APPEND, {}, 0, {}, {"A.TXT", "B.TXT", "A.TXT", "a.txt"}},
         {"append in place", VNLF_APPEND | VNLF_INPLACE, {}, 0, {}, {"A.TXT", "B.TXT", "A.TXT", "a.txt"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         std::filesystem::remove("pkg.vnl");
@@ -191,9 +204,11 @@ TEST_F(PackTest, ExistingItemIsSkippedAskedAboutReplacedOrAppended) {
         }
         DecodedArchive after = decode_archive(read_bytes("pkg.vnl"));
         std::vector<std::string> names;
-        for (const DecodedItem& item : after.items) names.push_back(item.name);
+        for (const DecodedItem& item : after.items)
+            names.push_back(item.name);
         EXPECT_EQ(names, c.names_after);
-        EXPECT_EQ(std::string(after.items.back().content.begin(), after.items.back().content.end()), "new content");
+        EXPECT_EQ(std::string(after.items.back().content.begin(), after.items.back().content.end()),
+                  "new content");
     }
 }
 
@@ -235,13 +250,16 @@ TEST_F(PackTest, WritesTrimmedPathsAndTheDefaultExtensionBackIntoTheCallersBuffe
 
 TEST_F(PackTest, PackingTheArchiveIntoItselfIsRefused) {
     write_text("X.vnl", "");
+    // clang-format off
     const struct {
         const char* file;
         const char* archive;
     } cases[] = {{"x.VNL", "X.vnl"}, {"./X.vnl", "X.vnl"}, {"Y.VNL", "y.vnl"}};
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(pack(c.file, c.archive, VNL_METHOD_DEFLATE, 0), VNL_SAME_ARCHIVE) << c.file;
-        EXPECT_EQ(boxes(), (std::vector<Box>{{std::string("Nothing to do (same archive): ") + c.archive, "ERROR", kErrorBox}}));
+        EXPECT_EQ(boxes(), (std::vector<Box>{{std::string("Nothing to do (same archive): ") + c.archive,
+                                              "ERROR", kErrorBox}}));
         hooks.boxes.clear();
     }
     EXPECT_EQ(read_bytes("X.vnl"), Bytes{});
@@ -303,6 +321,7 @@ TEST_F(PackTest, ConfirmedAbortLeavesTheArchiveAsItWas) {
     int window_tag = 0;
     VNL_PINIT_MP(&window_tag);
     write_bytes("big.dat", mixed_content(300000, 5));
+    // clang-format off
     const struct {
         const char* label;
         bool archive_exists;
@@ -314,6 +333,7 @@ TEST_F(PackTest, ConfirmedAbortLeavesTheArchiveAsItWas) {
         {"new archive", false, 0, false},
         {"new archive in place", false, VNLF_INPLACE, true}, // stays as an empty, valid archive
     };
+    // clang-format on
     for (int method : {VNL_METHOD_DEFLATE, VNL_METHOD_STORE})
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.label) + (method == VNL_METHOD_STORE ? " stored" : " deflated"));
@@ -329,7 +349,9 @@ TEST_F(PackTest, ConfirmedAbortLeavesTheArchiveAsItWas) {
             EXPECT_EQ(hooks.progress_pairs(), (Pairs{{1, 25}, {1, 50}, {2, 0}, {2, 100}}));
             EXPECT_EQ(boxes(), (std::vector<Box>{{"Abort operation?", "Cancel Pressed", kAbortBox}}));
             EXPECT_EQ(std::filesystem::exists("pkg.vnl"), c.archive_after);
-            if (c.archive_after) { EXPECT_EQ(read_bytes("pkg.vnl"), before); }
+            if (c.archive_after) {
+                EXPECT_EQ(read_bytes("pkg.vnl"), before);
+            }
             EXPECT_TRUE(folder_entries(temp_).empty());
         }
 }
@@ -352,7 +374,8 @@ namespace {
 // it is brought next to the archive first, and nothing is left behind.
 TEST_F(PackTest, WorkingCopyOnAnotherFileSystemStillReplacesTheArchive) {
     std::string other = "/dev/shm/vnltest-XXXXXX";
-    if (::mkdtemp(other.data()) == nullptr || std::filesystem::space(other).capacity == std::filesystem::space(".").capacity)
+    if (::mkdtemp(other.data()) == nullptr ||
+        std::filesystem::space(other).capacity == std::filesystem::space(".").capacity)
         GTEST_SKIP() << "no second file system for the temporary folder";
     ::setenv("TMPDIR", other.c_str(), 1);
     make_archive("pkg.vnl", {{"A.TXT", "one"}, {"B.TXT", "two"}});

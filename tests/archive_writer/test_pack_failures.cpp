@@ -15,7 +15,7 @@ using namespace archive_test;
 namespace {
 
 class PackFailureTest : public WriterTest {
-protected:
+  protected:
     void SetUp() override {
         WriterTest::SetUp();
         make_archive("pkg.vnl", {{"A.TXT", "first"}, {"B.TXT", "second"}});
@@ -33,7 +33,7 @@ Bytes damaged(const Bytes& valid, const std::string& how) {
     if (how == "first volume signature") bytes[3] = 5;
     if (how == "zip file") bytes = {'P', 'K', 3, 4, 0, 0, 0, 0};
     if (how == "truncated data") bytes.resize(bytes.size() - 3);
-    if (how == "truncated header") bytes.resize(60); // inside the second item's header
+    if (how == "truncated header") bytes.resize(60);      // inside the second item's header
     if (how == "size past the end") bytes[18 + 3] = 0x40; // compressed size of the first item
     if (how == "stray bytes") bytes.insert(bytes.end(), {'Z', 'R'});
     return bytes;
@@ -55,6 +55,7 @@ TEST_F(PackFailureTest, DamagedArchiveIsAHeaderErrorAndStaysUnchanged) {
 
 TEST_F(PackFailureTest, FailuresBeforeWritingShowTheirBoxAndKeepTheArchive) {
     std::filesystem::create_directory("folder.vnl");
+    // clang-format off
     const struct {
         const char* label;
         std::string file, archive, folder;
@@ -74,6 +75,7 @@ TEST_F(PackFailureTest, FailuresBeforeWritingShowTheirBoxAndKeepTheArchive) {
          {{"Error creating directory: afile/sub", "ERROR", kErrorBox},
           {"Error creating Temp-File: pkg.vnl", "ERROR", kErrorBox}}},
     };
+    // clang-format on
     std::filesystem::create_directory("afolder");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -105,11 +107,13 @@ TEST_F(PackFailureTest, NewArchiveIsLeftEmptyAfterAMissingFileAndRemovedAfterABa
 // A write that the file system refuses (here: past the process's file size limit) ends the pack with 28.
 TEST_F(PackFailureTest, WriteFailureTakesThePartialItemAway) {
     write_bytes("big.dat", mixed_content(400000, 7));
+    // clang-format off
     const struct {
         const char* label;
         int flags;
         bool archive_exists;
     } cases[] = {{"working copy", 0, true}, {"in place", VNLF_INPLACE | VNLF_APPEND, true}, {"new archive", 0, false}};
+    // clang-format on
     std::signal(SIGXFSZ, SIG_IGN);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -127,7 +131,9 @@ TEST_F(PackFailureTest, WriteFailureTakesThePartialItemAway) {
         EXPECT_EQ(result, VNL_WRITE_FAILED);
         EXPECT_EQ(boxes(), (std::vector<Box>{{"Output write failure: out.vnl", "ERROR", kErrorBox}}));
         EXPECT_EQ(std::filesystem::exists("out.vnl"), c.archive_exists);
-        if (c.archive_exists) { EXPECT_EQ(read_bytes("out.vnl"), valid_); }
+        if (c.archive_exists) {
+            EXPECT_EQ(read_bytes("out.vnl"), valid_);
+        }
         EXPECT_TRUE(folder_entries(temp_).empty());
     }
 }
@@ -156,7 +162,8 @@ TEST_F(PackFailureTest, ArchiveThatCannotBeReplacedStaysAndTheNewOneIsLeftAsTheW
     EXPECT_EQ(archive_after, valid_);
     std::vector<std::string> left = folder_entries(temp_);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(boxes(), (std::vector<Box>{{"New VNL file left as: " + temp_ + "/" + left[0], "WARNING", kErrorBox}}));
+    EXPECT_EQ(boxes(),
+              (std::vector<Box>{{"New VNL file left as: " + temp_ + "/" + left[0], "WARNING", kErrorBox}}));
     DecodedArchive complete = decode_archive(read_bytes(temp_ + "/" + left[0]));
     ASSERT_EQ(complete.items.size(), 3u);
     EXPECT_EQ(complete.items[2].name, "C.TXT");

@@ -6,7 +6,8 @@
 namespace archive_test {
 
 void PrintTo(const Box& box, std::ostream* os) {
-    *os << "{\"" << box.text << "\", \"" << box.caption << "\", 0x" << std::hex << box.style << std::dec << "}";
+    *os << "{\"" << box.text << "\", \"" << box.caption << "\", 0x" << std::hex << box.style << std::dec
+        << "}";
 }
 
 void WriterTest::SetUp() {
@@ -43,7 +44,8 @@ int WriterTest::remove_item(const std::string& name, const std::string& director
 
 std::vector<Box> WriterTest::boxes() const {
     std::vector<Box> shown;
-    for (const RecordedBox& box : hooks.boxes) shown.push_back({box.text, box.caption, box.style});
+    for (const RecordedBox& box : hooks.boxes)
+        shown.push_back({box.text, box.caption, box.style});
     return shown;
 }
 

@@ -27,7 +27,7 @@ struct Box {
 void PrintTo(const Box& box, std::ostream* os);
 
 class WriterTest : public ScratchTest {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -39,7 +39,8 @@ protected:
     // The boxes shown so far, without owners.
     std::vector<Box> boxes() const;
     // Packs `files` (each with its content) into a new archive, with VNLF_APPEND.
-    void make_archive(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& files);
+    void make_archive(const std::string& archive,
+                      const std::vector<std::pair<std::string, std::string>>& files);
 
     HooksRecorder hooks;
     std::string file_back, archive_back, folder_back; // the caller's buffers after the last pack

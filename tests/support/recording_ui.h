@@ -26,6 +26,7 @@ public:
     std::vector<std::string> wait_windows; // titles of the wait windows shown
     bool wait_window_open = false;
     bool ended = false;
+    std::string final_text; // the last word of end_program_with_text
     int busy_depth = 0;
 
     BoxAnswer message_box(std::string_view caption, std::string_view text, BoxIcon icon,
@@ -48,6 +49,10 @@ public:
         wait_window_open = true;
     }
     void hide_wait_window() override { wait_window_open = false; }
+    void end_program_with_text(std::string_view text) override {
+        final_text = text;
+        ended = true;
+    }
 };
 
 } // namespace orvan::testing

@@ -117,9 +117,9 @@ bool Terminal::confirm(const std::string& question) {
 
 int Terminal::message_box(const char* text, const char* caption, unsigned int style) {
     end_progress();
-    ++box_count_;
     unsigned int buttons = style & VNL_MB_BUTTONS_MASK;
     if (buttons == VNL_MB_OK) {
+        ++box_count_;
         std::fprintf(stderr, "vnl: %s: %s\n", caption, text);
         return VNL_IDOK;
     }
@@ -170,16 +170,17 @@ std::optional<std::string> Terminal::read_key_from_terminal(bool twice) {
     termios saved{};
     bool have_termios = tcgetattr(fd, &saved) == 0;
     auto ask = [&](const char* prompt) {
-        std::fputs(prompt, tty);
-        std::fflush(tty);
+        // Echo goes off before the prompt shows, so nothing typed after it is echoed or lost.
         if (have_termios) {
             termios quiet = saved;
             quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            tcsetattr(fd, TCSAFLUSH, &quiet);
+            tcsetattr(fd, TCSANOW, &quiet);
         }
+        std::fputs(prompt, tty);
+        std::fflush(tty);
         char line[512] = {};
         bool got = std::fgets(line, sizeof line, tty) != nullptr;
-        if (have_termios) tcsetattr(fd, TCSAFLUSH, &saved);
+        if (have_termios) tcsetattr(fd, TCSANOW, &saved);
         std::fputs("\n", tty);
         std::string key = got ? line : "";
         while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();

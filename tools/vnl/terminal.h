@@ -31,7 +31,7 @@ public:
 
     // Standard input and standard error are terminals: questions can be asked.
     bool interactive() const { return interactive_; }
-    // Boxes the libraries showed since the counter was last read (and reset).
+    // Messages (boxes with only an OK button) the libraries showed since the counter was last read.
     int take_box_count();
     // Ends a progress line, if one is showing.
     void end_progress();

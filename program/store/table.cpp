@@ -1,0 +1,850 @@
+// The keyed record store over SQLite: files, the record buffer, keyset cursors and writes.
+#include "table.h"
+
+#include "cp1252.h"
+#include "schema.h"
+#include "upgrade.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <strings.h>
+
+namespace orvan::store {
+
+std::string_view error_text(int code) {
+    switch (code) {
+    case kOk:
+        return "No error";
+    case kFileNotFound:
+        return "File not found";
+    case kAccessDenied:
+        return "Access denied";
+    case kFileLocked:
+        return "File is locked";
+    case kRecordNotAvailable:
+        return "Record not available";
+    case kRecordNotFound:
+        return "Record not found";
+    case kInvalidDataFile:
+        return "Invalid data file";
+    case kFileNotOpen:
+        return "File not open";
+    case kDuplicateKey:
+        return "Creates duplicate key";
+    case kBadKey:
+        return "Invalid key";
+    case kKeysNeedRebuilding:
+        return "Keys need rebuilding";
+    case kLayoutMismatch:
+        return "Invalid record declaration";
+    case kAlreadyOpen:
+        return "File already open";
+    case kInvalidKeyFile:
+        return "Invalid key file";
+    case kDriverError:
+        return "Driver error";
+    default:
+        return "Unknown error";
+    }
+}
+
+namespace {
+
+constexpr int64_t kBeforeAll = std::numeric_limits<int64_t>::min();
+constexpr int64_t kAfterAll = std::numeric_limits<int64_t>::max();
+
+bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool is_ascii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+std::string to_utf8(std::string_view cp1252) {
+    return is_ascii(cp1252) ? std::string(cp1252) : cp1252_to_utf8(cp1252);
+}
+
+std::string column_text(sqlite3_stmt* stmt, int col) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    std::string_view utf8(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
+    return is_ascii(utf8) ? std::string(utf8) : utf8_to_cp1252(utf8);
+}
+
+double decimal_scale(int places) {
+    double scale = 1;
+    for (int i = 0; i < places; ++i)
+        scale *= 10;
+    return scale;
+}
+
+// A statement that is reset (and its bindings cleared) when the scope ends.
+struct Use {
+    sqlite3_stmt* stmt;
+    ~Use() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
+} // namespace
+
+// Prepared statements of an open table; key statements are prepared on first use.
+struct Table::Statements {
+    std::vector<schema::Column> columns;
+    std::string select; // "SELECT rowid, columns FROM table"
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* update = nullptr;
+    sqlite3_stmt* erase = nullptr;
+    sqlite3_stmt* count = nullptr;
+    sqlite3_stmt* physical_next = nullptr;
+    sqlite3_stmt* physical_previous = nullptr;
+    struct Key {
+        sqlite3_stmt* get = nullptr;
+        sqlite3_stmt* equal_next = nullptr;     // same values, later row id
+        sqlite3_stmt* equal_previous = nullptr; // same values, earlier row id
+        sqlite3_stmt* after = nullptr;          // first with greater values
+        sqlite3_stmt* before = nullptr;         // last with smaller values
+        sqlite3_stmt* first = nullptr;
+        sqlite3_stmt* last = nullptr;
+    };
+    std::vector<Key> keys;
+    std::vector<sqlite3_stmt*> all;
+};
+
+Table::Table(const TableDef& def)
+    : Table(def.layout(), std::string(def.prefix), std::string(def.path), std::string(def.label)) {}
+
+Table::Table(const Layout& layout, std::string prefix, std::string path, std::string label)
+    : layout_(layout), prefix_(std::move(prefix)), path_(std::move(path)), label_(std::move(label)),
+      record_(layout.record_size), memos_(layout.memos.size()), place_(layout.record_size) {
+    clear();
+}
+
+Table::~Table() {
+    close();
+}
+
+void Table::wrong_record(std::string_view layout) {
+    std::fprintf(stderr, "table store: record %.*s used on a table of another layout\n",
+                 static_cast<int>(layout.size()), layout.data());
+    std::abort();
+}
+
+int Table::fail(int code) {
+    error_ = code;
+    if (code != kDriverError) {
+        driver_code_ = 0;
+        driver_message_.clear();
+    }
+    return code;
+}
+
+int Table::fail_driver_of(int sqlite_code, sqlite3* db) {
+    driver_code_ = sqlite_code;
+    driver_message_ = db ? sqlite3_errmsg(db) : sqlite3_errstr(sqlite_code);
+    error_ = kDriverError;
+    return error_;
+}
+
+int Table::fail_driver(int sqlite_code) {
+    return fail_driver_of(sqlite_code, db_);
+}
+
+// Errors of statements that write.
+int Table::write_error(int rc) {
+    switch (rc & 0xFF) {
+    case SQLITE_CONSTRAINT:
+        return fail(kDuplicateKey);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return fail(kFileLocked);
+    case SQLITE_READONLY:
+        return fail(kAccessDenied);
+    default:
+        return fail_driver(rc);
+    }
+}
+
+sqlite3_stmt* Table::prepare(std::string_view sql) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        fail_driver(rc);
+        return nullptr;
+    }
+    stmts_->all.push_back(stmt);
+    return stmt;
+}
+
+void Table::finalize_all() {
+    if (!stmts_) return;
+    for (sqlite3_stmt* stmt : stmts_->all)
+        sqlite3_finalize(stmt);
+    stmts_.reset();
+}
+
+// ---- Files -------------------------------------------------------------------------------------------
+
+int Table::open(AccessMode mode) {
+    if (db_) return fail(kAlreadyOpen);
+    std::error_code ec;
+    if (!std::filesystem::exists(path_, ec)) return fail(kFileNotFound);
+    int flags =
+        (mode == AccessMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        fail_driver_of(rc, db);
+        sqlite3_close(db);
+        return error_;
+    }
+    db_ = db;
+    mode_ = mode;
+    sqlite3_busy_timeout(db_, busy_timeout_ms_);
+    // Each commit reaches the log at once and the file at the next checkpoint; a crash keeps the file sound.
+    sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    stmts_ = std::make_unique<Statements>();
+    if (check_schema() != kOk) {
+        int code = error_;
+        int driver_code = driver_code_;
+        std::string driver_message = driver_message_;
+        close();
+        error_ = code;
+        driver_code_ = driver_code;
+        driver_message_ = driver_message;
+        return code;
+    }
+    order_ = Order::None;
+    current_rowid_ = 0;
+    return ok();
+}
+
+// Checks that the file holds this layout's table, columns, version and indexes, then prepares the
+// statements every table needs.
+int Table::check_schema() {
+    struct Master {
+        std::string type, name, sql;
+    };
+    std::vector<Master> master;
+    {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db_, "SELECT type, name, sql FROM sqlite_master", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                auto text = [&](int col) {
+                    const unsigned char* t = sqlite3_column_text(stmt, col);
+                    return std::string(t ? reinterpret_cast<const char*>(t) : "");
+                };
+                master.push_back({text(0), text(1), text(2)});
+            }
+        sqlite3_finalize(stmt);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return fail(kFileLocked);
+        if (rc != SQLITE_DONE) return fail_driver(rc);
+    }
+    bool found = false;
+    for (const Master& m : master)
+        if (m.type == "table" && same_name(m.name, prefix_)) {
+            found = true;
+            prefix_ = m.name; // the name as stored
+        }
+    if (!found) return fail(kLayoutMismatch);
+
+    stmts_->columns = schema::columns(layout_);
+    const auto& columns = stmts_->columns;
+    {
+        std::string sql = "PRAGMA table_info(" + schema::quote(prefix_) + ")";
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
+        std::size_t n = 0;
+        bool match = true;
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                const char* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+                const char* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+                if (n >= columns.size() || !same_name(name ? name : "", columns[n].name) ||
+                    !same_name(type ? type : "", columns[n].type))
+                    match = false;
+                ++n;
+            }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) return fail_driver(rc);
+        if (!match || n != columns.size()) return fail(kLayoutMismatch);
+    }
+    {
+        const Registration* reg = UpgradeRegistry::instance().find(label_);
+        sqlite3_stmt* stmt = nullptr;
+        int version = 0;
+        if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            version = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        if (reg && version < reg->version) return fail(kLayoutMismatch);
+    }
+    for (const schema::Index& index : schema::indexes(layout_, prefix_)) {
+        bool present = false;
+        for (const Master& m : master)
+            if (m.type == "index" && m.name == index.name && m.sql == index.sql) present = true;
+        if (!present) return fail(kKeysNeedRebuilding);
+    }
+
+    std::string list = "rowid";
+    std::string names;
+    std::string params;
+    std::string sets;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        std::string q = schema::quote(columns[i].name);
+        list += ", " + q;
+        names += (i ? ", " : "") + q;
+        params += i ? ", ?" : "?";
+        sets += (i ? ", " : "") + q + " = ?";
+    }
+    std::string table = schema::quote(prefix_);
+    stmts_->select = "SELECT " + list + " FROM " + table;
+    auto& s = *stmts_;
+    s.insert = prepare("INSERT INTO " + table + " (" + names + ") VALUES (" + params + ")");
+    s.update = prepare("UPDATE " + table + " SET " + sets + " WHERE rowid = ?");
+    s.erase = prepare("DELETE FROM " + table + " WHERE rowid = ?");
+    s.count = prepare("SELECT count(*) FROM " + table);
+    s.physical_next = prepare(s.select + " WHERE rowid > ? ORDER BY rowid LIMIT 1");
+    s.physical_previous = prepare(s.select + " WHERE rowid < ? ORDER BY rowid DESC LIMIT 1");
+    if (!s.insert || !s.update || !s.erase || !s.count || !s.physical_next || !s.physical_previous)
+        return error_;
+    s.keys.resize(layout_.keys.size());
+    return ok();
+}
+
+int Table::close() {
+    if (!db_) return ok();
+    int result = kOk;
+    if (buffered_) {
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            result = write_error(sqlite3_extended_errcode(db_));
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        buffered_ = false;
+    }
+    finalize_all();
+    sqlite3_close(db_);
+    db_ = nullptr;
+    order_ = Order::None;
+    current_rowid_ = 0;
+    return result == kOk ? ok() : result;
+}
+
+int Table::remove_file(const std::string& path) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        std::remove((path + suffix).c_str());
+    if (std::remove(path.c_str()) == 0) return kOk;
+    return errno == ENOENT ? kFileNotFound : kAccessDenied;
+}
+
+int Table::remove() {
+    if (db_) return fail(kAlreadyOpen);
+    return fail(remove_file(path_));
+}
+
+int Table::create() {
+    if (db_) return fail(kAlreadyOpen);
+    int removed = remove_file(path_);
+    if (removed == kAccessDenied) return fail(kAccessDenied);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) {
+        const Registration* reg = UpgradeRegistry::instance().find(label_);
+        // Write-ahead logging lets other programs read while this one writes and the other way round; the
+        // log is folded back into the file when the last connection closes.
+        std::string sql =
+            "PRAGMA journal_mode = WAL; BEGIN; " + schema::create_table_sql(layout_, prefix_) + "; ";
+        for (const schema::Index& index : schema::indexes(layout_, prefix_))
+            sql += index.sql + "; ";
+        sql += "PRAGMA user_version = " + std::to_string(reg ? reg->version : 0) + "; COMMIT;";
+        rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        fail_driver_of(rc, db);
+        sqlite3_close(db);
+        remove_file(path_);
+        return error_;
+    }
+    sqlite3_close(db);
+    return ok();
+}
+
+int Table::build_keys() {
+    sqlite3* db = db_;
+    if (!db) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path_, ec)) return fail(kFileNotFound);
+        int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) {
+            fail_driver_of(rc, db);
+            sqlite3_close(db);
+            return error_;
+        }
+        sqlite3_busy_timeout(db, busy_timeout_ms_);
+    }
+    std::string sql = buffered_ ? "" : "BEGIN IMMEDIATE; ";
+    for (const schema::Index& index : schema::indexes(layout_, prefix_))
+        sql += "DROP INDEX IF EXISTS " + schema::quote(index.name) + "; " + index.sql + "; ";
+    if (!buffered_) sql += "COMMIT;";
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    int result = kOk;
+    if (rc != SQLITE_OK) {
+        int code = sqlite3_extended_errcode(db);
+        result = (code & 0xFF) == SQLITE_CONSTRAINT ? fail(kDuplicateKey)
+                 : (code & 0xFF) == SQLITE_BUSY     ? fail(kFileLocked)
+                                                    : fail_driver_of(code, db);
+        if (!buffered_) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    if (db != db_) sqlite3_close(db);
+    return result == kOk ? ok() : result;
+}
+
+int Table::send(std::string_view option) {
+    constexpr std::string_view kRecover = "recover=";
+    if (option.size() > kRecover.size() && same_name(option.substr(0, kRecover.size()), kRecover)) {
+        int seconds = std::atoi(std::string(option.substr(kRecover.size())).c_str());
+        busy_timeout_ms_ = seconds < 0 ? 0 : seconds * 1000;
+        if (db_) sqlite3_busy_timeout(db_, busy_timeout_ms_);
+    }
+    return ok();
+}
+
+// ---- The record buffer -------------------------------------------------------------------------------
+
+void Table::clear() {
+    std::fill(record_.begin(), record_.end(), uint8_t{0});
+    for (const FieldDesc& f : layout_.fields)
+        if (f.kind == FieldKind::String)
+            std::fill_n(record_.begin() + f.offset, static_cast<std::size_t>(f.size) * f.count, uint8_t{' '});
+    for (std::string& memo : memos_)
+        memo.clear();
+}
+
+void Table::copy_record_from(const Table& other) {
+    if (&other.layout_ != &layout_) wrong_record(other.layout_.name);
+    record_ = other.record_;
+    memos_ = other.memos_;
+}
+
+int Table::bind_record(sqlite3_stmt* stmt, int first) {
+    const auto& columns = stmts_->columns;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const schema::Column& c = columns[i];
+        int param = first + static_cast<int>(i);
+        if (c.field < 0) {
+            const std::string& memo = memos_[static_cast<std::size_t>(c.element)];
+            std::string text = to_utf8(std::string_view(memo).substr(0, kMemoMax));
+            sqlite3_bind_text(stmt, param, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            continue;
+        }
+        const FieldDesc& f = layout_.fields[static_cast<std::size_t>(c.field)];
+        const uint8_t* p = record_.data() + f.offset + static_cast<std::size_t>(c.element) * f.size;
+        switch (f.kind) {
+        case FieldKind::Byte:
+            sqlite3_bind_int(stmt, param, *p);
+            break;
+        case FieldKind::Long:
+            sqlite3_bind_int(stmt, param, *reinterpret_cast<const Long*>(p));
+            break;
+        case FieldKind::Date:
+            sqlite3_bind_int(stmt, param, reinterpret_cast<const Date*>(p)->yyyymmdd());
+            break;
+        case FieldKind::Real:
+            sqlite3_bind_double(stmt, param, *reinterpret_cast<const Real*>(p));
+            break;
+        case FieldKind::Decimal:
+            sqlite3_bind_double(stmt, param,
+                                static_cast<double>(decimal::load(p, f.size)) / decimal_scale(f.places));
+            break;
+        case FieldKind::String:
+        case FieldKind::CString: {
+            std::string_view raw(reinterpret_cast<const char*>(p), f.size);
+            if (f.kind == FieldKind::String) {
+                raw = detail::trim_right(raw);
+            } else {
+                std::size_t zero = raw.find('\0');
+                if (zero != std::string_view::npos) raw = raw.substr(0, zero);
+            }
+            std::string text = to_utf8(raw);
+            sqlite3_bind_text(stmt, param, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    return kOk;
+}
+
+void Table::read_row(sqlite3_stmt* stmt) {
+    const auto& columns = stmts_->columns;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const schema::Column& c = columns[i];
+        int col = static_cast<int>(i) + 1;
+        if (c.field < 0) {
+            std::string text = column_text(stmt, col);
+            if (text.size() > kMemoMax) text.resize(kMemoMax);
+            memos_[static_cast<std::size_t>(c.element)] = std::move(text);
+            continue;
+        }
+        const FieldDesc& f = layout_.fields[static_cast<std::size_t>(c.field)];
+        uint8_t* p = record_.data() + f.offset + static_cast<std::size_t>(c.element) * f.size;
+        switch (f.kind) {
+        case FieldKind::Byte:
+            *p = static_cast<uint8_t>(sqlite3_column_int64(stmt, col));
+            break;
+        case FieldKind::Long:
+            *reinterpret_cast<Long*>(p) = static_cast<int32_t>(sqlite3_column_int64(stmt, col));
+            break;
+        case FieldKind::Date:
+            reinterpret_cast<Date*>(p)->set_yyyymmdd(static_cast<int32_t>(sqlite3_column_int64(stmt, col)));
+            break;
+        case FieldKind::Real:
+            *reinterpret_cast<Real*>(p) = sqlite3_column_double(stmt, col);
+            break;
+        case FieldKind::Decimal:
+            if (!decimal::store(p, f.size, decimal::round_units(sqlite3_column_double(stmt, col), f.places)))
+                std::fill_n(p, f.size, uint8_t{0});
+            break;
+        case FieldKind::String:
+        case FieldKind::CString: {
+            std::string text = column_text(stmt, col);
+            std::size_t room = f.kind == FieldKind::String ? f.size : f.size - 1u;
+            std::size_t n = text.size() < room ? text.size() : room;
+            std::copy_n(text.data(), n, p);
+            std::fill(p + n, p + f.size, f.kind == FieldKind::String ? uint8_t{' '} : uint8_t{0});
+            break;
+        }
+        }
+    }
+}
+
+// ---- Reading -----------------------------------------------------------------------------------------
+
+bool Table::valid_key(int key) {
+    return key >= 0 && static_cast<std::size_t>(key) < layout_.keys.size();
+}
+
+// Binds the key's component values taken from a record image to parameters first, first+1, ...
+int Table::bind_key(sqlite3_stmt* stmt, int key, const uint8_t* record, int first) {
+    const KeyDesc& k = layout_.keys[static_cast<std::size_t>(key)];
+    for (std::size_t i = 0; i < k.parts.size(); ++i) {
+        const FieldDesc& f = layout_.fields[k.parts[i].field];
+        const uint8_t* p = record + f.offset;
+        int param = first + static_cast<int>(i);
+        switch (f.kind) {
+        case FieldKind::Byte:
+            sqlite3_bind_int(stmt, param, *p);
+            break;
+        case FieldKind::Long:
+            sqlite3_bind_int(stmt, param, *reinterpret_cast<const Long*>(p));
+            break;
+        case FieldKind::Date:
+            sqlite3_bind_int(stmt, param, reinterpret_cast<const Date*>(p)->yyyymmdd());
+            break;
+        case FieldKind::Real:
+            sqlite3_bind_double(stmt, param, *reinterpret_cast<const Real*>(p));
+            break;
+        case FieldKind::Decimal:
+            sqlite3_bind_double(stmt, param,
+                                static_cast<double>(decimal::load(p, f.size)) / decimal_scale(f.places));
+            break;
+        case FieldKind::String:
+        case FieldKind::CString: {
+            std::string_view raw(reinterpret_cast<const char*>(p), f.size);
+            if (f.kind == FieldKind::String) {
+                raw = detail::trim_right(raw);
+            } else {
+                std::size_t zero = raw.find('\0');
+                if (zero != std::string_view::npos) raw = raw.substr(0, zero);
+            }
+            std::string text = to_utf8(raw);
+            sqlite3_bind_text(stmt, param, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    return kOk;
+}
+
+// Steps a statement that returns at most one record: 0 with the record in the buffer, 33 without one, or an
+// error.
+int Table::step_row(sqlite3_stmt* stmt) {
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        int64_t rowid = sqlite3_column_int64(stmt, 0);
+        read_row(stmt);
+        current_rowid_ = rowid;
+        return ok();
+    }
+    if (rc == SQLITE_DONE) return fail(kRecordNotAvailable);
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) return fail(kFileLocked);
+    return fail_driver(rc);
+}
+
+int Table::set_physical() {
+    if (!db_) return fail(kFileNotOpen);
+    order_ = Order::Physical;
+    edge_ = Edge::Start;
+    return ok();
+}
+
+int Table::set_key(int key) {
+    if (!db_) return fail(kFileNotOpen);
+    if (!valid_key(key)) return fail(kBadKey);
+    order_ = Order::Key;
+    cursor_key_ = key;
+    edge_ = Edge::Place;
+    place_ = record_;
+    place_rowid_ = kBeforeAll;
+    return ok();
+}
+
+int Table::set_key_first(int key) {
+    if (!db_) return fail(kFileNotOpen);
+    if (!valid_key(key)) return fail(kBadKey);
+    order_ = Order::Key;
+    cursor_key_ = key;
+    edge_ = Edge::Start;
+    return ok();
+}
+
+int Table::set_key_last(int key) {
+    if (!db_) return fail(kFileNotOpen);
+    if (!valid_key(key)) return fail(kBadKey);
+    order_ = Order::Key;
+    cursor_key_ = key;
+    edge_ = Edge::End;
+    return ok();
+}
+
+int Table::next() {
+    if (!db_) return fail(kFileNotOpen);
+    if (order_ == Order::Physical) return read_physical(true);
+    if (order_ == Order::Key) return read_key(cursor_key_, true);
+    return fail(kRecordNotAvailable);
+}
+
+int Table::previous() {
+    if (!db_) return fail(kFileNotOpen);
+    if (order_ == Order::Physical) return read_physical(false);
+    if (order_ == Order::Key) return read_key(cursor_key_, false);
+    return fail(kRecordNotAvailable);
+}
+
+int Table::read_physical(bool forward) {
+    if (edge_ == (forward ? Edge::End : Edge::Start)) return fail(kRecordNotAvailable);
+    int64_t from = edge_ == Edge::Place ? place_rowid_ : forward ? kBeforeAll : kAfterAll;
+    sqlite3_stmt* stmt = forward ? stmts_->physical_next : stmts_->physical_previous;
+    Use use{stmt};
+    sqlite3_bind_int64(stmt, 1, from);
+    if (step_row(stmt) != kOk) return error_;
+    edge_ = Edge::Place;
+    place_rowid_ = current_rowid_;
+    return kOk;
+}
+
+// Prepares the statements that read in the order of a key: ORDER BY the key's components (the row id breaks
+// ties between equal values), forwards and backwards, from the start or the end, among equal values after
+// or before a row id, and beyond given values.
+int Table::prepare_key(int key) {
+    Statements::Key& ks = stmts_->keys[static_cast<std::size_t>(key)];
+    if (ks.get) return kOk;
+    const KeyDesc& k = layout_.keys[static_cast<std::size_t>(key)];
+    const int n = static_cast<int>(k.parts.size());
+    auto col = [&](int i) {
+        return schema::quote(layout_.fields[k.parts[static_cast<std::size_t>(i)].field].name);
+    };
+    auto order_by = [&](bool forward) {
+        std::string sql = " ORDER BY ";
+        for (int i = 0; i < n; ++i)
+            sql += col(i) + ((k.parts[static_cast<std::size_t>(i)].descending == forward) ? " DESC, " : ", ");
+        return sql + (forward ? "rowid" : "rowid DESC");
+    };
+    std::string equal;
+    for (int i = 0; i < n; ++i)
+        equal += (i ? " AND " : " WHERE ") + col(i) + " = ?" + std::to_string(i + 1);
+    // Strictly after (before) the values ?1..?n in the key's order.
+    auto beyond = [&](bool forward) {
+        auto op = [&](int i) {
+            return (k.parts[static_cast<std::size_t>(i)].descending == forward) ? std::string(" < ") : " > ";
+        };
+        bool uniform = true;
+        for (const KeyPart& part : k.parts)
+            uniform = uniform && part.descending == k.parts[0].descending;
+        if (uniform) {
+            std::string cols, params;
+            for (int i = 0; i < n; ++i) {
+                cols += (i ? ", " : "") + col(i);
+                params += (i ? ", ?" : "?") + std::to_string(i + 1);
+            }
+            return " WHERE (" + cols + ")" + op(0) + "(" + params + ")";
+        }
+        // Mixed directions: nested comparisons, led by a range on the first component for the index.
+        std::string nested = col(n - 1) + op(n - 1) + "?" + std::to_string(n);
+        for (int i = n - 2; i >= 0; --i) {
+            std::string p = "?" + std::to_string(i + 1);
+            nested = "(" + col(i) + op(i) + p + " OR (" + col(i) + " = " + p + " AND " + nested + "))";
+        }
+        return " WHERE " + col(0) + (op(0) == " > " ? " >= " : " <= ") + "?1 AND " + nested;
+    };
+    const std::string from = stmts_->select + " INDEXED BY " + schema::quote(k.name);
+    const std::string rowid = "?" + std::to_string(n + 1);
+    if (!(ks.get = prepare(from + equal + " ORDER BY rowid LIMIT 1")) ||
+        !(ks.first = prepare(from + order_by(true) + " LIMIT 1")) ||
+        !(ks.last = prepare(from + order_by(false) + " LIMIT 1")) ||
+        !(ks.equal_next = prepare(from + equal + " AND rowid > " + rowid + " ORDER BY rowid LIMIT 1")) ||
+        !(ks.equal_previous =
+              prepare(from + equal + " AND rowid < " + rowid + " ORDER BY rowid DESC LIMIT 1")) ||
+        !(ks.after = prepare(from + beyond(true) + order_by(true) + " LIMIT 1")) ||
+        !(ks.before = prepare(from + beyond(false) + order_by(false) + " LIMIT 1"))) {
+        ks.get = nullptr;
+        return error_;
+    }
+    return kOk;
+}
+
+int Table::read_key(int key, bool forward) {
+    if (edge_ == (forward ? Edge::End : Edge::Start)) return fail(kRecordNotAvailable);
+    if (prepare_key(key) != kOk) return error_;
+    Statements::Key& ks = stmts_->keys[static_cast<std::size_t>(key)];
+    if (edge_ != Edge::Place) {
+        sqlite3_stmt* stmt = forward ? ks.first : ks.last;
+        Use use{stmt};
+        if (step_row(stmt) != kOk) return error_;
+    } else {
+        // First the records with the place's values beyond its row id, then those beyond its values. A
+        // unique key holds no other record with the same values, unless they are blank texts.
+        const KeyDesc& k = layout_.keys[static_cast<std::size_t>(key)];
+        const bool may_repeat = !k.unique() || schema::unique_except_blank(layout_, k);
+        sqlite3_stmt* same = forward ? ks.equal_next : ks.equal_previous;
+        int rc = kRecordNotAvailable;
+        if (may_repeat || place_rowid_ == kBeforeAll) {
+            Use use{same};
+            bind_key(same, key, place_.data(), 1);
+            sqlite3_bind_int64(same,
+                               static_cast<int>(layout_.keys[static_cast<std::size_t>(key)].parts.size()) + 1,
+                               place_rowid_);
+            rc = step_row(same);
+        }
+        if (rc == kRecordNotAvailable) {
+            sqlite3_stmt* other = forward ? ks.after : ks.before;
+            Use use{other};
+            bind_key(other, key, place_.data(), 1);
+            rc = step_row(other);
+        }
+        if (rc != kOk) return rc;
+    }
+    edge_ = Edge::Place;
+    place_ = record_;
+    place_rowid_ = current_rowid_;
+    return kOk;
+}
+
+int Table::get(int key) {
+    if (!db_) return fail(kFileNotOpen);
+    if (!valid_key(key)) return fail(kBadKey);
+    if (prepare_key(key) != kOk) return error_;
+    sqlite3_stmt* stmt = stmts_->keys[static_cast<std::size_t>(key)].get;
+    Use use{stmt};
+    bind_key(stmt, key, record_.data(), 1);
+    int rc = step_row(stmt);
+    return rc == kRecordNotAvailable ? fail(kRecordNotFound) : rc;
+}
+
+// ---- Writing -----------------------------------------------------------------------------------------
+
+bool Table::writable() {
+    if (!db_) {
+        fail(kFileNotOpen);
+        return false;
+    }
+    if (mode_ == AccessMode::ReadOnly) {
+        fail(kAccessDenied);
+        return false;
+    }
+    return true;
+}
+
+int Table::add() {
+    if (!writable()) return error_;
+    Use use{stmts_->insert};
+    bind_record(stmts_->insert, 1);
+    int rc = sqlite3_step(stmts_->insert);
+    if (rc != SQLITE_DONE) return write_error(sqlite3_extended_errcode(db_));
+    current_rowid_ = sqlite3_last_insert_rowid(db_);
+    return ok();
+}
+
+int Table::update() {
+    if (!writable()) return error_;
+    if (current_rowid_ == 0) return fail(kRecordNotAvailable);
+    Use use{stmts_->update};
+    bind_record(stmts_->update, 1);
+    sqlite3_bind_int64(stmts_->update, static_cast<int>(stmts_->columns.size()) + 1, current_rowid_);
+    int rc = sqlite3_step(stmts_->update);
+    if (rc != SQLITE_DONE) return write_error(sqlite3_extended_errcode(db_));
+    if (sqlite3_changes(db_) == 0) return fail(kRecordNotAvailable); // deleted meanwhile
+    return ok();
+}
+
+int Table::erase() {
+    if (!writable()) return error_;
+    if (current_rowid_ == 0) return fail(kRecordNotAvailable);
+    Use use{stmts_->erase};
+    sqlite3_bind_int64(stmts_->erase, 1, current_rowid_);
+    int rc = sqlite3_step(stmts_->erase);
+    if (rc != SQLITE_DONE) return write_error(sqlite3_extended_errcode(db_));
+    bool gone = sqlite3_changes(db_) == 0;
+    current_rowid_ = 0;
+    return gone ? fail(kRecordNotAvailable) : ok();
+}
+
+int Table::begin_buffered() {
+    if (!writable()) return error_;
+    if (buffered_) return ok();
+    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return write_error(sqlite3_extended_errcode(db_));
+    buffered_ = true;
+    return ok();
+}
+
+int Table::flush() {
+    if (!db_) return fail(kFileNotOpen);
+    if (!buffered_) return ok();
+    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return write_error(sqlite3_extended_errcode(db_)); // still buffered: flush again
+    buffered_ = false;
+    return ok();
+}
+
+int64_t Table::count() {
+    if (!db_) {
+        fail(kFileNotOpen);
+        return -1;
+    }
+    Use use{stmts_->count};
+    int rc = sqlite3_step(stmts_->count);
+    if (rc != SQLITE_ROW) {
+        ((rc & 0xFF) == SQLITE_BUSY) ? fail(kFileLocked) : fail_driver(rc);
+        return -1;
+    }
+    ok();
+    return sqlite3_column_int64(stmts_->count, 0);
+}
+
+std::string Table::error_text() const {
+    if (error_ == kDriverError && !driver_message_.empty()) return driver_message_;
+    return std::string(::orvan::store::error_text(error_));
+}
+
+} // namespace orvan::store

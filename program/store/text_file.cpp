@@ -1,0 +1,106 @@
+// Files of lines and the fixed-width fields written into them.
+#include "text_file.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <sys/file.h>
+
+namespace orvan::store {
+
+int TextFile::fail_errno(int err) {
+    switch (err) {
+    case ENOENT:
+        return fail(kFileNotFound);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return fail(kAccessDenied);
+    default:
+        return fail(kDriverError);
+    }
+}
+
+int TextFile::open(AccessMode mode) {
+    if (file_) return fail(kAlreadyOpen);
+    std::error_code ec;
+    if (!std::filesystem::exists(path_, ec)) return fail(kFileNotFound);
+    file_ = std::fopen(path_.c_str(), mode == AccessMode::ReadOnly ? "rb" : "r+b");
+    if (!file_) return fail_errno(errno);
+    if (mode == AccessMode::ReadWriteDenyWrite && flock(fileno(file_), LOCK_EX | LOCK_NB) != 0) {
+        std::fclose(file_);
+        file_ = nullptr;
+        return fail(kFileLocked);
+    }
+    mode_ = mode;
+    return fail(kOk);
+}
+
+int TextFile::create() {
+    if (file_) return fail(kAlreadyOpen);
+    std::FILE* f = std::fopen(path_.c_str(), "wb");
+    if (!f) return fail_errno(errno);
+    return fail(std::fclose(f) == 0 ? kOk : kDriverError);
+}
+
+int TextFile::close() {
+    if (!file_) return fail(kOk);
+    int rc = std::fclose(file_); // also releases the lock
+    file_ = nullptr;
+    return fail(rc == 0 ? kOk : kDriverError);
+}
+
+int TextFile::append(std::string_view bytes) {
+    if (!file_) return fail(kFileNotOpen);
+    if (mode_ == AccessMode::ReadOnly) return fail(kAccessDenied);
+    if (std::fseek(file_, 0, SEEK_END) != 0 ||
+        std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0)
+        return fail_errno(errno);
+    return fail(kOk);
+}
+
+int TextFile::next_line(std::string& line) {
+    if (!file_) return fail(kFileNotOpen);
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(file_)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < kMaxLine + 1) line += static_cast<char>(c); // one more, for a CR before the LF
+    }
+    if (!any) return fail(std::ferror(file_) ? kDriverError : kRecordNotAvailable);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxLine) line.resize(kMaxLine);
+    return fail(kOk);
+}
+
+std::string FormatTextField(std::string_view value, bool numeric, std::size_t width) {
+    if (!numeric) {
+        std::string out(value.substr(0, width));
+        out.resize(width, ' ');
+        return out;
+    }
+    std::string digits;
+    for (char c : value)
+        if (c >= '0' && c <= '9') digits += c;
+    if (digits.size() > width) return digits.substr(digits.size() - width);
+    return std::string(width - digits.size(), '0') + digits;
+}
+
+int WriteTextField(TextFile& file, std::string_view value, bool numeric, std::size_t width) {
+    return file.append(FormatTextField(value, numeric, width));
+}
+
+std::string_view LineField(std::string_view line, std::size_t position, std::size_t width) {
+    if (position == 0 || position > line.size()) return {};
+    return line.substr(position - 1, width);
+}
+
+int64_t LineNumber(std::string_view line, std::size_t position, std::size_t width) {
+    int64_t value = 0;
+    for (char c : LineField(line, position, width))
+        if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+    return value;
+}
+
+} // namespace orvan::store

@@ -1,0 +1,64 @@
+// Files of lines: the fixed-width exchange texts are written field by field and read line by line, with the
+// same error codes as the keyed tables (2 missing, 5 refused, 32 locked, 33 at the end, 37 not open).
+#pragma once
+
+#include "table.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace orvan::store {
+
+class TextFile {
+  public:
+    // Lines longer than this are cut when read; the rest of the line is skipped.
+    static constexpr std::size_t kMaxLine = 400;
+
+    explicit TextFile(std::string path) : path_(std::move(path)) {}
+    ~TextFile() { close(); }
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    const std::string& name() const { return path_; }
+    bool is_open() const { return file_ != nullptr; }
+
+    // ReadWriteDenyWrite takes an exclusive lock on the file for as long as it is open (32 when another
+    // holder has it); ReadOnly and ReadWriteShared take none.
+    int open(AccessMode mode = AccessMode::ReadWriteDenyWrite);
+    int create(); // an empty file (replacing one of that name); stays closed
+    int close();
+
+    // Appends raw bytes at the end of the file.
+    int append(std::string_view bytes);
+    // The next line without its line end (CR LF or LF); 33 after the last line.
+    int next_line(std::string& line);
+
+    int error_code() const { return error_; }
+    std::string error_text() const { return std::string(::orvan::store::error_text(error_)); }
+
+  private:
+    int fail(int code) { return error_ = code; }
+    int fail_errno(int err);
+
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    AccessMode mode_ = AccessMode::ReadWriteDenyWrite;
+    int error_ = kOk;
+};
+
+// Appends one field of a fixed-width line. A numeric field keeps only the digits of the value, right-aligned
+// with leading zeros in `width` positions (an empty value gives zeros; a value with more digits keeps its
+// last `width` digits). A text field is left-aligned, padded with blanks and cut at `width`. A line ends
+// with the two-character field "\r\n". Returns the file's error code.
+int WriteTextField(TextFile& file, std::string_view value, bool numeric, std::size_t width);
+
+// The field text WriteTextField writes.
+std::string FormatTextField(std::string_view value, bool numeric, std::size_t width);
+
+// Reading fields of a line by 1-based position (columns past the end of the line are empty).
+std::string_view LineField(std::string_view line, std::size_t position, std::size_t width);
+int64_t LineNumber(std::string_view line, std::size_t position,
+                   std::size_t width); // its digits as an integer
+
+} // namespace orvan::store
