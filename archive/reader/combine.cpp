@@ -93,6 +93,7 @@ void show_unowned_error(const std::string& text) {
 
 extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int options) {
     using namespace vnl;
+    if (archive == nullptr || folder == nullptr) return kOutputFailed;
     // A folder shorter than three characters that is not a root stands for the current folder, which the
     // caller gets back in its buffer.
     std::string dest = folder;
@@ -159,14 +160,17 @@ extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int opt
         }
 
         uint8_t buffer[kChunkSize];
-        for (uint64_t offset = 0;;) {
-            size_t got = reader::read_at(volume.fd, offset, buffer, sizeof buffer);
+        uint64_t copied = 0;
+        for (;;) {
+            size_t got = reader::read_at(volume.fd, copied, buffer, sizeof buffer);
             if (got == 0) break;
             if (!append_all(out, buffer, got)) return fail_and_remove(kWriteFailed);
-            offset += got;
+            copied += got;
             if (++chunks % kChunksPerStep == 0 && progress_step()) return fail_and_remove(kAborted);
             if (got < sizeof buffer) break;
         }
+        // A read that failed inside the volume ends the copy early; the join must not pass for whole.
+        if (reader::file_length(volume.fd) != copied) return fail_and_remove(kWriteFailed);
     }
     if (!last) {
         show_unowned_error("VNL component file not found: " + volume_name(base, kMaxVolumes, true));

@@ -105,9 +105,7 @@ uint64_t volume_end(int archive, uint64_t start, uint64_t volume_size, uint64_t 
     uint64_t first_cut = limit;
     for (size_t k = highest; k >= 1; --k) {
         if (classify_signature(&window[k]) != Signature::Item) continue;
-        uint8_t header[kItemHeaderSize] = {};
-        read_at(archive, window_start + k, header, sizeof header);
-        ItemHeader item = decode_item_header(header);
+        ItemHeader item = decode_item_header(&window[k]); // bytes past the end of the file read as 0
         uint64_t names = uint64_t{item.name_length} + item.directory_length;
         // The nearest signature is measured with room for an encryption header whether the item has
         // one or not; an earlier header in front of a cut is measured exactly.
@@ -119,8 +117,9 @@ uint64_t volume_end(int archive, uint64_t start, uint64_t volume_size, uint64_t 
         first_hit = false;
     }
     // A volume of exactly 1 KB could be cut down to nothing by a run of items without data; then only the
-    // nearest signature decides, which always leaves the volume at least 461 bytes.
-    if (window_start + limit == start) limit = first_cut;
+    // nearest signature decides (a real header needs at most 562 bytes, so that cut keeps at least 461),
+    // and when even that cut leaves nothing, the lengths after the signature were not a header's.
+    if (window_start + limit == start) limit = first_cut > 0 ? first_cut : kChunkSize;
     return std::min(window_start + limit, archive_size);
 }
 
@@ -138,13 +137,13 @@ std::vector<uint64_t> plan_volumes(int archive, uint64_t volume_size, uint64_t a
     return ends;
 }
 
-// The stale volume of an earlier split under the other name of the same number would be opened first by a
-// reader or a join ("._NN" is looked for after ".-NN"); it goes, so the new set reads back whole.
 bool same_file(const struct stat& a, const std::string& path) {
     struct stat b {};
     return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The stale volume of an earlier split under the other name of the same number would be opened first by a
+// reader or a join ("._NN" is looked for after ".-NN"); it goes, so the new set reads back whole.
 void remove_stale_twin(const struct stat& archive, const std::string& base_path, int number, bool last) {
     std::string twin = volume_name(base_path, number, !last);
     if (!same_file(archive, twin)) ::unlink(twin.c_str());

@@ -99,6 +99,36 @@ TEST_F(SplitTest, SetIsTheArchiveInOrderWithTheFirstVolumeMarked) {
     EXPECT_EQ(read_file(path("PKG.ADM")), archive) << "the archive itself is never changed";
 }
 
+TEST_F(SplitTest, StraySignaturesInItemDataNeverLoseBytes) {
+    // Item data may hold the signature bytes by chance, followed by any lengths at all; the cuts they
+    // cause only shorten volumes.
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        Bytes data = filler(30000, static_cast<uint8_t>(seed));
+        uint32_t state = seed;
+        for (size_t at = 0; at + 40 < data.size(); at += 200 + state % 700) {
+            state = state * 1103515245u + 12345u;
+            data[at] = 'Z', data[at + 1] = 'R', data[at + 2] = 3, data[at + 3] = 4;
+            vnl::store_u16(&data[at + 36], static_cast<uint16_t>(state >> 8));
+            vnl::store_u16(&data[at + 38], static_cast<uint16_t>(state >> 20));
+        }
+        Bytes archive = stored_item("NOISE.DAT", data);
+        write_file(path("PKG.VNL"), archive);
+        for (int kb : {1, 3}) {
+            fs::remove_all(dir / "out");
+            fs::create_directory(dir / "out");
+            int result = VNL_SPLIT(path("PKG.VNL").c_str(), path("out").c_str(), kb, 0);
+            if (result == VNL_TOO_MANY_VOLUMES) continue; // 1 KB volumes may run out of numbers
+            ASSERT_EQ(result, VNL_OK) << "seed " << seed << ", " << kb << " KB";
+            std::vector<fs::path> volumes = volumes_of(dir / "out" / "PKG");
+            for (const fs::path& v : volumes) EXPECT_LE(fs::file_size(v), kb * 1024u) << v;
+            Bytes joined;
+            for (const fs::path& v : volumes) append(joined, read_file(v));
+            ASSERT_EQ(joined.size(), archive.size()) << "seed " << seed << ", " << kb << " KB";
+            EXPECT_TRUE(std::equal(joined.begin() + 40, joined.end(), archive.begin() + 40));
+        }
+    }
+}
+
 TEST_F(SplitTest, ItemWithoutDataBeforeACutStaysWholeInItsVolume) {
     // Volume size 2 KB; an item without data (header, name, directory only) ends where an item with a long
     // name begins, close to the end of the first volume. Cutting one byte before that signature alone would

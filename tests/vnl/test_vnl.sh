@@ -58,6 +58,10 @@ expect 1 "add of a missing file" -- vnl add pkg.vnl missing.txt
 has err "missing.txt"
 expect 1 "a folder without -r" -- vnl add pkg.vnl sub
 has err "is a folder"
+expect 0 "add a folder with -r" -- vnl add -r tree sub
+expect 0 "list the folder's archive" -- vnl list tree.vnl
+grep -E ' sub\\ +pedidos.txt$' out >/dev/null && grep -E ' sub\\ +segredo.txt$' out >/dev/null ||
+    fail "-r does not store what the folder holds with its directory"
 
 # List: every column a user needs.
 expect 0 "list" -- vnl list pkg.vnl
@@ -125,6 +129,8 @@ has out "vol/pkg.-01"
 has out "vol/pkg._"
 expect 0 "list a split set" -- vnl list --key-file key.txt vol/pkg.-01
 has out "4 items"
+expect 1 "list a split set without the key of its encrypted item" -- vnl list vol/pkg.-01
+has err "could not be read through"
 expect 0 "test a split set" -- vnl test --key-file key.txt vol/pkg.-01
 expect 0 "extract a split set" -- vnl x --key-file key.txt -d out4 vol/pkg.-01
 same clientes.txt out4/clientes.txt

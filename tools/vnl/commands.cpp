@@ -208,13 +208,21 @@ int list_archive(const Options& options, Terminal& terminal) {
         // The items of a split set are found by reading through them, volume after volume.
         items.clear();
         KeySource keys(options, terminal);
+        bool read_through = true;
         result = walk_items(archive, [&](const Item& item, char* volume) {
             items.push_back(item);
-            if (!item.encrypted() || keys.ensure_reader_key())
-                unpack(item, volume, "", VNLF_TEST | VNLF_QUIET | VNLF_PROGRESS);
-            return true;
+            if (item.encrypted() && !keys.ensure_reader_key()) read_through = false;
+            else if (unpack(item, volume, "", VNLF_TEST | VNLF_QUIET | VNLF_PROGRESS) != VNL_OK)
+                read_through = false;
+            return read_through;
         });
         terminal.end_progress();
+        if (result == VNL_OK && !read_through) {
+            print_listing(items);
+            std::fprintf(stderr, "vnl: %s: the listing stops at an item that could not be read through\n",
+                         archive.c_str());
+            return 1;
+        }
     }
     if (result != VNL_OK) {
         report_failure(terminal, archive, result);
@@ -293,7 +301,6 @@ int extract_items(const Options& options, Terminal& terminal) {
             return true;
         }
         terminal.take_box_count();
-        terminal.take_declined();
         int outcome = unpack(item, volume, destination, flags);
         terminal.end_progress();
         std::string shown = options.junk_paths ? item.name : item.path();

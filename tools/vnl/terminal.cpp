@@ -79,12 +79,6 @@ int Terminal::take_box_count() {
     return count;
 }
 
-bool Terminal::take_declined() {
-    bool declined = declined_;
-    declined_ = false;
-    return declined;
-}
-
 void Terminal::end_progress() {
     if (!progress_showing_) return;
     std::fputs("\r\033[K", stderr);
@@ -107,14 +101,6 @@ bool Terminal::pump() {
     return true;
 }
 
-bool Terminal::confirm(const std::string& question) {
-    if (!interactive_) return false;
-    end_progress();
-    std::fprintf(stderr, "%s [y/N] ", question.c_str());
-    std::string answer = read_answer();
-    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
-}
-
 int Terminal::message_box(const char* text, const char* caption, unsigned int style) {
     end_progress();
     unsigned int buttons = style & VNL_MB_BUTTONS_MASK;
@@ -129,7 +115,6 @@ int Terminal::message_box(const char* text, const char* caption, unsigned int st
     int yes = yes_no ? VNL_IDYES : VNL_IDOK;
     int no = buttons == VNL_MB_OKCANCEL ? VNL_IDCANCEL : VNL_IDNO;
     auto answered = [&](int answer, const char* how) {
-        if (answer != yes) declined_ = true;
         if (how) std::fprintf(stderr, "vnl: %s: %s -- %s\n", caption, text, how);
         return answer;
     };

@@ -35,11 +35,6 @@ public:
     int take_box_count();
     // Ends a progress line, if one is showing.
     void end_progress();
-    // Asks a yes/no question on the terminal (false when not interactive).
-    bool confirm(const std::string& question);
-    // True when the user answered a question of a library with No or Cancel (or the policy did) since the
-    // last call; resets the mark.
-    bool take_declined();
 
     // A key without echo from the terminal; asked twice when `twice`. Empty optional when no terminal.
     std::optional<std::string> read_key_from_terminal(bool twice);
@@ -53,7 +48,6 @@ private:
     bool interactive_ = false;
     bool progress_tty_ = false;
     bool progress_showing_ = false;
-    bool declined_ = false;
     int box_count_ = 0;
     int window_ = 0; // stands in for the progress window the libraries send to
 };
