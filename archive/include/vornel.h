@@ -133,7 +133,8 @@ typedef void* VNL_HWND;
 #define VNL_IDNO 7
 
 /* Progress messages: wParam 1 with lParam = percent done; wParam 2 with lParam 0 after a confirmed abort;
- * wParam 2 with lParam 100 at the end of a pack, delete or unpack that ran with VNLF_PROGRESS. */
+ * wParam 2 with lParam 100 at the end of a pack or unpack that ran with VNLF_PROGRESS, and at the end of a
+ * delete when the last pack ran with it. A failed pack or delete sends it before its error box. */
 #define VNL_PROGRESS_STEP 1
 #define VNL_PROGRESS_END 2
 
@@ -201,7 +202,7 @@ VNL_API int VNL_CALL VNL_SPLIT(const char* archive, const char* folder, int size
 /* Creates a folder with its parents; removes one trailing separator from a path longer than 3 characters. */
 VNL_API int VNL_CALL VNL_CREATEPATH(char* path);
 /* Creates a new empty file named "VNL..." in folder (the temporary folder when empty); `name` (at least
- * 260 bytes) receives its path. */
+ * 260 bytes) receives its path. A folder that is not empty goes through VNL_CREATEPATH, in place. */
 VNL_API int VNL_CALL VNL_CREATETMP(char* folder, char* name);
 /* Copies the bytes of source to target: 0 done, -1 failed (a partial target is deleted). */
 VNL_API int VNL_CALL VNL_FILECOPY(const char* source, const char* target);

@@ -17,9 +17,9 @@
 #include "item_reader.h"
 #include "library_ui.h"
 #include "volume_names.h"
+#include "whole_io.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -48,17 +48,6 @@ enum CombineResult {
     kNotFirstVolume = VNL_NOT_VNL_FILE,
     kVolumeMissing = VNL_COMPONENT_MISSING,
 };
-
-// Appends all bytes; false on any failure.
-bool append_all(int fd, const uint8_t* buffer, size_t size) {
-    for (size_t done = 0; done < size;) {
-        ssize_t put = ::write(fd, buffer + done, size - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
 
 // An open volume, closed when the loop moves on.
 struct OpenVolume {
@@ -164,7 +153,7 @@ extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int opt
         for (;;) {
             size_t got = reader::read_at(volume.fd, copied, buffer, sizeof buffer);
             if (got == 0) break;
-            if (!append_all(out, buffer, got)) return fail_and_remove(kWriteFailed);
+            if (!write_all(out, buffer, got)) return fail_and_remove(kWriteFailed);
             copied += got;
             if (++chunks % kChunksPerStep == 0 && progress_step()) return fail_and_remove(kAborted);
             if (got < sizeof buffer) break;

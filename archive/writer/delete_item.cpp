@@ -94,8 +94,9 @@ int delete_items(const std::string& name, const std::string& directory, const st
     FileHandle source(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info;
     if (!source.is_open() || ::fstat(source.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        fail(VNL_OPEN_ARCHIVE_FAILED); // the end message comes before the box
         error_box("Error opening archive: ", archive);
-        return fail(VNL_OPEN_ARCHIVE_FAILED);
+        return VNL_OPEN_ARCHIVE_FAILED;
     }
 
     switch (find_item(source.get(), name, directory)) {

@@ -1,6 +1,8 @@
-// Thin POSIX file helpers for the writer: an owning descriptor, whole reads and writes that survive
-// interruptions and short transfers, and the buffered output stream the pack writes its item through.
+// Thin POSIX file helpers for the writer: an owning descriptor and the buffered output stream the pack
+// writes its item through, beside the shared whole reads and writes.
 #pragma once
+
+#include "whole_io.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,14 +32,6 @@ class FileHandle {
   private:
     int fd_ = -1;
 };
-
-// Reads until `size` bytes are in or the file ends; the count read, or -1 on a read error.
-ssize_t read_full(int fd, void* data, size_t size);
-// The same at an absolute offset, leaving the file position alone.
-ssize_t pread_full(int fd, void* data, size_t size, off_t offset);
-// Writes all bytes; false on any failure.
-bool write_all(int fd, const void* data, size_t size);
-bool pwrite_all(int fd, const void* data, size_t size, off_t offset);
 
 // Appending output with a fixed buffer. A failed write is remembered; later writes are dropped, and
 // failed() tells the caller once at the end, so the data path needs no checks of its own.

@@ -97,11 +97,13 @@ bool make_hex_file(const std::string& folder, std::string& name) {
 int file_copy(const char* source, const char* target) {
     if (source == nullptr || target == nullptr) return -1;
     FileHandle in(::open(source, O_RDONLY | O_CLOEXEC));
-    if (!in.is_open()) return -1;
-    // Copying a file onto itself would truncate it before reading: its bytes are already the target's.
     struct stat source_info, target_info;
-    if (::fstat(in.get(), &source_info) == 0 && ::stat(target, &target_info) == 0 &&
-        source_info.st_dev == target_info.st_dev && source_info.st_ino == target_info.st_ino)
+    // A folder opens for reading here but is no file to copy: like any source that cannot be opened, it
+    // leaves the target untouched.
+    if (!in.is_open() || ::fstat(in.get(), &source_info) != 0 || S_ISDIR(source_info.st_mode)) return -1;
+    // Copying a file onto itself would truncate it before reading: its bytes are already the target's.
+    if (::stat(target, &target_info) == 0 && source_info.st_dev == target_info.st_dev &&
+        source_info.st_ino == target_info.st_ino)
         return 0;
     FileHandle out(::open(target, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!out.is_open()) return -1;

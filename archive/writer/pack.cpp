@@ -131,13 +131,16 @@ int Pack::open_files() {
         archive_stream_ = FileHandle(::open(archive_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         archive_new_ = archive_stream_.is_open();
     }
+    // The end message of the clean-up comes before these boxes, as the progress window expects.
     if (!input_.is_open()) {
+        clean_up(VNL_OPEN_FILE_FAILED); // a new archive stays, as a valid empty archive
         error_box("Error opening file: ", file_);
-        return clean_up(VNL_OPEN_FILE_FAILED); // a new archive stays, as a valid empty archive
+        return VNL_OPEN_FILE_FAILED;
     }
     if (!archive_stream_.is_open()) {
+        clean_up(VNL_OPEN_ARCHIVE_FAILED);
         error_box("Error opening archive: ", archive_);
-        return clean_up(VNL_OPEN_ARCHIVE_FAILED);
+        return VNL_OPEN_ARCHIVE_FAILED;
     }
     // The same file under another spelling: packing the archive into itself is refused like the same path.
     struct stat archive_info {};
@@ -174,7 +177,8 @@ int Pack::decide_on_existing_item() {
                                                    VNL_MB_OKCANCEL | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL);
         return clean_up(answer == VNL_IDCANCEL ? VNL_CANCELLED : VNL_ITEM_EXISTS);
     }
-    if (flag(VNLF_ASKREPLACE) && !flag(VNLF_REPLACE)) {
+    // Asking wins over replacing outright: with both flags the user still decides.
+    if (flag(VNLF_ASKREPLACE)) {
         int answer = show_box("Overwrite: " + shown, "WARNING",
                               VNL_MB_YESNOCANCEL | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL);
         if (answer == VNL_IDCANCEL) return clean_up(VNL_CANCELLED);
@@ -275,13 +279,12 @@ DataEnd Pack::write_stored(int input, DataSink& sink, uint32_t& crc, uint64_t& b
     }
 }
 
-// Writes the item at the end of the working file. 0 when the item is complete.
+// Writes the item at the end of the working file. 0 when the item is complete; otherwise -2 (aborted),
+// VNL_OPEN_FILE_FAILED (the file could not be read) or VNL_WRITE_FAILED, without a box: the caller shows
+// it once the partial item is gone and the clean-up has run.
 int Pack::write_item() {
     struct stat info {};
-    if (::fstat(input_.get(), &info) != 0) {
-        error_box("Error opening file: ", file_);
-        return VNL_OPEN_FILE_FAILED;
-    }
+    if (::fstat(input_.get(), &info) != 0) return VNL_OPEN_FILE_FAILED;
     uint64_t file_size = static_cast<uint64_t>(info.st_size);
     bool encrypt = flag(VNLF_ENCRYPT);
     int level = level_from_flags(flags_);
@@ -306,10 +309,7 @@ int Pack::write_item() {
     if (flag(VNLF_PROGRESS)) progress_begin(true, file_size);
 
     item_start_ = ::lseek(working_.get(), 0, SEEK_END);
-    if (item_start_ < 0) {
-        error_box("Output write failure: ", archive_);
-        return VNL_WRITE_FAILED;
-    }
+    if (item_start_ < 0) return VNL_WRITE_FAILED;
     BufferedOutput out(working_.get());
     uint8_t encoded[kItemHeaderSize];
     encode_item_header(header, encoded);
@@ -337,10 +337,8 @@ int Pack::write_item() {
     case DataEnd::Aborted:
         return VNL_ABORTED;
     case DataEnd::ReadFailed:
-        error_box("Error opening file: ", file_);
         return VNL_OPEN_FILE_FAILED;
     case DataEnd::WriteFailed:
-        error_box("Output write failure: ", archive_);
         return VNL_WRITE_FAILED;
     }
 
@@ -359,11 +357,7 @@ int Pack::write_item() {
         written = pwrite_all(working_.get(), check, sizeof check,
                              item_start_ + kItemHeaderSize + header.name_length + header.directory_length);
     }
-    if (!written) {
-        error_box("Output write failure: ", archive_);
-        return VNL_WRITE_FAILED;
-    }
-    return 0;
+    return written ? 0 : VNL_WRITE_FAILED;
 }
 
 // Takes a partly written item away again: a working copy is deleted, so is an archive this call created
@@ -415,7 +409,10 @@ int Pack::run() {
 
     if (int written = write_item(); written != 0) {
         discard_item();
-        return clean_up(written);
+        clean_up(written);
+        if (written == VNL_OPEN_FILE_FAILED) error_box("Error opening file: ", file_);
+        if (written == VNL_WRITE_FAILED) error_box("Output write failure: ", archive_);
+        return written;
     }
     bool to_replace = !working_is_archive();
     bool durable = !to_replace || ::fsync(working_.get()) == 0;

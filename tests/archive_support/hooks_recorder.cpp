@@ -34,7 +34,7 @@ std::vector<std::pair<uintptr_t, intptr_t>> HooksRecorder::progress_pairs() cons
 int HooksRecorder::message_box(void* context, VNL_HWND owner, const char* text, const char* caption,
                                unsigned int style) {
     auto* self = static_cast<HooksRecorder*>(context);
-    self->boxes.push_back({text, caption, style, owner});
+    self->boxes.push_back({text, caption, style, owner, self->progress.size()});
     if (!self->answers_.empty()) {
         int button = self->answers_.front();
         self->answers_.pop_front();

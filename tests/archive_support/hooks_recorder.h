@@ -15,6 +15,7 @@ struct RecordedBox {
     std::string caption;
     unsigned int style = 0;
     VNL_HWND owner = nullptr;
+    size_t progress_before = 0; // how many progress messages had been sent when the box appeared
 };
 
 struct RecordedProgress {

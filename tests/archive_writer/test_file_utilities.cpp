@@ -73,8 +73,11 @@ TEST_F(FileUtilitiesTest, FileCopyCopiesBytesAndLeavesNoPartialTarget) {
     EXPECT_EQ(read_bytes("target"), Bytes{});
 
     write_text("kept", "untouched");
-    EXPECT_EQ(VNL_FILECOPY("missing", "kept"), -1);
-    EXPECT_EQ(read_bytes("kept"), (Bytes{'u', 'n', 't', 'o', 'u', 'c', 'h', 'e', 'd'}));
+    std::filesystem::create_directory("folder");
+    for (const char* source : {"missing", "folder"}) { // neither can be opened as a file: target untouched
+        EXPECT_EQ(VNL_FILECOPY(source, "kept"), -1) << source;
+        EXPECT_EQ(read_bytes("kept"), (Bytes{'u', 'n', 't', 'o', 'u', 'c', 'h', 'e', 'd'})) << source;
+    }
     EXPECT_EQ(VNL_FILECOPY("source", "nofolder/target"), -1);
     // A copy onto the same file leaves it whole.
     EXPECT_EQ(VNL_FILECOPY("source", "./source"), 0);

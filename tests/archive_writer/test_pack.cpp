@@ -180,6 +180,8 @@ TEST_F(PackTest, ExistingItemIsSkippedAskedAboutReplacedOrAppended) {
         {"ask, No", VNLF_ASKREPLACE, {VNL_IDNO}, VNL_ANSWERED_NO, {{"Overwrite: \\a.txt", "WARNING", kOverwriteBox}}, {}},
         {"ask, Cancel", VNLF_ASKREPLACE, {VNL_IDCANCEL}, VNL_CANCELLED,
          {{"Overwrite: \\a.txt", "WARNING", kOverwriteBox}}, {}},
+        {"ask wins over replace", VNLF_ASKREPLACE | VNLF_REPLACE, {VNL_IDNO}, VNL_ANSWERED_NO,
+         {{"Overwrite: \\a.txt", "WARNING", kOverwriteBox}}, {}},
         {"replace", VNLF_REPLACE, {}, 0, {}, {"B.TXT", "a.txt"}},
         {"replace in place still copies", VNLF_REPLACE | VNLF_INPLACE, {}, 0, {}, {"B.TXT", "a.txt"}},
         {"append", VNLF_APPEND, {}, 0, {}, {"A.TXT", "B.TXT", "A.TXT", "a.txt"}},

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -104,8 +105,45 @@ TEST_F(PackFailureTest, NewArchiveIsLeftEmptyAfterAMissingFileAndRemovedAfterABa
     EXPECT_EQ(boxes(), (std::vector<Box>{{"Error creating directory: afile/sub", "ERROR", kErrorBox}}));
 }
 
-// A write that the file system refuses (here: past the process's file size limit) ends the pack with 28.
+// With a progress window, the clean-up's end message reaches it before the error box comes up.
+TEST_F(PackFailureTest, ErrorBoxFollowsTheEndMessage) {
+    int window_tag = 0;
+    ASSERT_EQ(VNL_PINIT_MP(&window_tag), 0);
+    std::filesystem::create_directory("folder.vnl");
+    // clang-format off
+    const struct {
+        const char* label;
+        std::function<int()> call;
+        int result;
+        std::string box;
+    } cases[] = {
+        {"file missing", [&] { return pack("nothere.txt", "pkg.vnl", VNL_METHOD_DEFLATE, VNLF_PROGRESS); },
+         VNL_OPEN_FILE_FAILED, "Error opening file: nothere.txt"},
+        {"archive is a folder", [&] { return pack("C.TXT", "folder.vnl", VNL_METHOD_DEFLATE, VNLF_PROGRESS); },
+         VNL_OPEN_ARCHIVE_FAILED, "Error opening archive: folder.vnl"},
+        // The delete keeps the progress switch as the pack before it left it: on.
+        {"delete, archive missing", [&] { return remove_item("A.TXT", "\\", "nope.vnl"); },
+         VNL_OPEN_ARCHIVE_FAILED, "Error opening archive: nope.vnl"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        hooks.reset();
+        EXPECT_EQ(c.call(), c.result);
+        using Pairs = std::vector<std::pair<uintptr_t, intptr_t>>;
+        EXPECT_EQ(hooks.progress_pairs(), (Pairs{{2, 100}}));
+        ASSERT_EQ(hooks.boxes.size(), 1u);
+        EXPECT_EQ(hooks.boxes[0].text, c.box);
+        EXPECT_EQ(hooks.boxes[0].progress_before, 1u);
+    }
+    EXPECT_EQ(read_bytes("pkg.vnl"), valid_);
+}
+
+// A write that the file system refuses (here: past the process's file size limit) ends the pack with 28,
+// its box coming after the end message.
 TEST_F(PackFailureTest, WriteFailureTakesThePartialItemAway) {
+    int window_tag = 0;
+    ASSERT_EQ(VNL_PINIT_MP(&window_tag), 0);
     write_bytes("big.dat", mixed_content(400000, 7));
     // clang-format off
     const struct {
@@ -125,11 +163,15 @@ TEST_F(PackFailureTest, WriteFailureTakesThePartialItemAway) {
         struct rlimit limited = saved;
         limited.rlim_cur = valid_.size() + 100000;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-        int result = pack("big.dat", "out.vnl", VNL_METHOD_STORE, c.flags);
+        int result = pack("big.dat", "out.vnl", VNL_METHOD_STORE, c.flags | VNLF_PROGRESS);
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
 
         EXPECT_EQ(result, VNL_WRITE_FAILED);
         EXPECT_EQ(boxes(), (std::vector<Box>{{"Output write failure: out.vnl", "ERROR", kErrorBox}}));
+        ASSERT_FALSE(hooks.boxes.empty());
+        ASSERT_FALSE(hooks.progress.empty());
+        EXPECT_EQ(hooks.boxes[0].progress_before, hooks.progress.size());
+        EXPECT_EQ(hooks.progress_pairs().back(), (std::pair<uintptr_t, intptr_t>{2, 100}));
         EXPECT_EQ(std::filesystem::exists("out.vnl"), c.archive_exists);
         if (c.archive_exists) {
             EXPECT_EQ(read_bytes("out.vnl"), valid_);

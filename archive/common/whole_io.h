@@ -1,0 +1,18 @@
+// Whole reads and writes on POSIX file descriptors for both libraries: each call carries on through
+// interruptions and short transfers until all bytes are moved, the file ends, or an error stops it.
+#pragma once
+
+#include <cstddef>
+#include <sys/types.h>
+
+namespace vnl {
+
+// Reads until `size` bytes are in or the file ends; the count read, or -1 on a read error.
+ssize_t read_full(int fd, void* data, size_t size);
+// The same at an absolute offset, leaving the file position alone.
+ssize_t pread_full(int fd, void* data, size_t size, off_t offset);
+// Writes all bytes; false on any failure.
+bool write_all(int fd, const void* data, size_t size);
+bool pwrite_all(int fd, const void* data, size_t size, off_t offset);
+
+} // namespace vnl
