@@ -4,12 +4,12 @@
 #include "item_reader.h"
 #include "library_ui.h"
 #include "reader_state.h"
+#include "volume_names.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 namespace vnl::reader {
 namespace {
@@ -99,27 +99,21 @@ size_t source_take(uint8_t* out, size_t size) {
 SourceEnd switch_volume() {
     ReaderState& s = state();
     // Both candidate names keep the folder and base name of the current volume.
-    const std::string& current = s.current_archive;
-    size_t name_start = current.find_last_of('/');
-    name_start = name_start == std::string::npos ? 0 : name_start + 1;
-    size_t dot = current.rfind('.');
-    std::string base = dot != std::string::npos && dot >= name_start ? current.substr(0, dot) : current;
-
+    std::string base = volume_base(s.current_archive);
     s.consumed_before += s.consumed_here;
     s.consumed_here = 0;
     ++s.volume_counter;
-    char number[16];
-    std::snprintf(number, sizeof number, "%02d", s.volume_counter);
-    std::string a = base + ".-" + number;
-    std::string b = base + "._" + number;
+    std::string a = volume_name(base, s.volume_counter, false);
+    std::string b = volume_name(base, s.volume_counter, true);
+    std::string number = a.substr(base.size() + 2); // the volume number as written in the names
 
     close_archive();
     std::string opened;
     int fd = open_volume(a, b, opened);
     if (fd < 0) {
         beep(VNL_MB_ICONERROR);
-        int answer = show_box(std::string("Please insert disk # ") + number + " and click OK to continue",
-                              "Change Disk", VNL_MB_OKCANCEL | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
+        int answer = show_box("Please insert disk # " + number + " and click OK to continue", "Change Disk",
+                              VNL_MB_OKCANCEL | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
         if (answer != VNL_IDOK) {
             close_output();
             return SourceEnd::Cancelled;

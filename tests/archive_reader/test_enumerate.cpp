@@ -137,6 +137,10 @@ TEST_F(Enumerate, FindsItemsByNameAndDirectory) {
     // Not found ended the walk: the next call starts at the first item.
     ASSERT_EQ(next_item(path, record), 0);
     EXPECT_STREQ(record.ITEM_FILE_NAME, "ONE.TXT");
+    // An unpack in between closes the archive, so the walk starts over as well.
+    EXPECT_EQ(unpack("three.bin", "", path, "", VNLF_TEST), 6);
+    ASSERT_EQ(next_item(path, record), 0);
+    EXPECT_STREQ(record.ITEM_FILE_NAME, "ONE.TXT");
 }
 
 TEST_F(Enumerate, QuietUnpackSilencesWalkErrors) {

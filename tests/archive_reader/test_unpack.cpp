@@ -366,6 +366,13 @@ TEST_F(Unpack, ProgressStepsAndCancel) {
     }
     user.abort_at_pump = -1;
 
+    // Registered without a window, the messages go nowhere.
+    VNL_UINIT_MP(nullptr);
+    user.messages.clear();
+    EXPECT_EQ(unpack("BIG.DAT", "", path, dest.string(), VNLF_PROGRESS | VNLF_OVERWRITE), 0);
+    EXPECT_TRUE(user.messages.empty());
+    VNL_UINIT_MP(&window);
+
     // Without VNLF_PROGRESS no messages go out and the boxes lose their owner.
     user.messages.clear();
     user.boxes.clear();
