@@ -2,6 +2,7 @@
 // logged before a run.
 #include "startup.h"
 #include "cp1252.h"
+#include "database.h"
 #include "file_errors.h"
 #include "log.h"
 #include "settings_files.h"
@@ -47,6 +48,13 @@ bool OpenMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& set
             CloseMainWindow();
             return false;
         }
+    }
+    if (setup.administrator) {
+        DatabaseSettings database{ReadSetting(kTandroCfg, "Configuração", "DataBase", ""),
+                                  ReadSetting(kTandroCfg, "Configuração", "Servidor", ""),
+                                  ReadSetting(kTandroCfg, "Configuração", "Usuário", ""),
+                                  ReadSetting(kTandroCfg, "Configuração", "Senha", "")};
+        OpenDatabase(ui, database);
     }
     options.company = ReadCompanyNumber();
     WriteLog(ui, "Iniciado - " + setup.caption);

@@ -101,6 +101,21 @@ void bind_plain(sqlite3_stmt* stmt, const std::vector<Role>& roles, int32_t id) 
     }
 }
 
+// Reads every column of the current row as its own type, as the program reading a record would.
+void read_columns(sqlite3_stmt* stmt) {
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+        switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER:
+            benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
+            break;
+        case SQLITE_FLOAT:
+            benchmark::DoNotOptimize(sqlite3_column_double(stmt, c));
+            break;
+        default:
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+        }
+}
+
 struct Plain {
     sqlite3* db = nullptr;
     std::vector<orvan::store::schema::Column> columns = orvan::store::schema::columns(Client::layout());
@@ -230,8 +245,7 @@ void BM_PlainGet(benchmark::State& state) {
         for (int32_t id : ids) {
             sqlite3_bind_int(get, 1, id);
             if (sqlite3_step(get) != SQLITE_ROW) state.SkipWithError("get failed");
-            for (int c = 0; c < sqlite3_column_count(get); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(get, c));
+            read_columns(get);
             sqlite3_reset(get);
         }
     sqlite3_finalize(get);
@@ -309,8 +323,7 @@ void BM_PlainWalk(benchmark::State& state) {
     for (auto _ : state) {
         int64_t count = 0;
         while (sqlite3_step(walk) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(walk); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(walk, c));
+            read_columns(walk);
             ++count;
         }
         sqlite3_reset(walk);

@@ -66,6 +66,14 @@ void ProgressWindow::set_progress_caption(std::string_view caption) { setWindowT
 
 void ProgressWindow::config_window() { ui_.config_window(); }
 
+void ProgressWindow::show_wait_window(std::string_view title, std::string_view line1, std::string_view line2) {
+    ui_.show_wait_window(title, line1, line2);
+}
+
+void ProgressWindow::hide_wait_window() { ui_.hide_wait_window(); }
+
 void ProgressWindow::end_program() { ui_.end_program(); }
+
+void ProgressWindow::end_program_with_text(std::string_view final_text) { ui_.end_program_with_text(final_text); }
 
 } // namespace orvan::gui

@@ -34,7 +34,10 @@ public:
     void beep() override;
     void set_progress_caption(std::string_view caption) override;
     void config_window() override;
+    void show_wait_window(std::string_view title, std::string_view line1, std::string_view line2) override;
+    void hide_wait_window() override;
     void end_program() override;
+    void end_program_with_text(std::string_view final_text) override;
 
 private:
     UserInterface& ui_;

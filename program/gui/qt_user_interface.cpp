@@ -3,6 +3,9 @@
 #include "config_window.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QIcon>
 #include <QMessageBox>
 #include <QWidget>
@@ -68,10 +71,32 @@ void QtUserInterface::config_window() {
     window.exec();
 }
 
+void QtUserInterface::show_wait_window(std::string_view title, std::string_view line1, std::string_view line2) {
+    auto window = std::make_unique<QDialog>(QApplication::activeWindow());
+    window->setWindowTitle(FromCore(title));
+    window->setWindowFlags(window->windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+    SetWindowIcon(window.get());
+    auto* layout = new QVBoxLayout(window.get());
+    layout->addWidget(new QLabel(FromCore(line1), window.get()));
+    layout->addWidget(new QLabel(FromCore(line2), window.get()));
+    window->show();
+    // The caller blocks the thread next: paint the window first.
+    QApplication::processEvents();
+    window->repaint();
+    wait_window_ = std::move(window);
+}
+
+void QtUserInterface::hide_wait_window() { wait_window_.reset(); }
+
 void QtUserInterface::end_program() {
     ended_ = true;
     QApplication::closeAllWindows();
     QApplication::exit(1);
+}
+
+void QtUserInterface::end_program_with_text(std::string_view final_text) {
+    ShowMessageBox("", final_text, BoxIcon::None, BoxButtons::Ok);
+    end_program();
 }
 
 void SetWindowIcon(QWidget* window) { window->setWindowIcon(QIcon(QStringLiteral(":/orvan.ico"))); }

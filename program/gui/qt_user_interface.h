@@ -6,6 +6,7 @@
 #include "user_interface.h"
 
 #include <QString>
+#include <memory>
 #include <string_view>
 
 class QWidget;
@@ -27,12 +28,16 @@ public:
     void process_events() override;
     void beep() override;
     void config_window() override;
+    void show_wait_window(std::string_view title, std::string_view line1, std::string_view line2) override;
+    void hide_wait_window() override;
     void end_program() override;
+    void end_program_with_text(std::string_view final_text) override;
 
     bool ended() const { return ended_; }
 
 private:
     bool ended_ = false;
+    std::unique_ptr<QWidget> wait_window_; // the database wait window while it is shown
 };
 
 // Shows a modal message box owned by the active window and returns the button pressed.

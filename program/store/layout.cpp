@@ -15,11 +15,11 @@ namespace {
     std::abort();
 }
 
+} // namespace
+
 bool same_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
-
-} // namespace
 
 int Layout::find_field(std::string_view field_name) const {
     for (std::size_t i = 0; i < fields.size(); ++i)

@@ -42,6 +42,9 @@ struct KeyDesc {
     bool primary() const { return (flags & kPrimary) != 0; }
 };
 
+// Names of tables, fields and columns compare without regard to case.
+bool same_name(std::string_view a, std::string_view b);
+
 // The largest memo text, in bytes.
 inline constexpr std::size_t kMemoMax = 64000;
 

@@ -59,10 +59,6 @@ namespace {
 constexpr int64_t kBeforeAll = std::numeric_limits<int64_t>::min();
 constexpr int64_t kAfterAll = std::numeric_limits<int64_t>::max();
 
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 bool is_ascii(std::string_view s) {
     for (char c : s)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -437,6 +433,49 @@ void Table::copy_record_from(const Table& other) {
     memos_ = other.memos_;
 }
 
+namespace {
+
+// Binds one field (one array element) of a record image as its column's value.
+void bind_field(sqlite3_stmt* stmt, int param, const FieldDesc& f, const uint8_t* p) {
+    switch (f.kind) {
+    case FieldKind::Byte:
+        sqlite3_bind_int(stmt, param, *p);
+        break;
+    case FieldKind::Long:
+        sqlite3_bind_int(stmt, param, *reinterpret_cast<const Long*>(p));
+        break;
+    case FieldKind::Date:
+        sqlite3_bind_int(stmt, param, reinterpret_cast<const Date*>(p)->yyyymmdd());
+        break;
+    case FieldKind::Real:
+        sqlite3_bind_double(stmt, param, *reinterpret_cast<const Real*>(p));
+        break;
+    case FieldKind::Decimal:
+        sqlite3_bind_double(stmt, param,
+                            static_cast<double>(decimal::load(p, f.size)) / decimal_scale(f.places));
+        break;
+    case FieldKind::String:
+    case FieldKind::CString: {
+        std::string_view raw(reinterpret_cast<const char*>(p), f.size);
+        if (f.kind == FieldKind::String) {
+            raw = detail::trim_right(raw);
+        } else {
+            std::size_t zero = raw.find('\0');
+            if (zero != std::string_view::npos) raw = raw.substr(0, zero);
+        }
+        if (is_ascii(raw)) { // the same bytes in UTF-8
+            sqlite3_bind_text(stmt, param, raw.data(), static_cast<int>(raw.size()), SQLITE_TRANSIENT);
+        } else {
+            std::string text = cp1252_to_utf8(raw);
+            sqlite3_bind_text(stmt, param, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
+        break;
+    }
+    }
+}
+
+} // namespace
+
 int Table::bind_record(sqlite3_stmt* stmt, int first) {
     const auto& columns = stmts_->columns;
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -449,38 +488,7 @@ int Table::bind_record(sqlite3_stmt* stmt, int first) {
             continue;
         }
         const FieldDesc& f = layout_.fields[static_cast<std::size_t>(c.field)];
-        const uint8_t* p = record_.data() + f.offset + static_cast<std::size_t>(c.element) * f.size;
-        switch (f.kind) {
-        case FieldKind::Byte:
-            sqlite3_bind_int(stmt, param, *p);
-            break;
-        case FieldKind::Long:
-            sqlite3_bind_int(stmt, param, *reinterpret_cast<const Long*>(p));
-            break;
-        case FieldKind::Date:
-            sqlite3_bind_int(stmt, param, reinterpret_cast<const Date*>(p)->yyyymmdd());
-            break;
-        case FieldKind::Real:
-            sqlite3_bind_double(stmt, param, *reinterpret_cast<const Real*>(p));
-            break;
-        case FieldKind::Decimal:
-            sqlite3_bind_double(stmt, param,
-                                static_cast<double>(decimal::load(p, f.size)) / decimal_scale(f.places));
-            break;
-        case FieldKind::String:
-        case FieldKind::CString: {
-            std::string_view raw(reinterpret_cast<const char*>(p), f.size);
-            if (f.kind == FieldKind::String) {
-                raw = detail::trim_right(raw);
-            } else {
-                std::size_t zero = raw.find('\0');
-                if (zero != std::string_view::npos) raw = raw.substr(0, zero);
-            }
-            std::string text = to_utf8(raw);
-            sqlite3_bind_text(stmt, param, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        }
+        bind_field(stmt, param, f, record_.data() + f.offset + static_cast<std::size_t>(c.element) * f.size);
     }
     return kOk;
 }
@@ -517,10 +525,14 @@ void Table::read_row(sqlite3_stmt* stmt) {
             break;
         case FieldKind::String:
         case FieldKind::CString: {
-            std::string text = column_text(stmt, col);
+            const char* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+            std::string_view value(utf8 ? utf8 : "",
+                                   static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
+            std::string converted;
+            if (!is_ascii(value)) value = converted = utf8_to_cp1252(value);
             std::size_t room = f.kind == FieldKind::String ? f.size : f.size - 1u;
-            std::size_t n = text.size() < room ? text.size() : room;
-            std::copy_n(text.data(), n, p);
+            std::size_t n = value.size() < room ? value.size() : room;
+            std::copy_n(value.data(), n, p);
             std::fill(p + n, p + f.size, f.kind == FieldKind::String ? uint8_t{' '} : uint8_t{0});
             break;
         }
@@ -539,39 +551,7 @@ int Table::bind_key(sqlite3_stmt* stmt, int key, const uint8_t* record, int firs
     const KeyDesc& k = layout_.keys[static_cast<std::size_t>(key)];
     for (std::size_t i = 0; i < k.parts.size(); ++i) {
         const FieldDesc& f = layout_.fields[k.parts[i].field];
-        const uint8_t* p = record + f.offset;
-        int param = first + static_cast<int>(i);
-        switch (f.kind) {
-        case FieldKind::Byte:
-            sqlite3_bind_int(stmt, param, *p);
-            break;
-        case FieldKind::Long:
-            sqlite3_bind_int(stmt, param, *reinterpret_cast<const Long*>(p));
-            break;
-        case FieldKind::Date:
-            sqlite3_bind_int(stmt, param, reinterpret_cast<const Date*>(p)->yyyymmdd());
-            break;
-        case FieldKind::Real:
-            sqlite3_bind_double(stmt, param, *reinterpret_cast<const Real*>(p));
-            break;
-        case FieldKind::Decimal:
-            sqlite3_bind_double(stmt, param,
-                                static_cast<double>(decimal::load(p, f.size)) / decimal_scale(f.places));
-            break;
-        case FieldKind::String:
-        case FieldKind::CString: {
-            std::string_view raw(reinterpret_cast<const char*>(p), f.size);
-            if (f.kind == FieldKind::String) {
-                raw = detail::trim_right(raw);
-            } else {
-                std::size_t zero = raw.find('\0');
-                if (zero != std::string_view::npos) raw = raw.substr(0, zero);
-            }
-            std::string text = to_utf8(raw);
-            sqlite3_bind_text(stmt, param, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        }
+        bind_field(stmt, first + static_cast<int>(i), f, record + f.offset);
     }
     return kOk;
 }

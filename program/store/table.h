@@ -45,8 +45,8 @@ enum ErrorCode : int {
     kKeysNeedRebuilding = 46,
     kLayoutMismatch = 47, // the file's record declaration is not the layout's
     kAlreadyOpen = 52,
-    kInvalidKeyFile = 88,     // not set by this store; opening treats it like 36 and 90
-    kDriverError = 90, // SQLite's own error; its code and message are kept
+    kInvalidKeyFile = 88, // not set by this store; opening treats it like 36 and 90
+    kDriverError = 90,    // SQLite's own error; its code and message are kept
 };
 
 // The text of an error code ("Creates duplicate key").

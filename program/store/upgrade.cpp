@@ -24,10 +24,6 @@ std::string field_name(std::string_view qualified) {
     return out;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 std::string literal(std::string_view text) {
     std::string out = "'";
     for (char c : text) {

@@ -81,9 +81,11 @@ TEST(Cli, RunsInTheFolderGivenWithMinusCAndReportsTheOutcome) {
                   .status,
               0);
 
+    // Without tandro.cfg the head office is told that no database is configured, and goes on.
+    const std::string no_database = "Aviso: Banco de dados não configurado!\n";
     Result done = Cli("-C matriz run --send --companies");
     EXPECT_EQ(done.status, 0) << done.err;
-    EXPECT_EQ(done.err, "Aviso: Comunicação concluída com sucesso.\n");
+    EXPECT_EQ(done.err, no_database + "Aviso: Comunicação concluída com sucesso.\n");
     EXPECT_EQ(done.out.rfind("Lendo arquivo de configuração...\n", 0), 0u) << done.out;
     EXPECT_NE(done.out.find("Pronto para receber e transmitir arquivos...\n"), std::string::npos);
     std::string log = ReadBytes("matriz/orvancom.log");
@@ -95,7 +97,7 @@ TEST(Cli, RunsInTheFolderGivenWithMinusCAndReportsTheOutcome) {
     std::filesystem::remove(server.home() / "vesto");
     Result failed = Cli("-C matriz run");
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.err, "Erro: Erro ao trocar para a pasta \"vesto\".\n");
+    EXPECT_EQ(failed.err, no_database + "Erro: Erro ao trocar para a pasta \"vesto\".\n");
 }
 
 TEST(Cli, HelpOnEachCommand) {

@@ -287,7 +287,10 @@ TEST_F(StoreTest, BufferedWritesReachOthersOnFlush) {
     Table other(kItems);
     ASSERT_EQ(other.open(), kOk);
     ASSERT_EQ(table.begin_buffered(), kOk);
-    add_items({1, 2, 3});
+    add_items({1, 2});
+    set_item(table, 2);
+    EXPECT_EQ(table.add(), kDuplicateKey); // refused alone: the stretch goes on
+    add_items({3});
     EXPECT_EQ(table.count(), 3); // this table sees its own writes
     EXPECT_EQ(other.count(), 0);
     ASSERT_EQ(table.flush(), kOk);

@@ -28,6 +28,8 @@ public:
     std::function<void()> on_config_window; // what "the user" does in the configuration window
     int config_windows = 0;                 // how often the configuration window was opened
     int beeps = 0;
+    std::vector<std::string> wait_windows; // titles of the wait windows shown
+    bool wait_window_open = false;
     bool ended = false;
     std::string final_text; // the last word of end_program_with_text
     int busy_depth = 0;
@@ -53,6 +55,11 @@ public:
         if (on_config_window) on_config_window();
     }
     void end_program() override { ended = true; }
+    void show_wait_window(std::string_view title, std::string_view, std::string_view) override {
+        wait_windows.emplace_back(title);
+        wait_window_open = true;
+    }
+    void hide_wait_window() override { wait_window_open = false; }
     void end_program_with_text(std::string_view text) override {
         final_text = text;
         ended = true;

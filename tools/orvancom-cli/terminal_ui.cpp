@@ -33,6 +33,12 @@ void TerminalUi::add_history(std::string_view line) {
     std::fflush(stdout);
 }
 
+void TerminalUi::end_program_with_text(std::string_view final_text) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%.*s\n", int(final_text.size()), final_text.data());
+    end_program();
+}
+
 void TerminalUi::end_program() {
     std::fflush(stdout);
     std::exit(1);

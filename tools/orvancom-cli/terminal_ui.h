@@ -14,6 +14,7 @@ public:
     void add_history(std::string_view line) override;
     void set_busy(bool) override {}
     void end_program() override;
+    void end_program_with_text(std::string_view final_text) override;
 };
 
 } // namespace orvan::cli
