@@ -95,3 +95,38 @@ TEST(Tables, Registrations) {
     EXPECT_EQ(r.find("vdicom")->former_names.at("ID_VENDA"), "ID");
     UpgradeRegistry::instance().clear();
 }
+
+// A renumbered client: the orders under its old id are moved to the new id while walking VDA:KEYCLIEN at
+// the old id, each change moving the order further along the key being walked; all three are moved once.
+TEST(Tables, RenumberingWalkMovesEveryOrderOnce) {
+    WorkFolder folder;
+    std::filesystem::create_directory("dados");
+    Table orders(kVendas);
+    ASSERT_EQ(orders.create(), 0);
+    ASSERT_EQ(orders.open(), 0);
+    const int32_t old_id = 900003, new_id = 950000;
+    int32_t number = 0;
+    for (int32_t client : {old_id, 12, old_id, 900004, old_id}) {
+        orders.clear();
+        orders.rec<Order>().ID = ++number;
+        orders.rec<Order>().NUMER = 1000 + number;
+        orders.rec<Order>().CLIEN = client;
+        ASSERT_EQ(orders.add(), 0);
+    }
+    orders.clear();
+    orders.rec<Order>().CLIEN = old_id;
+    ASSERT_EQ(orders.set_key(Order::KEYCLIEN), 0);
+    std::vector<int32_t> moved;
+    while (orders.next() == 0 && orders.rec<Order>().CLIEN == old_id) {
+        moved.push_back(orders.rec<Order>().ID);
+        orders.rec<Order>().CLIEN = new_id;
+        ASSERT_EQ(orders.update(), 0);
+    }
+    EXPECT_EQ(moved, (std::vector<int32_t>{1, 3, 5}));
+    orders.clear();
+    orders.rec<Order>().CLIEN = new_id;
+    ASSERT_EQ(orders.set_key(Order::KEYCLIEN), 0);
+    std::vector<int32_t> now;
+    while (orders.next() == 0 && orders.rec<Order>().CLIEN == new_id) now.push_back(orders.rec<Order>().ID);
+    EXPECT_EQ(now, (std::vector<int32_t>{1, 3, 5}));
+}
