@@ -432,3 +432,16 @@ TEST(SqlTable, OpenTablesShareOneConnectionThatTheLastOneToCloseEnds) {
     rec.close();
     EXPECT_EQ(db.program_connections(), 0);
 }
+
+TEST(Odbc, LongTextsArriveWholeAcrossTheDriversChunks) {
+    ScratchDatabase db;
+    AdminConnection admin(db.name());
+    // 2046 letters, then a character outside the 16-bit range whose two UTF-16 halves straddle the end of
+    // the first 2047-unit chunk, then enough accented letters for two more chunks.
+    std::string expected = std::string(2046, 'x') + "😀" + [] {
+        std::string s;
+        for (int i = 0; i < 3000; ++i) s += "ã";
+        return s;
+    }();
+    EXPECT_EQ(admin.value("SELECT repeat('x', 2046) || '😀' || repeat('ã', 3000)"), expected);
+}
