@@ -578,33 +578,28 @@ int Table::set_physical() {
     return ok();
 }
 
-int Table::set_key(int key) {
+int Table::set_key_cursor(int key, Edge edge) {
     if (!db_) return fail(kFileNotOpen);
     if (!valid_key(key)) return fail(kBadKey);
     order_ = Order::Key;
     cursor_key_ = key;
-    edge_ = Edge::Place;
-    place_ = record_;
-    place_rowid_ = kBeforeAll;
+    edge_ = edge;
     return ok();
+}
+
+int Table::set_key(int key) {
+    if (set_key_cursor(key, Edge::Place) != kOk) return error_;
+    place_ = record_;
+    place_rowid_ = kBeforeAll; // before every record with these values
+    return kOk;
 }
 
 int Table::set_key_first(int key) {
-    if (!db_) return fail(kFileNotOpen);
-    if (!valid_key(key)) return fail(kBadKey);
-    order_ = Order::Key;
-    cursor_key_ = key;
-    edge_ = Edge::Start;
-    return ok();
+    return set_key_cursor(key, Edge::Start);
 }
 
 int Table::set_key_last(int key) {
-    if (!db_) return fail(kFileNotOpen);
-    if (!valid_key(key)) return fail(kBadKey);
-    order_ = Order::Key;
-    cursor_key_ = key;
-    edge_ = Edge::End;
-    return ok();
+    return set_key_cursor(key, Edge::End);
 }
 
 int Table::next() {

@@ -432,3 +432,39 @@ TEST(SqlTable, OpenTablesShareOneConnectionThatTheLastOneToCloseEnds) {
     rec.close();
     EXPECT_EQ(db.program_connections(), 0);
 }
+
+TEST(Odbc, LongTextsArriveWholeAcrossTheDriversChunks) {
+    ScratchDatabase db;
+    AdminConnection admin(db.name());
+    // 2046 letters, then a character outside the 16-bit range whose two UTF-16 halves straddle the end of
+    // the first 2047-unit chunk, then enough accented letters for two more chunks.
+    std::string expected = std::string(2046, 'x') + "😀" + [] {
+        std::string s;
+        for (int i = 0; i < 3000; ++i)
+            s += "ã";
+        return s;
+    }();
+    EXPECT_EQ(admin.value("SELECT repeat('x', 2046) || '😀' || repeat('ã', 3000)"), expected);
+}
+
+TEST(SqlTable, ALostConnectionIsAnErrorAndTheNextOpenConnectsAgain) {
+    RecordingUi ui;
+    ScratchDatabase db;
+    OpenDatabase(ui, db.settings());
+    SqlTable ctr(DbReceivable::layout(), "tandro.ctr");
+    ASSERT_EQ(ctr.open(), 0);
+
+    // The server ends the program's session, as a restart or an administrator would.
+    AdminConnection("postgres")
+        .value("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname='" + db.name() +
+               "' AND pid<>pg_backend_pid()");
+    EXPECT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr"), 90);
+    EXPECT_FALSE(ctr.error_text().empty());
+    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT 'x'"), "") << "the free statement shares the lost connection";
+    EXPECT_EQ(ui.boxes.size(), 1u);
+
+    ctr.close();
+    ASSERT_EQ(ctr.open(), 0) << ctr.error_text();
+    EXPECT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr"), 0) << ctr.error_text();
+    EXPECT_EQ(ctr.next(), 33);
+}

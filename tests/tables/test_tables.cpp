@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 using namespace orvan::tables;
@@ -127,6 +128,38 @@ TEST(Tables, RenumberingWalkMovesEveryOrderOnce) {
     orders.rec<Order>().CLIEN = new_id;
     ASSERT_EQ(orders.set_key(Order::KEYCLIEN), 0);
     std::vector<int32_t> now;
-    while (orders.next() == 0 && orders.rec<Order>().CLIEN == new_id) now.push_back(orders.rec<Order>().ID);
+    while (orders.next() == 0 && orders.rec<Order>().CLIEN == new_id)
+        now.push_back(orders.rec<Order>().ID);
     EXPECT_EQ(now, (std::vector<int32_t>{1, 3, 5}));
+}
+
+// The sqlite3 command-line tool reads a clients table the program wrote: named columns, accents, numbers.
+TEST(Tables, SqliteCommandLineReadsAClientsTable) {
+    WorkFolder folder;
+    std::filesystem::create_directory("dados");
+    Table t(kClientes);
+    ASSERT_EQ(t.create(), 0);
+    ASSERT_EQ(t.open(), 0);
+    t.clear();
+    Client& c = t.rec<Client>();
+    c.ID = 900001;
+    c.NOME = "Jo\xE3o da Concei\xE7\xE3o";
+    c.MUNIC = "S\xE3o Paulo";
+    c.LIMCRED = 1500.5;
+    c.PRINC_PRODU[1] = "Cal\xE7"
+                       "ados";
+    t.memo(CLIENT_MEMO_OBS) = "Cliente \x93" "especial\x94";
+    ASSERT_EQ(t.add(), 0);
+    t.close();
+    FILE* out = popen("sqlite3 -header -separator '|' dados/clientes.tps "
+                      "'SELECT ID, NOME, MUNIC, LIMCRED, PRINC_PRODU_2, OBS FROM CLI'",
+                      "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buf[256];
+    while (fgets(buf, sizeof buf, out))
+        text += buf;
+    EXPECT_EQ(pclose(out), 0);
+    EXPECT_EQ(text, "ID|NOME|MUNIC|LIMCRED|PRINC_PRODU_2|OBS\n"
+                    "900001|João da Conceição|São Paulo|1500.5|Calçados|Cliente “especial”\n");
 }
