@@ -102,14 +102,19 @@ TEST_F(Enumerate, HeaderErrorsNameTheArchive) {
     std::string foreign = testarc::encode(item_one()) + "XXXX" + std::string(40, '\0');
     std::string truncated = testarc::archive({item_one(), item_two()});
     truncated.pop_back();
-    for (const std::string& bytes : {foreign, truncated}) {
+    struct Case {
+        std::string bytes;
+        const char* record_after; // the damaged item reaches the record; a foreign signature does not
+    } cases[] = {{foreign, "ONE.TXT"}, {truncated, "TWO.DAT"}};
+    for (const Case& c : cases) {
         user.boxes.clear();
-        std::string path = write_archive("bad.vnl", bytes);
+        std::string path = write_archive("bad.vnl", c.bytes);
         VNL_ITEM_RECORD record;
         int result;
         while ((result = next_item(path, record)) == 0) {
         }
         EXPECT_EQ(result, 8);
+        EXPECT_STREQ(record.ITEM_FILE_NAME, c.record_after);
         ASSERT_EQ(user.boxes.size(), 1u);
         EXPECT_EQ(user.boxes[0].caption, "ERROR");
         EXPECT_EQ(user.boxes[0].text, "Header error in archive: " + path);
