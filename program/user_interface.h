@@ -31,6 +31,12 @@ public:
     // Shows or clears the busy cursor.
     virtual void set_busy(bool busy) = 0;
 
+    // A small window without buttons that asks the user to wait while the thread is blocked (connecting
+    // to the database): a title and two lines of text. Shown until hide_wait_window.
+    virtual void show_wait_window(std::string_view /*title*/, std::string_view /*line1*/,
+                                  std::string_view /*line2*/) {}
+    virtual void hide_wait_window() {}
+
     // Lets the windows repaint and react while long work runs in the one thread.
     virtual void process_events() {}
 

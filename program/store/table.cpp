@@ -463,8 +463,12 @@ void bind_field(sqlite3_stmt* stmt, int param, const FieldDesc& f, const uint8_t
             std::size_t zero = raw.find('\0');
             if (zero != std::string_view::npos) raw = raw.substr(0, zero);
         }
-        std::string text = to_utf8(raw);
-        sqlite3_bind_text(stmt, param, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        if (is_ascii(raw)) { // the same bytes in UTF-8
+            sqlite3_bind_text(stmt, param, raw.data(), static_cast<int>(raw.size()), SQLITE_TRANSIENT);
+        } else {
+            std::string text = cp1252_to_utf8(raw);
+            sqlite3_bind_text(stmt, param, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
         break;
     }
     }
@@ -521,10 +525,14 @@ void Table::read_row(sqlite3_stmt* stmt) {
             break;
         case FieldKind::String:
         case FieldKind::CString: {
-            std::string text = column_text(stmt, col);
+            const char* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+            std::string_view value(utf8 ? utf8 : "",
+                                   static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
+            std::string converted;
+            if (!is_ascii(value)) value = converted = utf8_to_cp1252(value);
             std::size_t room = f.kind == FieldKind::String ? f.size : f.size - 1u;
-            std::size_t n = text.size() < room ? text.size() : room;
-            std::copy_n(text.data(), n, p);
+            std::size_t n = value.size() < room ? value.size() : room;
+            std::copy_n(value.data(), n, p);
             std::fill(p + n, p + f.size, f.kind == FieldKind::String ? uint8_t{' '} : uint8_t{0});
             break;
         }
@@ -570,33 +578,28 @@ int Table::set_physical() {
     return ok();
 }
 
-int Table::set_key(int key) {
+int Table::set_key_cursor(int key, Edge edge) {
     if (!db_) return fail(kFileNotOpen);
     if (!valid_key(key)) return fail(kBadKey);
     order_ = Order::Key;
     cursor_key_ = key;
-    edge_ = Edge::Place;
-    place_ = record_;
-    place_rowid_ = kBeforeAll;
+    edge_ = edge;
     return ok();
+}
+
+int Table::set_key(int key) {
+    if (set_key_cursor(key, Edge::Place) != kOk) return error_;
+    place_ = record_;
+    place_rowid_ = kBeforeAll; // before every record with these values
+    return kOk;
 }
 
 int Table::set_key_first(int key) {
-    if (!db_) return fail(kFileNotOpen);
-    if (!valid_key(key)) return fail(kBadKey);
-    order_ = Order::Key;
-    cursor_key_ = key;
-    edge_ = Edge::Start;
-    return ok();
+    return set_key_cursor(key, Edge::Start);
 }
 
 int Table::set_key_last(int key) {
-    if (!db_) return fail(kFileNotOpen);
-    if (!valid_key(key)) return fail(kBadKey);
-    order_ = Order::Key;
-    cursor_key_ = key;
-    edge_ = Edge::End;
-    return ok();
+    return set_key_cursor(key, Edge::End);
 }
 
 int Table::next() {

@@ -153,6 +153,7 @@ class Table {
     void read_row(sqlite3_stmt* stmt);
     int bind_key(sqlite3_stmt* stmt, int key, const uint8_t* record, int first);
     int step_row(sqlite3_stmt* stmt);
+    int set_key_cursor(int key, Edge edge);
     int prepare_key(int key);
     int read_key(int key, bool forward);
     int read_physical(bool forward);

@@ -151,6 +151,11 @@ TEST_F(FtpSessionTest, ListingKeepsTheMatchingNamesInServerOrder) {
               (std::vector<std::string>{"05A_20260102_080000.adm", "05_20260102_080000.adm", "05_config.adm"}));
     EXPECT_EQ(FtpListFiles(connection, "*.usr"), std::vector<std::string>{"07_20260102_080000.usr"});
     EXPECT_TRUE(FtpListFiles(connection, "99*.adm").empty());
+
+    // A listing that fails reads as an empty one; the error number tells them apart.
+    fs::remove_all(vesto());
+    EXPECT_TRUE(FtpListFiles(connection, "*.usr").empty());
+    EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_FTP_COULDNT_RETR_FILE));
     EXPECT_TRUE(ui.boxes.empty());
 }
 

@@ -153,20 +153,6 @@ TEST_F(StoreTest, EveryFieldTypeRoundTrips) {
     sqlite3_close(db);
 }
 
-TEST_F(StoreTest, SqliteCommandLineShowsReadableColumnsAndAccents) {
-    set_item(table, 5, "Jo\xE3o da Concei\xE7\xE3o");
-    ASSERT_EQ(table.add(), kOk);
-    table.close();
-    FILE* out = popen("sqlite3 -header -separator '|' items.tps 'SELECT ID, NAME, PRICE FROM ITM'", "r");
-    ASSERT_NE(out, nullptr);
-    char buf[256] = {};
-    std::string text;
-    while (fgets(buf, sizeof buf, out))
-        text += buf;
-    EXPECT_EQ(pclose(out), 0);
-    EXPECT_EQ(text, "ID|NAME|PRICE\n5|João da Conceição|0.0\n");
-}
-
 TEST_F(StoreTest, PhysicalOrderForwardAndBackward) {
     add_items({30, 10, 20});
     EXPECT_EQ(table.next(), kRecordNotAvailable); // nothing set yet

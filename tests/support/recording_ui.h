@@ -23,6 +23,8 @@ public:
     std::vector<std::string> actions;
     std::vector<std::string> history;
     std::deque<BoxAnswer> answers;
+    std::vector<std::string> wait_windows; // titles of the wait windows shown
+    bool wait_window_open = false;
     bool ended = false;
     std::string final_text; // the last word of end_program_with_text
     int busy_depth = 0;
@@ -42,6 +44,11 @@ public:
     void add_history(std::string_view line) override { history.emplace_back(line); }
     void set_busy(bool busy) override { busy_depth += busy ? 1 : -1; }
     void end_program() override { ended = true; }
+    void show_wait_window(std::string_view title, std::string_view, std::string_view) override {
+        wait_windows.emplace_back(title);
+        wait_window_open = true;
+    }
+    void hide_wait_window() override { wait_window_open = false; }
     void end_program_with_text(std::string_view text) override {
         final_text = text;
         ended = true;

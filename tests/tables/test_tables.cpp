@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 using namespace orvan::tables;
@@ -94,4 +95,71 @@ TEST(Tables, Registrations) {
     }
     EXPECT_EQ(r.find("vdicom")->former_names.at("ID_VENDA"), "ID");
     UpgradeRegistry::instance().clear();
+}
+
+// A renumbered client: the orders under its old id are moved to the new id while walking VDA:KEYCLIEN at
+// the old id, each change moving the order further along the key being walked; all three are moved once.
+TEST(Tables, RenumberingWalkMovesEveryOrderOnce) {
+    WorkFolder folder;
+    std::filesystem::create_directory("dados");
+    Table orders(kVendas);
+    ASSERT_EQ(orders.create(), 0);
+    ASSERT_EQ(orders.open(), 0);
+    const int32_t old_id = 900003, new_id = 950000;
+    int32_t number = 0;
+    for (int32_t client : {old_id, 12, old_id, 900004, old_id}) {
+        orders.clear();
+        orders.rec<Order>().ID = ++number;
+        orders.rec<Order>().NUMER = 1000 + number;
+        orders.rec<Order>().CLIEN = client;
+        ASSERT_EQ(orders.add(), 0);
+    }
+    orders.clear();
+    orders.rec<Order>().CLIEN = old_id;
+    ASSERT_EQ(orders.set_key(Order::KEYCLIEN), 0);
+    std::vector<int32_t> moved;
+    while (orders.next() == 0 && orders.rec<Order>().CLIEN == old_id) {
+        moved.push_back(orders.rec<Order>().ID);
+        orders.rec<Order>().CLIEN = new_id;
+        ASSERT_EQ(orders.update(), 0);
+    }
+    EXPECT_EQ(moved, (std::vector<int32_t>{1, 3, 5}));
+    orders.clear();
+    orders.rec<Order>().CLIEN = new_id;
+    ASSERT_EQ(orders.set_key(Order::KEYCLIEN), 0);
+    std::vector<int32_t> now;
+    while (orders.next() == 0 && orders.rec<Order>().CLIEN == new_id)
+        now.push_back(orders.rec<Order>().ID);
+    EXPECT_EQ(now, (std::vector<int32_t>{1, 3, 5}));
+}
+
+// The sqlite3 command-line tool reads a clients table the program wrote: named columns, accents, numbers.
+TEST(Tables, SqliteCommandLineReadsAClientsTable) {
+    WorkFolder folder;
+    std::filesystem::create_directory("dados");
+    Table t(kClientes);
+    ASSERT_EQ(t.create(), 0);
+    ASSERT_EQ(t.open(), 0);
+    t.clear();
+    Client& c = t.rec<Client>();
+    c.ID = 900001;
+    c.NOME = "Jo\xE3o da Concei\xE7\xE3o";
+    c.MUNIC = "S\xE3o Paulo";
+    c.LIMCRED = 1500.5;
+    c.PRINC_PRODU[1] = "Cal\xE7"
+                       "ados";
+    t.memo(CLIENT_MEMO_OBS) = "Cliente \x93" "especial\x94";
+    ASSERT_EQ(t.add(), 0);
+    t.close();
+    FILE* out = popen("sqlite3 -header -separator '|' dados/clientes.tps "
+                      "'SELECT ID, NOME, MUNIC, LIMCRED, PRINC_PRODU_2, OBS FROM CLI'",
+                      "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buf[256];
+    while (fgets(buf, sizeof buf, out))
+        text += buf;
+    EXPECT_EQ(pclose(out), 0);
+    EXPECT_EQ(text, "ID|NOME|MUNIC|LIMCRED|PRINC_PRODU_2|OBS\n"
+                    "900001|João da Conceição|São Paulo|1500.5|Calçados|Cliente “especial”\n");
 }

@@ -1,0 +1,447 @@
+// Database access against the real PostgreSQL server of the test fixture (127.0.0.1:5432, role orvan):
+// the connection test at start-up, free statements and the SQL-backed tables.
+#include "cp1252.h"
+#include "database.h"
+#include "layouts.h"
+#include "recording_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using orvan::BoxIcon;
+using orvan::DatabaseSettings;
+using orvan::ExecSql;
+using orvan::OpenDatabase;
+using orvan::testing::RecordingUi;
+
+namespace {
+
+std::string Cp1252(std::string_view utf8) {
+    return orvan::utf8_to_cp1252(utf8);
+}
+
+const DatabaseSettings kServer{"postgres", "127.0.0.1", "orvan", "orvan"};
+
+// A connection of the test itself, for preparing data and looking at the server.
+class AdminConnection {
+  public:
+    explicit AdminConnection(const std::string& database) {
+        DatabaseSettings settings = kServer;
+        settings.database = database;
+        if (!connection_.connect(orvan::BuildConnectionString(settings)))
+            ADD_FAILURE() << "cannot reach the test server: " << connection_.error().message;
+    }
+
+    void exec(const std::string& sql) {
+        orvan::odbc::Statement statement;
+        ASSERT_TRUE(statement.open(connection_)) << statement.error().message;
+        ASSERT_TRUE(statement.execute(sql)) << sql << ": " << statement.error().message;
+    }
+
+    std::string value(const std::string& sql) {
+        orvan::odbc::Statement statement;
+        if (!statement.open(connection_) || !statement.execute(sql) ||
+            statement.fetch() != orvan::odbc::Statement::Fetched::Row) {
+            ADD_FAILURE() << sql << ": " << statement.error().message;
+            return {};
+        }
+        return statement.text(1).value_or("NULL");
+    }
+
+  private:
+    orvan::odbc::Connection connection_;
+};
+
+// A database of its own for one test, copied from the fixture's template (schema tandro with empty
+// tables ctr and recbtos) and dropped afterwards.
+class ScratchDatabase {
+  public:
+    ScratchDatabase() {
+        static std::atomic<int> counter{0};
+        name_ = "orvtest_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+        AdminConnection("postgres").exec("CREATE DATABASE " + name_ + " TEMPLATE orvancom_template");
+    }
+    ~ScratchDatabase() {
+        AdminConnection("postgres").exec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    }
+
+    const std::string& name() const { return name_; }
+    DatabaseSettings settings() const {
+        DatabaseSettings settings = kServer;
+        settings.database = name_;
+        return settings;
+    }
+    AdminConnection admin() const { return AdminConnection(name_); }
+
+    // Connections that sessions of the program hold on this database right now.
+    int program_connections() const {
+        return std::stoi(AdminConnection("postgres")
+                             .value("SELECT count(*) FROM pg_stat_activity WHERE datname='" + name_ +
+                                    "' AND pid<>pg_backend_pid()"));
+    }
+
+  private:
+    std::string name_;
+};
+
+} // namespace
+
+TEST(ConnectionString, JoinsTheSettingsAsTheyAreAndCutsAt199Characters) {
+    EXPECT_EQ(orvan::BuildConnectionString({"gestao", "10.0.0.5", "ana", "s;e=nha"}),
+              "DRIVER=PostgreSQL;DATABASE=gestao;SERVER=10.0.0.5;PORT=5432;UID=ana;PWD=s;e=nha;"
+              "SHOWSYSTEMTABLES=1;");
+
+    // Characters, not bytes: 67 characters before the password, so 120 letters and 12 of the 20
+    // two-byte cedillas make the 199.
+    auto repeat = [](std::string_view piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    std::string cut =
+        orvan::BuildConnectionString({"gestao", "srv", "ana", repeat("x", 120) + repeat("ç", 20)});
+    EXPECT_EQ(cut, "DRIVER=PostgreSQL;DATABASE=gestao;SERVER=srv;PORT=5432;UID=ana;PWD=" + repeat("x", 120) +
+                       repeat("ç", 12));
+}
+
+TEST(OpenDatabase, WithoutADatabaseNameWarnsAndOpensNothing) {
+    RecordingUi ui;
+    ScratchDatabase db;
+    OpenDatabase(ui, db.settings());
+    DatabaseSettings none = db.settings();
+    none.database.clear();
+
+    OpenDatabase(ui, none);
+
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Aviso");
+    EXPECT_EQ(ui.boxes[0].text, "Banco de dados não configurado!");
+    EXPECT_EQ(ui.boxes[0].icon, BoxIcon::Exclamation);
+    EXPECT_EQ(ui.wait_windows.size(), 1u) << "no wait window for a missing name";
+    // The connection string of before stays set: it is still used.
+    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT current_database()"), db.name());
+}
+
+TEST(OpenDatabase, ConnectsBehindTheWaitWindowAndKeepsNoConnection) {
+    RecordingUi ui;
+    ScratchDatabase db;
+
+    OpenDatabase(ui, db.settings());
+
+    EXPECT_TRUE(ui.boxes.empty());
+    ASSERT_EQ(ui.wait_windows.size(), 1u);
+    EXPECT_EQ(ui.wait_windows[0], "Inicializando Banco de Dados...");
+    EXPECT_FALSE(ui.wait_window_open);
+    EXPECT_EQ(ui.busy_depth, 0);
+    EXPECT_EQ(db.program_connections(), 0);
+}
+
+TEST(OpenDatabase, AWrongPasswordShowsTheDriversTextAndTheProgramGoesOn) {
+    RecordingUi ui;
+    ScratchDatabase db;
+    DatabaseSettings wrong = db.settings();
+    wrong.password = "not-the-password";
+
+    OpenDatabase(ui, wrong);
+
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Erro (90)");
+    EXPECT_NE(ui.boxes[0].text.find("password authentication failed for user \"orvan\""), std::string::npos)
+        << ui.boxes[0].text;
+    EXPECT_EQ(ui.boxes[0].icon, BoxIcon::Stop);
+    EXPECT_FALSE(ui.wait_window_open);
+    EXPECT_EQ(ui.busy_depth, 0);
+    EXPECT_FALSE(ui.ended);
+
+    // The program goes on: once the password is right, statements reach the database.
+    OpenDatabase(ui, db.settings());
+    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT 'ok'"), "ok");
+    EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
+TEST(ExecSql, WithoutATableReturnsTheFirstColumnOrTheStatementsOutcome) {
+    RecordingUi ui;
+    ScratchDatabase db;
+    db.admin().exec("INSERT INTO tandro.ctr (id_ctr, numero, obs) VALUES (1, 'A-1', NULL)");
+    OpenDatabase(ui, db.settings());
+
+    struct Case {
+        const char* statement;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"select numero from tandro.ctr where id_ctr=2", ""},         // lower-case SELECT, no row
+        {"SELECT numero, obs FROM tandro.ctr WHERE id_ctr=1", "A-1"}, // first column of the row
+        {"UPDATE tandro.ctr SET obs='visto' WHERE id_ctr=1", "1"},    // no row to fetch
+        {"UPDATE tandro.ctr SET obs='nada' WHERE id_ctr=99", "1"},    // touched no row, still done
+        {"SELECT obs FROM tandro.ctr", "visto"},                      // the UPDATE took effect
+        {"SELECT NULL", ""},                                          // NULL reads as empty
+        {"SELECT repeat('x', 100)", std::string(79, 'x')},            // 79 characters at most
+        {"SELECT repeat('é', 100)",
+         [] {
+             std::string s;
+             for (int i = 0; i < 79; ++i)
+                 s += "é";
+             return s;
+         }()},
+        {"SELECT 'Comunicação' || chr(8364)", "Comunicação€"}, // texts arrive exactly
+        {"SELECT 1234567890123.45::numeric(15,2), 'x'", "1234567890123.45"},
+        {"INSERT INTO tandro.ctr (id_ctr) VALUES (7) RETURNING id_ctr", "7"}, // a row from a non-SELECT
+        {"  SELECT 5 WHERE false", "1"}, // "SELECT" must open the statement to count as one
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExecSql(ui, nullptr, c.statement), c.expected) << c.statement;
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].caption << ": " << ui.boxes[0].text;
+    EXPECT_EQ(db.program_connections(), 0) << "a statement without a table leaves no connection behind";
+}
+
+TEST(ExecSql, ARefusedStatementShowsTheDatabasesOwnMessageWithTheStatement) {
+    RecordingUi ui;
+    ScratchDatabase db;
+    OpenDatabase(ui, db.settings());
+
+    for (const char* statement : {"SELECT * FROM tandro.nada", "UPDATE tandro.nada SET a=1", "SELECT 1/0"}) {
+        ui.boxes.clear();
+        EXPECT_EQ(ExecSql(ui, nullptr, statement), "") << statement;
+        ASSERT_EQ(ui.boxes.size(), 1u) << statement;
+        const auto& box = ui.boxes[0];
+        EXPECT_EQ(box.caption, "Erro SQL (90)");
+        EXPECT_EQ(box.icon, BoxIcon::Stop);
+        const std::string tail = std::string("|Comando SQL: ") + statement;
+        ASSERT_GT(box.text.size(), tail.size());
+        EXPECT_EQ(box.text.substr(box.text.size() - tail.size()), tail);
+        const char* own = std::string(statement) == "SELECT 1/0" ? "division by zero"
+                                                                 : "relation \"tandro.nada\" does not exist";
+        EXPECT_NE(box.text.find(own), std::string::npos) << box.text;
+    }
+    EXPECT_EQ(db.program_connections(), 0);
+}
+
+TEST(ExecSql, AnUnreachableDatabaseIsAnSqlErrorWithAnEmptyResult) {
+    RecordingUi ui;
+    ScratchDatabase db;
+    DatabaseSettings wrong = db.settings();
+    wrong.password = "not-the-password";
+    OpenDatabase(ui, wrong);
+    ui.boxes.clear();
+
+    EXPECT_EQ(ExecSql(ui, nullptr, "UPDATE tandro.ctr SET obs='x'"), "");
+
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Erro SQL (90)");
+    EXPECT_NE(ui.boxes[0].text.find("password authentication failed"), std::string::npos);
+}
+
+// ---- SQL-backed tables ----
+
+namespace {
+
+using orvan::SqlTable;
+using orvan::tables::DbReceipt;
+using orvan::tables::DbReceivable;
+
+} // namespace
+
+TEST(SqlTable, ReadsEveryRowIntoTheRecordByColumnNameExactlyThenGives33) {
+    RecordingUi ui;
+    ScratchDatabase db;
+    db.admin().exec(
+        "INSERT INTO tandro.ctr (id_ctr, id_empresa, cod_vendedor, numero, obs, especie, emiss, vecto, "
+        "dt_baixa, valor, saldo, recbt, taxa_comissao, cobr_cartorio, porta) VALUES "
+        "(10, 1, 5, 'NÚMERO-ÇÃO-1234', 'Observação €', NULL, '2026-01-31', NULL, NULL, -1234.56, "
+        "9999999999999.99, 0, 99999.99, 1, -7), "
+        "(11, 1, 5, 'B', NULL, 'DM', '1801-01-01', '2099-12-31', '2026-11-30', 0.01, -9999999999999.99, "
+        "NULL, -0.5, NULL, NULL), "
+        "(12, 1, 6, 'other seller', NULL, NULL, NULL, NULL, NULL, 1, 1, 1, 1, 1, 1)");
+    OpenDatabase(ui, db.settings());
+    SqlTable ctr(DbReceivable::layout(), "tandro.ctr");
+    ASSERT_EQ(ctr.open(), 0) << ctr.error_text();
+
+    ASSERT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr WHERE id_empresa=1 AND cod_vendedor=5 AND "
+                       "(dt_baixa>='2026-10-13' or dt_baixa IS NULL) ORDER BY id_ctr;"),
+              0)
+        << ctr.error_text();
+
+    ASSERT_EQ(ctr.next(), 0) << ctr.error_text();
+    const DbReceivable& r = ctr.rec<DbReceivable>();
+    EXPECT_EQ(r.ID_CTR, 10);
+    EXPECT_EQ(r.PORTA, -7);
+    EXPECT_EQ(r.NUMERO.raw(), Cp1252("NÚMERO-ÇÃO-1234"));
+    EXPECT_EQ(r.OBS.view(), Cp1252("Observação €"));
+    EXPECT_TRUE(r.ESPECIE.raw() == "     ") << "NULL text is blank";
+    EXPECT_EQ(r.EMISS.civil(), (orvan::store::CivilDate{2026, 1, 31}));
+    EXPECT_TRUE(r.VECTO.empty()) << "NULL date is no date";
+    EXPECT_TRUE(r.DT_BAIXA.empty());
+    EXPECT_EQ(r.VALOR.units(), -123456);
+    EXPECT_EQ(r.SALDO.units(), 999999999999999);
+    EXPECT_EQ(r.RECBT.units(), 0);
+    EXPECT_EQ(r.TAXA_COMISSAO.units(), 9999999);
+    EXPECT_EQ(r.COBR_CARTORIO, 1);
+
+    ASSERT_EQ(ctr.next(), 0) << ctr.error_text();
+    EXPECT_EQ(r.ID_CTR, 11);
+    EXPECT_EQ(r.NUMERO.view(), "B");
+    EXPECT_TRUE(r.OBS.view().empty()) << "the previous row's text does not linger";
+    EXPECT_EQ(r.EMISS.civil(), (orvan::store::CivilDate{1801, 1, 1}));
+    EXPECT_EQ(r.VECTO.civil(), (orvan::store::CivilDate{2099, 12, 31}));
+    EXPECT_EQ(r.DT_BAIXA.civil(), (orvan::store::CivilDate{2026, 11, 30}));
+    EXPECT_EQ(r.VALOR.units(), 1);
+    EXPECT_EQ(r.SALDO.units(), -999999999999999);
+    EXPECT_EQ(r.RECBT.units(), 0);
+    EXPECT_EQ(r.TAXA_COMISSAO.units(), -50);
+    EXPECT_EQ(r.COBR_CARTORIO, 0);
+    EXPECT_EQ(r.PORTA, 0);
+
+    EXPECT_EQ(ctr.next(), 33);
+    EXPECT_EQ(ctr.next(), 33);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST(SqlTable, DecimalsAreStoredDigitByDigitAndTextsCutAtTheirWidth) {
+    RecordingUi ui;
+    ScratchDatabase db;
+    OpenDatabase(ui, db.settings());
+    SqlTable rec(DbReceipt::layout(), "tandro.recbtos");
+    ASSERT_EQ(rec.open(), 0) << rec.error_text();
+
+    struct Case {
+        const char* column; // a numeric expression read into VALOR (8 bytes, 2 places)
+        int64_t units;
+    };
+    const Case cases[] = {
+        {"0.07", 7},
+        {"-0.07", -7},
+        {"1.005::numeric(10,3)", 101}, // a third place rounds half away from zero
+        {"-1.005::numeric(10,3)", -101},
+        {"1.004::numeric(10,3)", 100},
+        {"42", 4200},
+        {"9876543210987.65", 987654321098765}, // 15 digits, more than a double holds exactly
+        {"0.1::float8 + 0.2::float8", 30},     // a float column comes as its shortest text
+        {"1e20::float8", 0},                   // beyond the field: left cleared
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(rec.send(std::string("SELECT ") + c.column + " AS valor"), 0) << rec.error_text();
+        ASSERT_EQ(rec.next(), 0) << rec.error_text();
+        EXPECT_EQ(rec.rec<DbReceipt>().VALOR.units(), c.units) << c.column;
+    }
+
+    // Column names match in any case; a text longer than its field keeps the field's width.
+    ASSERT_EQ(rec.send("SELECT 12.5 AS \"TARIFA\", repeat('é', 50) AS \"Obs\", 'ignored' AS nonesuch"), 0);
+    ASSERT_EQ(rec.next(), 0) << rec.error_text();
+    EXPECT_EQ(rec.rec<DbReceipt>().TARIFA.units(), 1250);
+    EXPECT_EQ(rec.rec<DbReceipt>().OBS.raw(), std::string(40, '\xE9'));
+}
+
+TEST(ExecSql, OnATableReadsTheFirstRowIntoItsRecordOrClearsIt) {
+    RecordingUi ui;
+    ScratchDatabase db;
+    db.admin().exec("INSERT INTO tandro.recbtos (id_ctr, data, bom, valor, tarifa, obs, forma) VALUES "
+                    "(3, '2026-09-01', '2026-09-02', 100.10, 1.50, 'primeiro', 1), "
+                    "(3, '2026-10-15', '2026-10-16', -5.25, 99999999999.99, 'último', 2), "
+                    "(4, NULL, NULL, 1, 1, NULL, 1)");
+    OpenDatabase(ui, db.settings());
+    SqlTable rec(DbReceipt::layout(), "tandro.recbtos");
+    ASSERT_EQ(rec.open(), 0) << rec.error_text();
+    const DbReceipt& r = rec.rec<DbReceipt>();
+
+    EXPECT_EQ(
+        ExecSql(ui, &rec, "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=3 ORDER BY bom DESC LIMIT 1;"),
+        "1");
+    EXPECT_EQ(r.ID_CTR, 3);
+    EXPECT_EQ(r.DATA.civil(), (orvan::store::CivilDate{2026, 10, 15}));
+    EXPECT_EQ(r.BOM.civil(), (orvan::store::CivilDate{2026, 10, 16}));
+    EXPECT_EQ(r.VALOR.units(), -525);
+    EXPECT_EQ(r.TARIFA.units(), 9999999999999);
+    EXPECT_EQ(r.OBS.view(), Cp1252("último"));
+    EXPECT_EQ(r.FORMA, 2);
+
+    EXPECT_EQ(
+        ExecSql(ui, &rec, "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=4 ORDER BY bom DESC LIMIT 1;"),
+        "1");
+    EXPECT_TRUE(r.DATA.empty());
+    EXPECT_TRUE(r.BOM.empty());
+    EXPECT_TRUE(r.OBS.view().empty());
+
+    // No receipt: the record is cleared, not left with the last one.
+    EXPECT_EQ(
+        ExecSql(ui, &rec, "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=9 ORDER BY bom DESC LIMIT 1;"), "");
+    EXPECT_EQ(r.ID_CTR, 0);
+    EXPECT_EQ(r.VALOR.units(), 0);
+    EXPECT_TRUE(r.OBS.raw() == std::string(40, ' '));
+    EXPECT_TRUE(ui.boxes.empty());
+
+    // A refused statement: the SQL error message, an empty result.
+    EXPECT_EQ(ExecSql(ui, &rec, "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=;"), "");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Erro SQL (90)");
+    EXPECT_NE(ui.boxes[0].text.find("syntax error"), std::string::npos) << ui.boxes[0].text;
+    EXPECT_NE(ui.boxes[0].text.find("|Comando SQL: SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=;"),
+              std::string::npos);
+}
+
+TEST(SqlTable, ErrorsCarryTheStoresCodesAndTheDriversText) {
+    RecordingUi ui;
+    ScratchDatabase db;
+    OpenDatabase(ui, db.settings());
+    SqlTable ctr(DbReceivable::layout(), "tandro.ctr");
+
+    EXPECT_EQ(ctr.send("SELECT 1"), 37) << "not open";
+    EXPECT_EQ(ctr.next(), 37);
+
+    ASSERT_EQ(ctr.open(), 0);
+    EXPECT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctrx"), 90);
+    EXPECT_NE(ctr.error_text().find("relation \"tandro.ctrx\" does not exist"), std::string::npos)
+        << ctr.error_text();
+    EXPECT_EQ(ctr.driver_state(), "42P01");
+    EXPECT_EQ(ctr.next(), 33) << "a refused statement leaves no rows to read";
+    EXPECT_EQ(ctr.send("SELECT 1/(2-n) AS id_ctr FROM generate_series(1, 3) AS n"), 90);
+    EXPECT_NE(ctr.error_text().find("division by zero"), std::string::npos) << ctr.error_text();
+
+    // A wrong password: the table does not open.
+    ctr.close();
+    DatabaseSettings wrong = db.settings();
+    wrong.password = "x";
+    OpenDatabase(ui, wrong);
+    SqlTable rec(DbReceipt::layout(), "tandro.recbtos");
+    EXPECT_EQ(rec.open(), 90);
+    EXPECT_NE(rec.error_text().find("password authentication failed"), std::string::npos) << rec.error_text();
+}
+
+TEST(SqlTable, OpenTablesShareOneConnectionThatTheLastOneToCloseEnds) {
+    RecordingUi ui;
+    ScratchDatabase db;
+    OpenDatabase(ui, db.settings());
+    SqlTable ctr(DbReceivable::layout(), "tandro.ctr");
+    SqlTable rec(DbReceipt::layout(), "tandro.recbtos");
+
+    ASSERT_EQ(ctr.open(), 0);
+    ASSERT_EQ(rec.open(), 0);
+    EXPECT_EQ(db.program_connections(), 1);
+    ASSERT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr"), 0);
+    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT 'meanwhile'"), "meanwhile");
+    EXPECT_EQ(ctr.next(), 33) << "a free statement leaves the table's result alone";
+    ctr.close();
+    EXPECT_EQ(db.program_connections(), 1);
+    rec.close();
+    EXPECT_EQ(db.program_connections(), 0);
+}
+
+TEST(Odbc, LongTextsArriveWholeAcrossTheDriversChunks) {
+    ScratchDatabase db;
+    AdminConnection admin(db.name());
+    // 2046 letters, then a character outside the 16-bit range whose two UTF-16 halves straddle the end of
+    // the first 2047-unit chunk, then enough accented letters for two more chunks.
+    std::string expected = std::string(2046, 'x') + "😀" + [] {
+        std::string s;
+        for (int i = 0; i < 3000; ++i) s += "ã";
+        return s;
+    }();
+    EXPECT_EQ(admin.value("SELECT repeat('x', 2046) || '😀' || repeat('ã', 3000)"), expected);
+}
