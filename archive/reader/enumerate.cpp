@@ -70,9 +70,8 @@ VNL_API int VNL_CALL VNL_GETNEXTITEM(char* name, char* directory, const char* ar
     }
 
     if (name != nullptr && *name != '\0') {
-        upper_case_in_place(name);
-        if (directory != nullptr) upper_case_in_place(directory);
-        SearchResult search = search_item(s.archive_fd, name, directory != nullptr ? directory : "");
+        char no_directory[1] = "";
+        SearchResult search = search_item(s.archive_fd, name, directory != nullptr ? directory : no_directory);
         if (search.header_error) return header_error(archive_name);
         if (!search.found) {
             error_box("File not found: ", name);
