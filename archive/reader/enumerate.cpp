@@ -9,6 +9,7 @@
 #include "reader_state.h"
 #include "vornel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -102,8 +103,9 @@ VNL_API int VNL_CALL VNL_NEXTLOOP(char* archive, int multi, VNL_ITEM_RECORD* rec
     if (s.archive_fd < 0) {
         if (s.multi_volume) {
             if (archive != nullptr) {
-                std::strncpy(archive, s.current_archive.c_str(), 255);
-                archive[255] = '\0';
+                size_t length = std::min<size_t>(s.current_archive.size(), 255);
+                std::memcpy(archive, s.current_archive.data(), length);
+                archive[length] = '\0';
             }
         } else {
             s.current_archive = archive != nullptr ? archive : "";
