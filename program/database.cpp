@@ -55,7 +55,8 @@ std::string_view CutChars(std::string_view utf8, size_t chars) {
     size_t i = 0;
     for (size_t n = 0; i < utf8.size() && n < chars; ++n) {
         ++i;
-        while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++i;
+        while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
+            ++i;
     }
     return utf8.substr(0, i);
 }
@@ -155,11 +156,25 @@ std::string ExecOnTable(UserInterface& ui, SqlTable& table, std::string_view sta
     return {};
 }
 
+// A value of the connection string. A value that holds ";" (a password may) would end early and let its
+// rest pass for further attributes, so it goes in braces, with "}" doubled; so does one that begins with
+// "{". Every other value stands as it is.
+std::string ConnectionValue(std::string_view value) {
+    if (value.find(';') == std::string_view::npos && !value.starts_with('{')) return std::string(value);
+    std::string quoted = "{";
+    for (char c : value) {
+        quoted += c;
+        if (c == '}') quoted += '}';
+    }
+    return quoted + "}";
+}
+
 } // namespace
 
 std::string BuildConnectionString(const DatabaseSettings& s) {
-    std::string text = "DRIVER=PostgreSQL;DATABASE=" + s.database + ";SERVER=" + s.server +
-                       ";PORT=5432;UID=" + s.user + ";PWD=" + s.password + ";SHOWSYSTEMTABLES=1;";
+    std::string text = "DRIVER=PostgreSQL;DATABASE=" + ConnectionValue(s.database) +
+                       ";SERVER=" + ConnectionValue(s.server) + ";PORT=5432;UID=" + ConnectionValue(s.user) +
+                       ";PWD=" + ConnectionValue(s.password) + ";SHOWSYSTEMTABLES=1;";
     return std::string(CutChars(text, kConnectionStringChars));
 }
 

@@ -29,7 +29,8 @@ struct DatabaseSettings {
     std::string password; // "Senha"
 };
 
-// The driver connection string of the settings, taken as they are (no quoting), cut to 199 characters.
+// The driver connection string of the settings, cut to 199 characters. Values stand as they are, except
+// that one holding ";" or beginning with "{" goes in braces so that it stays one value.
 std::string BuildConnectionString(const DatabaseSettings& settings);
 
 // Sets the connection string from the settings and tests the connection behind the database wait window.

@@ -138,7 +138,8 @@ Diagnostic DiagnosticOf(SQLSMALLINT type_, SQLHANDLE handle_) {
     d.native = native;
     size_t n = std::min<size_t>(length, message.size() - 1);
     d.message = text(message.data(), n);
-    while (!d.message.empty() && std::isspace(static_cast<unsigned char>(d.message.back()))) d.message.pop_back();
+    while (!d.message.empty() && std::isspace(static_cast<unsigned char>(d.message.back())))
+        d.message.pop_back();
     return d;
 }
 
@@ -183,16 +184,11 @@ void Connection::disconnect() {
     dbc_.reset();
 }
 
-void Connection::check_lost(const Diagnostic& diagnostic) {
-    if (diagnostic.state.starts_with("08")) disconnect();
-}
-
 // ---- Statement ----
 
 bool Statement::open(Connection& connection) {
     close();
     error_ = {};
-    connection_ = &connection;
     SQLHANDLE stmt = SQL_NULL_HANDLE;
     if (!connection.connected() || !Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection.native(), &stmt))) {
         if (connection.connected()) error_ = DiagnosticOf(SQL_HANDLE_DBC, connection.native());
@@ -205,12 +201,10 @@ bool Statement::open(Connection& connection) {
 
 void Statement::close() {
     stmt_.reset();
-    connection_ = nullptr;
 }
 
 void Statement::fail() {
     error_ = stmt_.diagnostic();
-    if (connection_) connection_->check_lost(error_);
 }
 
 bool Statement::execute(std::string_view sql) {

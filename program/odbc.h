@@ -56,14 +56,11 @@ class Connection {
     Connection& operator=(Connection&&) = default;
     ~Connection() { disconnect(); }
 
-    // Connects without prompting. False on failure, with the driver's diagnostic in error().
+    // Connects without prompting. False on failure, with the driver's diagnostic in error(). Statements
+    // opened on the connection must be closed before it disconnects.
     bool connect(std::string_view connection_string);
     void disconnect();
     bool connected() const { return connected_; }
-
-    // Marks the connection as lost after a statement failed with a communication error (SQLSTATE class
-    // 08), so that the next use connects again.
-    void check_lost(const Diagnostic& diagnostic);
 
     SQLHDBC native() const { return dbc_.get(); }
     const Diagnostic& error() const { return error_; }
@@ -104,7 +101,6 @@ class Statement {
     const Diagnostic& error() const { return error_; }
 
   private:
-    Connection* connection_ = nullptr;
     Handle stmt_;
     Diagnostic error_;
     void fail();

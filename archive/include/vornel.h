@@ -96,7 +96,7 @@ typedef void* VNL_HWND;
 #define VNL_OPEN_WORKCOPY_FAILED 27  /* opening the working copy failed */
 #define VNL_WRITE_FAILED 28          /* writing the archive failed */
 #define VNL_NOT_VNL_FILE 70          /* split: the file is not an archive; combine: bad first component */
-#define VNL_COMPONENT_MISSING 71     /* combine: a component was still missing after the disk prompt */
+#define VNL_COMPONENT_MISSING 71     /* combine, or unpack of a stored item: a volume missing at the disk prompt */
 #define VNL_VOLUME_TOO_SMALL 72      /* split: volume size below 1 KB */
 #define VNL_ARCHIVE_TOO_SMALL 73     /* split: archive of 1024 bytes or less */
 #define VNL_TOO_MANY_VOLUMES 74      /* split: more than 99 volumes */
@@ -133,8 +133,9 @@ typedef void* VNL_HWND;
 #define VNL_IDNO 7
 
 /* Progress messages: wParam 1 with lParam = percent done; wParam 2 with lParam 0 after a confirmed abort;
- * wParam 2 with lParam 100 at the end of a pack or unpack that ran with VNLF_PROGRESS, and at the end of a
- * delete when the last pack ran with it. A failed pack or delete sends it before its error box. */
+ * wParam 2 with lParam 100 at the end of a pack that ran with VNLF_PROGRESS, and at the end of a delete when
+ * the last pack ran with it. A failed pack or delete sends it before its error box. The reader sends no end
+ * message. */
 #define VNL_PROGRESS_STEP 1
 #define VNL_PROGRESS_END 2
 

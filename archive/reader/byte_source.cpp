@@ -37,7 +37,7 @@ void close_output() {
     s.output_fd = -1;
 }
 
-// Opens the first of the two candidate names of a volume number that exists.
+// Opens the first of the two names of a volume number that exists.
 int open_volume(const std::string& a, const std::string& b, std::string& opened) {
     int fd = open_for_reading(a);
     if (fd >= 0) {
@@ -96,40 +96,43 @@ size_t source_take(uint8_t* out, size_t size) {
     return taken;
 }
 
+void report_missing_volume(const std::string& name) {
+    LibraryUi& ui = library_ui();
+    VNL_HWND owner = ui.message_owner;
+    ui.message_owner = nullptr;
+    show_box("VNL component file not found: " + name, "ERROR", VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
+    ui.message_owner = owner;
+}
+
+VolumeAsk ask_for_volume(const std::string& base, int number, int& fd, std::string& opened) {
+    std::string a = volume_name(base, number, false);
+    std::string b = volume_name(base, number, true);
+    fd = open_volume(a, b, opened);
+    if (fd >= 0) return VolumeAsk::Opened;
+    beep(VNL_MB_ICONERROR);
+    std::string digits = a.substr(base.size() + 2); // the volume number as written in the names
+    int answer = show_box("Please insert disk # " + digits + " and click OK to continue", "Change Disk",
+                          VNL_MB_OKCANCEL | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
+    if (answer == VNL_IDCANCEL) return VolumeAsk::Cancelled;
+    fd = open_volume(a, b, opened);
+    if (fd >= 0) return VolumeAsk::Opened;
+    report_missing_volume(b);
+    return VolumeAsk::Missing;
+}
+
 SourceEnd switch_volume() {
     ReaderState& s = state();
-    // Both candidate names keep the folder and base name of the current volume.
-    std::string base = volume_base(s.current_archive);
     s.consumed_before += s.consumed_here;
     s.consumed_here = 0;
     ++s.volume_counter;
-    std::string a = volume_name(base, s.volume_counter, false);
-    std::string b = volume_name(base, s.volume_counter, true);
-    std::string number = a.substr(base.size() + 2); // the volume number as written in the names
-
     close_archive();
+    // The next volume keeps the folder and base name of the current one.
+    int fd = -1;
     std::string opened;
-    int fd = open_volume(a, b, opened);
-    if (fd < 0) {
-        beep(VNL_MB_ICONERROR);
-        int answer = show_box("Please insert disk # " + number + " and click OK to continue", "Change Disk",
-                              VNL_MB_OKCANCEL | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
-        if (answer != VNL_IDOK) {
-            close_output();
-            return SourceEnd::Cancelled;
-        }
-        fd = open_volume(a, b, opened);
-        if (fd < 0) {
-            // This box has no owner and shows even when the caller asked for quiet.
-            LibraryUi& ui = library_ui();
-            VNL_HWND owner = ui.message_owner;
-            ui.message_owner = nullptr;
-            show_box("VNL component file not found: " + b, "ERROR",
-                     VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
-            ui.message_owner = owner;
-            close_output();
-            return SourceEnd::VolumeMissing;
-        }
+    VolumeAsk asked = ask_for_volume(volume_base(s.current_archive), s.volume_counter, fd, opened);
+    if (asked != VolumeAsk::Opened) {
+        close_output();
+        return asked == VolumeAsk::Cancelled ? SourceEnd::Cancelled : SourceEnd::VolumeMissing;
     }
     s.archive_fd = fd;
     s.input_fill = 0;

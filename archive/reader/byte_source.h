@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vnl::reader {
 
@@ -35,5 +36,17 @@ SourceEnd source_end();
 
 // Switches to the next volume of the current archive name (volume counter + 1).
 SourceEnd switch_volume();
+
+// How asking for a volume ended.
+enum class VolumeAsk { Opened, Cancelled, Missing };
+
+// Opens volume `number` of the set named `base`: base + ".-NN", else base + "._NN" (the last volume). When
+// neither is there the user is asked, after a beep, to insert the disk, and both names are tried once
+// more; a volume still missing is reported with report_missing_volume and the "._" name. `fd` and `opened`
+// receive the open volume and its name.
+VolumeAsk ask_for_volume(const std::string& base, int number, int& fd, std::string& opened);
+
+// "VNL component file not found: " + name, in a box without owner that shows even when quiet.
+void report_missing_volume(const std::string& name);
 
 } // namespace vnl::reader

@@ -12,6 +12,7 @@
 #include "vornel.h"
 
 #include "byte_order.h"
+#include "byte_source.h"
 #include "dos_time.h"
 #include "item_header.h"
 #include "item_reader.h"
@@ -20,7 +21,6 @@
 #include "whole_io.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -56,26 +56,6 @@ struct OpenVolume {
         if (fd >= 0) ::close(fd);
     }
 };
-
-// Opens volume `number` under its ".-" name, else under its "._" name (which marks it as the last).
-int open_either(const std::string& base, int number, bool& last) {
-    int fd = reader::open_for_reading(volume_name(base, number, false));
-    last = false;
-    if (fd < 0) {
-        fd = reader::open_for_reading(volume_name(base, number, true));
-        last = fd >= 0;
-    }
-    return fd;
-}
-
-// The "not found" box has no owner window.
-void show_unowned_error(const std::string& text) {
-    LibraryUi& ui = library_ui();
-    VNL_HWND owner = ui.message_owner;
-    ui.message_owner = nullptr;
-    show_box(text, "ERROR", VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
-    ui.message_owner = owner;
-}
 
 } // namespace
 } // namespace vnl
@@ -119,21 +99,16 @@ extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int opt
     bool last = false;
     int chunks = 0;
     for (int number = 1; number <= kMaxVolumes && !last; ++number) {
-        OpenVolume volume{open_either(base, number, last)};
-        if (volume.fd < 0) {
-            char prompt[64];
-            std::snprintf(prompt, sizeof prompt, "Please insert disk # %02d and click OK to continue", number);
-            beep(VNL_MB_ICONERROR);
-            if (show_box(prompt, "Change Disk", VNL_MB_OKCANCEL | VNL_MB_ICONERROR | VNL_MB_TASKMODAL) ==
-                VNL_IDCANCEL)
-                return fail_and_remove(kCancelled);
-            volume.fd = open_either(base, number, last);
-            if (volume.fd < 0) {
-                show_unowned_error("VNL component file not found: " + volume_name(base, number, true));
-                ::close(out);
-                return kVolumeMissing; // the part joined so far stays for the caller to inspect
-            }
+        int fd = -1;
+        std::string opened;
+        reader::VolumeAsk asked = reader::ask_for_volume(base, number, fd, opened);
+        if (asked == reader::VolumeAsk::Cancelled) return fail_and_remove(kCancelled);
+        if (asked == reader::VolumeAsk::Missing) {
+            ::close(out);
+            return kVolumeMissing; // the part joined so far stays for the caller to inspect
         }
+        OpenVolume volume{fd};
+        last = opened == volume_name(base, number, true);
 
         if (number == 1) {
             // A first volume too short to hold a signature counts as marked.
@@ -162,7 +137,7 @@ extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int opt
         if (reader::file_length(volume.fd) != copied) return fail_and_remove(kWriteFailed);
     }
     if (!last) {
-        show_unowned_error("VNL component file not found: " + volume_name(base, kMaxVolumes, true));
+        reader::report_missing_volume(volume_name(base, kMaxVolumes, true));
         ::close(out);
         return kVolumeMissing;
     }

@@ -84,8 +84,11 @@ VNL_API int VNL_CALL VNL_GETNEXTITEM(char* name, char* directory, const char* ar
     ItemAt item = read_item_at(s.archive_fd, s.item_position);
     if (item.signature != Signature::Item)
         return result_for_signature(item.signature, s.item_position == 0, archive_name);
-    if (item.oversized || item.next_offset > s.archive_length) return header_error(archive_name);
+    if (item.oversized) return header_error(archive_name);
+    // An item whose data would run past the end of the file still reaches the record, so the caller sees
+    // which item is damaged.
     fill_record(item, record);
+    if (item.next_offset > s.archive_length) return header_error(archive_name);
     s.item_position = item.next_offset;
     return VNL_OK;
 }

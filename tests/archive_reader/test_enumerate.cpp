@@ -102,14 +102,19 @@ TEST_F(Enumerate, HeaderErrorsNameTheArchive) {
     std::string foreign = testarc::encode(item_one()) + "XXXX" + std::string(40, '\0');
     std::string truncated = testarc::archive({item_one(), item_two()});
     truncated.pop_back();
-    for (const std::string& bytes : {foreign, truncated}) {
+    struct Case {
+        std::string bytes;
+        const char* record_after; // the damaged item reaches the record; a foreign signature does not
+    } cases[] = {{foreign, "ONE.TXT"}, {truncated, "TWO.DAT"}};
+    for (const Case& c : cases) {
         user.boxes.clear();
-        std::string path = write_archive("bad.vnl", bytes);
+        std::string path = write_archive("bad.vnl", c.bytes);
         VNL_ITEM_RECORD record;
         int result;
         while ((result = next_item(path, record)) == 0) {
         }
         EXPECT_EQ(result, 8);
+        EXPECT_STREQ(record.ITEM_FILE_NAME, c.record_after);
         ASSERT_EQ(user.boxes.size(), 1u);
         EXPECT_EQ(user.boxes[0].caption, "ERROR");
         EXPECT_EQ(user.boxes[0].text, "Header error in archive: " + path);
@@ -185,6 +190,59 @@ TEST_F(Enumerate, NextLoopRefusesAnItemEndingBeyondASingleArchive) {
     EXPECT_EQ(user.boxes.at(0).text, "Header error in archive: " + path);
     // Declared split, the same item may go on in the next volume.
     EXPECT_EQ(VNL_NEXTLOOP(archive, 1, &record), 0);
+}
+
+// The program's two uses, with its own buffer sizes: unpack one item quietly into tmp/ (a missing item is
+// 6 without a box), and test packages one after another by walking each to its end.
+TEST_F(Enumerate, TheProgramsUnpackAndTestCalls) {
+    fs::current_path(root);
+    fs::create_directory(root / "tmp");
+    Item produto;
+    produto.name = "PRODUTO.SAP";
+    produto.data = testarc::mixed_content(9000, 4);
+    Item cliente = produto;
+    cliente.name = "CLIENTE.SAP";
+    cliente.method = 9;
+    std::ofstream("tmp/01_20080315_102030.adm", std::ios::binary) << testarc::archive({produto, cliente});
+    std::ofstream("tmp/02_20080315_102030.adm", std::ios::binary) << testarc::archive({item_one()});
+    std::ofstream("tmp/bad.adm", std::ios::binary) << testarc::encode(item_one()) + "XXXX";
+
+    for (const char* wanted : {"produto.sap", "cliente.sap", "acessori.sap"}) {
+        char name[255] = {};
+        char directory[255] = {};
+        char archive[127] = "tmp/01_20080315_102030.adm";
+        char destination[127] = "tmp/";
+        std::strcpy(name, wanted);
+        int expected = std::string(wanted) == "acessori.sap" ? 6 : 0;
+        EXPECT_EQ(VNL_UNPACK(name, directory, archive, destination, VNLF_QUIET), expected) << wanted;
+        EXPECT_STREQ(directory, "\\");
+    }
+    EXPECT_EQ(read_file("tmp/PRODUTO.SAP"), produto.data);
+    EXPECT_EQ(read_file("tmp/CLIENTE.SAP"), cliente.data);
+    EXPECT_TRUE(user.boxes.empty());
+
+    // Walks as the package test makes them: to the end and a reset, or to an error and no reset.
+    struct Walk {
+        const char* archive;
+        int items;
+        int result;
+    } walks[] = {{"tmp/01_20080315_102030.adm", 2, 1},
+                 {"tmp/bad.adm", 1, 8},
+                 {"tmp/02_20080315_102030.adm", 1, 1}};
+    for (const Walk& w : walks) {
+        VNL_ITEM_RECORD record;
+        char name[100] = {};
+        char directory[100] = {};
+        char archive[127] = {};
+        std::strcpy(archive, w.archive);
+        int items = 0;
+        int result;
+        while ((result = VNL_GETNEXTITEM(name, directory, archive, &record)) == 0)
+            ++items;
+        EXPECT_EQ(items, w.items) << w.archive;
+        EXPECT_EQ(result, w.result) << w.archive;
+        if (result == 1) VNL_RESETDLL();
+    }
 }
 
 TEST(ReaderUtilities, VersionProgressWindowAndExistence) {

@@ -93,8 +93,12 @@ class ScratchDatabase {
 } // namespace
 
 TEST(ConnectionString, JoinsTheSettingsAsTheyAreAndCutsAt199Characters) {
-    EXPECT_EQ(orvan::BuildConnectionString({"gestao", "10.0.0.5", "ana", "s;e=nha"}),
-              "DRIVER=PostgreSQL;DATABASE=gestao;SERVER=10.0.0.5;PORT=5432;UID=ana;PWD=s;e=nha;"
+    EXPECT_EQ(orvan::BuildConnectionString({"gestao", "10.0.0.5", "ana", "se=nh@"}),
+              "DRIVER=PostgreSQL;DATABASE=gestao;SERVER=10.0.0.5;PORT=5432;UID=ana;PWD=se=nh@;"
+              "SHOWSYSTEMTABLES=1;");
+    // A value with ";" or a leading "{" would break the string apart: it goes in braces, "}" doubled.
+    EXPECT_EQ(orvan::BuildConnectionString({"{gestao}", "srv", "ana", "a;b}c"}),
+              "DRIVER=PostgreSQL;DATABASE={{gestao}}};SERVER=srv;PORT=5432;UID=ana;PWD={a;b}}c};"
               "SHOWSYSTEMTABLES=1;");
 
     // Characters, not bytes: 67 characters before the password, so 120 letters and 12 of the 20
@@ -164,6 +168,19 @@ TEST(OpenDatabase, AWrongPasswordShowsTheDriversTextAndTheProgramGoesOn) {
     OpenDatabase(ui, db.settings());
     EXPECT_EQ(ExecSql(ui, nullptr, "SELECT 'ok'"), "ok");
     EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
+TEST(OpenDatabase, APasswordWithASemicolonStillConnects) {
+    RecordingUi ui;
+    ScratchDatabase db;
+    DatabaseSettings settings = db.settings();
+    settings.user = "orvan_semicolon";
+    settings.password = "se;nha}1";
+
+    OpenDatabase(ui, settings);
+
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
+    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT current_user"), "orvan_semicolon");
 }
 
 TEST(ExecSql, WithoutATableReturnsTheFirstColumnOrTheStatementsOutcome) {
@@ -440,8 +457,31 @@ TEST(Odbc, LongTextsArriveWholeAcrossTheDriversChunks) {
     // the first 2047-unit chunk, then enough accented letters for two more chunks.
     std::string expected = std::string(2046, 'x') + "😀" + [] {
         std::string s;
-        for (int i = 0; i < 3000; ++i) s += "ã";
+        for (int i = 0; i < 3000; ++i)
+            s += "ã";
         return s;
     }();
     EXPECT_EQ(admin.value("SELECT repeat('x', 2046) || '😀' || repeat('ã', 3000)"), expected);
+}
+
+TEST(SqlTable, ALostConnectionIsAnErrorAndTheNextOpenConnectsAgain) {
+    RecordingUi ui;
+    ScratchDatabase db;
+    OpenDatabase(ui, db.settings());
+    SqlTable ctr(DbReceivable::layout(), "tandro.ctr");
+    ASSERT_EQ(ctr.open(), 0);
+
+    // The server ends the program's session, as a restart or an administrator would.
+    AdminConnection("postgres")
+        .value("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname='" + db.name() +
+               "' AND pid<>pg_backend_pid()");
+    EXPECT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr"), 90);
+    EXPECT_FALSE(ctr.error_text().empty());
+    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT 'x'"), "") << "the free statement shares the lost connection";
+    EXPECT_EQ(ui.boxes.size(), 1u);
+
+    ctr.close();
+    ASSERT_EQ(ctr.open(), 0) << ctr.error_text();
+    EXPECT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr"), 0) << ctr.error_text();
+    EXPECT_EQ(ctr.next(), 33);
 }
