@@ -32,7 +32,4 @@ void AddHistory(RunContext& ctx, std::string_view text);
 void ShowError(UserInterface& ui, std::string_view text);
 void ShowNotice(UserInterface& ui, std::string_view text);
 
-// The first `chars` characters of a UTF-8 text (a character is never split).
-std::string_view CutText(std::string_view utf8, size_t chars);
-
 } // namespace orvan

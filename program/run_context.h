@@ -6,6 +6,7 @@
 // when they are shown.
 #pragma once
 
+#include "layouts.h"
 #include "run_options.h"
 #include "user_interface.h"
 
@@ -25,6 +26,8 @@ struct RunContext {
 
     UserInterface& ui;          // the person watching the run: boxes, action line, history list
     const RunOptions& options;  // the main window's options for this run
+
+    tables::Settings settings{}; // the settings record vestocfg as read at the start of the run
 
     std::string ACAO;           // action line: what is being done (40 characters shown)
     std::string history;        // the next history line, appended to HISTORICO by ShowStatus (80 shown)

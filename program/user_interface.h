@@ -40,6 +40,16 @@ public:
     // Lets the windows repaint and react while long work runs in the one thread.
     virtual void process_events() {}
 
+    // A short warning beep.
+    virtual void beep() {}
+
+    // The progress window's caption (as in "Conectado a ftp.example.com").
+    virtual void set_progress_caption(std::string_view /*caption*/) {}
+
+    // Shows the configuration window, which edits the settings record, and returns when it is closed.
+    // A front end without one (the terminal) leaves the record as it is.
+    virtual void config_window() {}
+
     // Ends the program after a fatal error. The caller still returns normally (nothing unwinds); a window
     // implementation quits its event loop, a terminal one exits, a test recorder notes it.
     virtual void end_program() = 0;

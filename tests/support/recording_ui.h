@@ -5,6 +5,7 @@
 #include "user_interface.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
     std::vector<std::string> actions;
     std::vector<std::string> history;
     std::deque<BoxAnswer> answers;
+    std::vector<std::string> captions;     // progress window captions, in order
+    std::function<void()> on_config_window; // what "the user" does in the configuration window
+    int config_windows = 0;                 // how often the configuration window was opened
+    int beeps = 0;
     std::vector<std::string> wait_windows; // titles of the wait windows shown
     bool wait_window_open = false;
     bool ended = false;
@@ -43,6 +48,12 @@ public:
     void set_action(std::string_view text) override { actions.emplace_back(text); }
     void add_history(std::string_view line) override { history.emplace_back(line); }
     void set_busy(bool busy) override { busy_depth += busy ? 1 : -1; }
+    void beep() override { ++beeps; }
+    void set_progress_caption(std::string_view caption) override { captions.emplace_back(caption); }
+    void config_window() override {
+        ++config_windows;
+        if (on_config_window) on_config_window();
+    }
     void end_program() override { ended = true; }
     void show_wait_window(std::string_view title, std::string_view, std::string_view) override {
         wait_windows.emplace_back(title);

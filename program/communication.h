@@ -1,0 +1,21 @@
+// The run: the progress window's work and the communication driver RunCommunication, which reads the
+// settings, connects to the FTP server, changes to its folder "vesto", checks the user's password, runs
+// the flows of the installation's role and disconnects.
+#pragma once
+
+#include "run_context.h"
+
+namespace orvan {
+
+// The head office's fixed user password.
+inline constexpr const char* kHeadOfficePassword = "pxlvoqremta";
+
+// One exchange run from start to end; every failure is shown in one message box. The outcome is the run
+// context's incomplete flag: clear only when every step succeeded.
+void RunCommunication(RunContext& ctx);
+
+// What the progress window does: opens the local tables the flows use, runs RunCommunication on a fresh
+// run context and releases the tables. True when the run completed.
+bool RunProgress(UserInterface& ui, const RunOptions& options);
+
+} // namespace orvan

@@ -1,0 +1,52 @@
+// The main window: the run options, the representative entry, the user line and the buttons
+// "Co&nfigurações", "&OK" and "&Cancelar".
+#pragma once
+
+#include "run_options.h"
+#include "startup.h"
+#include "user_interface.h"
+
+#include <QDialog>
+#include <array>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace orvan::gui {
+
+class MainWindow : public QDialog {
+    Q_OBJECT
+public:
+    // A window over an opened setup (OpenMainWindow); boxes and the configuration window go through `ui`.
+    MainWindow(UserInterface& ui, RunOptions& options, const MainWindowSetup& setup, QWidget* parent = nullptr);
+
+    // The eight option boxes in the order of the options, then the other controls.
+    std::array<QCheckBox*, 8> optionCheckBoxes;
+    QLabel* representativeLabel;
+    QLineEdit* representativeEdit;
+    QGroupBox* userGroup;
+    QLabel* userLabel;
+    QPushButton* configButton;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+
+    // Shows or hides, enables or disables the controls by role and by "Só Receber / Não Transmitir".
+    void refreshControls();
+
+    // How a run is carried out; by default the progress window. Tests may run it otherwise.
+    std::function<bool()> runExchange;
+
+private:
+    void readControls();
+    void pressConfig();
+    void pressOk();
+
+    UserInterface& ui_;
+    RunOptions& options_;
+    MainWindowSetup setup_;
+};
+
+} // namespace orvan::gui

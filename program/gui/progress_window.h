@@ -1,0 +1,48 @@
+// The progress window "Comunicando": the group "Ação" with the action line and the history list. It runs
+// one exchange as soon as it is shown and closes itself when the run ends.
+#pragma once
+
+#include "run_options.h"
+#include "user_interface.h"
+
+#include <QDialog>
+
+class QLabel;
+class QListWidget;
+
+namespace orvan::gui {
+
+// While it runs, the window is the run's user interface: the action line and the history go to its
+// controls, boxes and everything else to the program's interface.
+class ProgressWindow : public QDialog, public UserInterface {
+    Q_OBJECT
+public:
+    ProgressWindow(UserInterface& ui, const RunOptions& options, QWidget* parent = nullptr);
+
+    // Shows the window, runs the exchange, closes; true when the run completed.
+    bool run();
+
+    QLabel* actionLabel;
+    QListWidget* historyList;
+
+    BoxAnswer message_box(std::string_view caption, std::string_view text, BoxIcon icon,
+                          BoxButtons buttons) override;
+    void set_action(std::string_view text) override;
+    void add_history(std::string_view line) override;
+    void set_busy(bool busy) override;
+    void process_events() override;
+    void beep() override;
+    void set_progress_caption(std::string_view caption) override;
+    void config_window() override;
+    void show_wait_window(std::string_view title, std::string_view line1, std::string_view line2) override;
+    void hide_wait_window() override;
+    void end_program() override;
+    void end_program_with_text(std::string_view final_text) override;
+
+private:
+    UserInterface& ui_;
+    const RunOptions& options_;
+    bool completed_ = false;
+};
+
+} // namespace orvan::gui

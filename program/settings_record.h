@@ -1,0 +1,24 @@
+// The settings record vestocfg (dados/vestocfg.tps, its first record) and the representative's published
+// configuration (tmp/config.sap), as the start-up, the configuration window and the run read and write them.
+#pragma once
+
+#include "config.h"
+#include "layouts.h"
+#include "user_interface.h"
+
+#include <string>
+
+namespace orvan {
+
+// Where a representative's run puts the settings file it downloads.
+inline constexpr const char* kRepresentativeConfigFile = "tmp/config.sap";
+
+// Reads the first record of vestocfg: 0, or the store's error code (33 when the table holds none).
+int ReadSettings(tables::Settings& record);
+
+// Opens the downloaded settings file of the representative (tmp/config.sap) as the representative
+// configuration exchange table, reads its first record (a blank record when there is none), closes it and
+// deletes the file.
+void ReadRepresentativeConfig(UserInterface& ui, const std::string& path, tables::Representative& record);
+
+} // namespace orvan

@@ -1,0 +1,25 @@
+// Small text helpers of the core. The program's texts are UTF-8; stored texts are Windows-1252 and are
+// converted with the store's cp1252.h.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvan {
+
+// True when the bytes are well-formed UTF-8.
+bool IsUtf8(std::string_view bytes);
+
+// The first `chars` characters of a UTF-8 text (a character is never split).
+std::string_view CutText(std::string_view utf8, size_t chars);
+
+// The number of characters of a UTF-8 text.
+size_t CharCount(std::string_view utf8);
+
+// The text without trailing blanks.
+std::string_view TrimRight(std::string_view text);
+
+// The number with two digits and a leading zero, as representative numbers are written ("05").
+std::string TwoDigits(int number);
+
+} // namespace orvan

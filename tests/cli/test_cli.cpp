@@ -1,0 +1,113 @@
+// orvancom-cli as a user runs it: from a fresh folder, the configuration's checks line by line, a run
+// without settings, and completed and failed runs against a real FTP server, with the exit status,
+// standard output (history) and standard error (message boxes).
+#include "ftp_test_server.h"
+#include "log.h"
+#include "settings_record.h"
+#include "tables.h"
+#include "work_folder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace orvan {
+namespace {
+
+using testing::FtpTestServer;
+using testing::ReadBytes;
+using testing::WorkFolder;
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs orvancom-cli with the arguments in the current folder.
+Result Cli(const std::string& args) {
+    std::string command = std::string(ORVANCOM_CLI) + " " + args + " >cli.out 2>cli.err";
+    int raw = std::system(command.c_str());
+    Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes("cli.out"), ReadBytes("cli.err")};
+    std::filesystem::remove("cli.out");
+    std::filesystem::remove("cli.err");
+    return r;
+}
+
+TEST(Cli, FreshFolderRunSaysHowToConfigure) {
+    WorkFolder folder;
+    Result r = Cli("run");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("orvancom-cli config --id N"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    for (const char* name : {"dados", "tmp", "bkp"}) EXPECT_TRUE(std::filesystem::is_directory(name)) << name;
+}
+
+TEST(Cli, ConfigExplainsEveryFailingCheckInTheWindowsOrderAndStoresNothing) {
+    WorkFolder folder;
+    Result r = Cli("config --point c --password '   ' --user " + std::string(20, 'u'));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "ID Representante: um representante precisa de um número de 1 a 99 (--id N), ou --admin para a "
+              "matriz.\n"
+              "Ponto de Instalação: Ponto de Instalação tem que estar entre \"A\" e \"J\"!\n"
+              "Servidor FTP: não pode ficar vazio (--server).\n"
+              "Usuario do servidor FTP: no máximo 19 caracteres.\n"
+              "Senha para acesso FTP: não pode ficar vazia (--ftp-password).\n"
+              "Senha do usuário: não pode ficar em branco (--password).\n");
+    EXPECT_FALSE(std::filesystem::exists(tables::kVestocfg.path));
+}
+
+TEST(Cli, ConfigOfAHeadOfficeStoresRepresentativeZero) {
+    WorkFolder folder;
+    Result r = Cli("config --admin --id 42 --server ftp.exemplo --ftp-password segredo --password pxlvoqremta");
+    ASSERT_EQ(r.status, 0) << r.err;
+    tables::Settings record;
+    ASSERT_EQ(ReadSettings(record), 0);
+    EXPECT_EQ(record.ADMINISTRADOR, 1);
+    EXPECT_EQ(record.ID_REPRESENTANTE, 0);
+    EXPECT_EQ(record.FTP_USER.view(), "");
+    EXPECT_EQ(record.CD_PRECO, 2);
+}
+
+TEST(Cli, RunsInTheFolderGivenWithMinusCAndReportsTheOutcome) {
+    FtpTestServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    std::filesystem::create_directory(server.home() / "vesto");
+    WorkFolder folder;
+    std::filesystem::create_directory("matriz");
+    ASSERT_EQ(Cli("-C matriz config --admin --server " + server.address() +
+                  " --user vendas --ftp-password segredo --password pxlvoqremta")
+                  .status,
+              0);
+
+    // Without tandro.cfg the head office is told that no database is configured, and goes on.
+    const std::string no_database = "Aviso: Banco de dados não configurado!\n";
+    Result done = Cli("-C matriz run --send --companies");
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.err, no_database + "Aviso: Comunicação concluída com sucesso.\n");
+    EXPECT_EQ(done.out.rfind("Lendo arquivo de configuração...\n", 0), 0u) << done.out;
+    EXPECT_NE(done.out.find("Pronto para receber e transmitir arquivos...\n"), std::string::npos);
+    std::string log = ReadBytes("matriz/orvancom.log");
+    EXPECT_NE(log.find(" - Iniciado - Orvan 2008.C - Comunica\xe7\xe3o\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" - S\xf3 Receber / N\xe3o Transmitir=0\r\n"), std::string::npos);
+    EXPECT_NE(log.find(" - Atualizar todas as Empresas=1\r\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(kLogFileName)) << "nothing is written outside the -C folder";
+
+    std::filesystem::remove(server.home() / "vesto");
+    Result failed = Cli("-C matriz run");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, no_database + "Erro: Erro ao trocar para a pasta \"vesto\".\n");
+}
+
+TEST(Cli, HelpOnEachCommand) {
+    for (const char* args : {"--help", "config --help", "run --help"}) {
+        Result r = Cli(args);
+        EXPECT_EQ(r.status, 0) << args;
+        EXPECT_NE(r.out.find("Uso: orvancom-cli"), std::string::npos) << args;
+    }
+    EXPECT_EQ(Cli("run --bogus").status, 2);
+}
+
+} // namespace
+} // namespace orvan

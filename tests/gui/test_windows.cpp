@@ -1,0 +1,359 @@
+// The windows, driven with QTest on the offscreen platform: the first start in an empty folder, the
+// options by role and by "Só Receber / Não Transmitir", Ctrl+K, Enter as Tab, the keypad comma, the
+// installation point check, the order of the checks of "&Ok", "&Cancelar" discarding what was typed, and
+// a run in the progress window.
+#include "config_window.h"
+#include "key_handling.h"
+#include "log.h"
+#include "main_window.h"
+#include "progress_window.h"
+#include "recording_ui.h"
+#include "settings_record.h"
+#include "startup.h"
+#include "tables.h"
+#include "work_folder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace orvan::gui {
+namespace {
+
+using testing::ReadBytes;
+using testing::RecordingUi;
+using testing::WorkFolder;
+
+// Shows a window and waits until it has the focus, as a person would see it.
+void ShowActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+// Marks or clears a check box with the space bar, as a person tabbing through the window would (two quick
+// mouse clicks on different boxes could be taken for a double click).
+void Toggle(QCheckBox* box) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+}
+
+// Fills the configuration window's entries (null: leave as it is).
+void Type(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// A stored representative record, as the configuration window would leave it.
+void StoreRepresentative(RecordingUi& ui, int number, const char* password = "senha") {
+    ConfigForm form{number, false, "B", "ftp.exemplo", "vendas", "segredo", password};
+    ASSERT_TRUE(StoreConfigForm(ui, form));
+}
+
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(StartProgram(ui)); }
+    WorkFolder folder;
+    RecordingUi ui;
+};
+
+TEST_F(Windows, FirstStartInAnEmptyFolderOpensTheConfigurationWindowAndEndsWhenItIsCancelled) {
+    for (const char* name : {"dados", "tmp", "bkp"}) EXPECT_TRUE(std::filesystem::is_directory(name)) << name;
+    ui.on_config_window = [&] {
+        ConfigWindow window(ui);
+        ShowActive(window);
+        Type(window.serverEdit, "ftp.exemplo");
+        QTest::mouseClick(window.cancelButton, Qt::LeftButton);
+        EXPECT_FALSE(window.isVisible());
+    };
+    RunOptions options;
+    MainWindowSetup setup;
+    EXPECT_FALSE(OpenMainWindow(ui, options, setup));
+    CloseMainWindow();
+    EXPECT_EQ(ui.config_windows, 1);
+    EXPECT_TRUE(std::filesystem::exists(tables::kVestocfg.path)) << "the settings table is created on the first start";
+    tables::Settings record;
+    EXPECT_EQ(ReadSettings(record), 33) << "cancelling stores nothing";
+    EXPECT_FALSE(std::filesystem::exists(kLogFileName)) << "no main window, no \"Iniciado\" line";
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(Windows, FirstStartStoresTheTypedSettingsAndOpensTheMainWindow) {
+    ui.on_config_window = [&] {
+        ConfigWindow window(ui);
+        ShowActive(window);
+        EXPECT_EQ(QApplication::focusWidget(), window.representativeEdit);
+        Type(window.representativeEdit, "7");
+        Type(window.pointEdit, "C");
+        Type(window.serverEdit, "ftp.exemplo");
+        Type(window.ftpPasswordEdit, "segredo");
+        Type(window.userPasswordEdit, "minhasenha");
+        QTest::mouseClick(window.okButton, Qt::LeftButton);
+        EXPECT_FALSE(window.isVisible());
+    };
+    RunOptions options;
+    MainWindowSetup setup;
+    ASSERT_TRUE(OpenMainWindow(ui, options, setup));
+    CloseMainWindow();
+    EXPECT_EQ(setup.caption, "Orvan 2008.C - Comunicação");
+    EXPECT_FALSE(setup.administrator);
+    EXPECT_EQ(options.NOME_USUARIO, "07C-");
+
+    tables::Settings record;
+    ASSERT_EQ(ReadSettings(record), 0);
+    EXPECT_EQ(record.ID_REPRESENTANTE, 7);
+    EXPECT_EQ(record.PONTO_INSTALACAO.view(), "C");
+    EXPECT_EQ(record.FTP_SERVER.view(), "ftp.exemplo");
+    EXPECT_EQ(record.FTP_USER.view(), "") << "an empty FTP user is accepted";
+    EXPECT_EQ(record.SENHA_USUARIO.raw(), "minhasenha          ");
+    EXPECT_EQ(record.CD_PRECO, 2);
+    std::string log = ReadBytes(kLogFileName);
+    EXPECT_NE(log.find(" - Iniciado - Orvan 2008.C - Comunica\xe7\xe3o\r\n"), std::string::npos) << log;
+}
+
+TEST_F(Windows, OptionsAreShownByRoleAndEnabledByReceiveOnly) {
+    RunOptions options;
+    MainWindowSetup representative{false, "Orvan 2008.C - Comunicação"};
+    {
+        MainWindow window(ui, options, representative);
+        ShowActive(window);
+        for (QCheckBox* box : window.optionCheckBoxes) EXPECT_FALSE(box->isVisible()) << box->text().toStdString();
+        EXPECT_FALSE(window.representativeLabel->isVisible());
+        EXPECT_FALSE(window.representativeEdit->isVisible());
+        for (QWidget* w : {static_cast<QWidget*>(window.userGroup), static_cast<QWidget*>(window.configButton),
+                           static_cast<QWidget*>(window.okButton), static_cast<QWidget*>(window.cancelButton)})
+            EXPECT_TRUE(w->isVisible());
+    }
+
+    MainWindowSetup head_office{true, "Orvan 2008.C - Comunicação"};
+    MainWindow window(ui, options, head_office);
+    ShowActive(window);
+    EXPECT_EQ(window.windowTitle(), "Orvan 2008.C - Comunicação");
+    EXPECT_FALSE(window.windowIcon().isNull());
+    for (QCheckBox* box : window.optionCheckBoxes) EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(window.representativeEdit->isVisible());
+    // At the start only "Só Receber / Não Transmitir" is marked; the six update boxes and the
+    // representative entry wait for it to be cleared, "Atualizar Logo" does not.
+    EXPECT_TRUE(window.optionCheckBoxes[0]->isChecked());
+    for (int i = 1; i <= 6; ++i) EXPECT_FALSE(window.optionCheckBoxes[i]->isEnabled()) << i;
+    EXPECT_FALSE(window.representativeEdit->isEnabled());
+    EXPECT_TRUE(window.optionCheckBoxes[7]->isEnabled());
+
+    Toggle(window.optionCheckBoxes[0]);
+    EXPECT_EQ(options.SO_RECEBER, 0);
+    for (int i = 1; i <= 7; ++i) EXPECT_TRUE(window.optionCheckBoxes[i]->isEnabled()) << i;
+    EXPECT_TRUE(window.representativeEdit->isEnabled());
+
+    Toggle(window.optionCheckBoxes[0]);
+    for (int i = 1; i <= 6; ++i) EXPECT_FALSE(window.optionCheckBoxes[i]->isEnabled()) << i;
+}
+
+TEST_F(Windows, OkLogsTheNineOptionLinesAndAFailedRunKeepsTheWindowAndTheOptions) {
+    RunOptions options;
+    MainWindowSetup head_office{true, "Orvan 2008.C - Comunicação"};
+    MainWindow window(ui, options, head_office);
+    ShowActive(window);
+    Toggle(window.optionCheckBoxes[0]);
+    Toggle(window.optionCheckBoxes[2]);
+    Toggle(window.optionCheckBoxes[7]);
+    Type(window.representativeEdit, "12");
+    int runs = 0;
+    window.runExchange = [&] { return ++runs, false; };
+    QTest::mouseClick(window.okButton, Qt::LeftButton);
+
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(window.isVisible()) << "a run that did not complete leaves the main window open";
+    EXPECT_TRUE(window.optionCheckBoxes[2]->isChecked());
+    std::string log = ReadBytes(kLogFileName);
+    const char* expected[] = {"S\xf3 Receber / N\xe3o Transmitir=0", "Atualizar todos os Produtos=0",
+                              "Atualizar todos os Clientes=1", "Atualizar todos os Pedidos Consulta=0",
+                              "Atualizar todas as Formas de Pagto=0", "Atualizar todos os Municipios=0",
+                              "Atualizar todas as Empresas=0", "Atualizar Logo=1",
+                              "Atualizar somente o Representante=12"};
+    size_t at = 0;
+    for (const char* line : expected) {
+        at = log.find(std::string(" - ") + line + "\r\n", at);
+        ASSERT_NE(at, std::string::npos) << line << " missing or out of order in:\n" << log;
+    }
+
+    window.runExchange = [] { return true; };
+    QTest::mouseClick(window.okButton, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible()) << "a completed run closes the main window";
+}
+
+TEST_F(Windows, CtrlKUnlocksTheConfigurationButtonAndTheHeadOfficeSwitch) {
+    StoreRepresentative(ui, 5);
+    RunOptions options;
+    MainWindowSetup setup{false, "x"};
+    MainWindow window(ui, options, setup);
+    ShowActive(window);
+    EXPECT_FALSE(window.configButton->isEnabled());
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(window.configButton->isEnabled());
+
+    // The configuration window: Ctrl+K frees "Administrador do sistema"; marking it locks the
+    // representative's fields, and "&Ok" then stores the head office with representative 0.
+    bool checked = false;
+    ui.on_config_window = [&] {
+        ConfigWindow config(ui);
+        ShowActive(config);
+        EXPECT_FALSE(config.administratorCheckBox->isEnabled());
+        QTest::keyClick(&config, Qt::Key_K, Qt::ControlModifier);
+        ASSERT_TRUE(config.administratorCheckBox->isEnabled());
+        Toggle(config.administratorCheckBox);
+        EXPECT_FALSE(config.representativeEdit->isEnabled());
+        EXPECT_FALSE(config.pointEdit->isEnabled());
+        Toggle(config.administratorCheckBox);
+        EXPECT_FALSE(config.representativeEdit->isEnabled()) << "unmarking leaves the fields as they are";
+        Toggle(config.administratorCheckBox);
+        QTest::mouseClick(config.okButton, Qt::LeftButton);
+        checked = true;
+    };
+    QTest::mouseClick(window.configButton, Qt::LeftButton);
+    ASSERT_TRUE(checked);
+    tables::Settings record;
+    ASSERT_EQ(ReadSettings(record), 0);
+    EXPECT_EQ(record.ADMINISTRADOR, 1);
+    EXPECT_EQ(record.ID_REPRESENTANTE, 0) << "a head office is stored with representative 0";
+    // The main window follows the new role.
+    EXPECT_TRUE(window.optionCheckBoxes[0]->isVisible());
+}
+
+TEST_F(Windows, OkChecksInOrderAndMovesTheFocusWithoutAMessage) {
+    ConfigWindow window(ui);
+    ShowActive(window);
+    struct Step {
+        QLineEdit* fill_before; // what the user types before pressing "&Ok" again
+        const char* text;
+        QLineEdit* focus_after; // null: stored and closed
+    } steps[] = {
+        {nullptr, "", window.representativeEdit},
+        {window.representativeEdit, "05", window.serverEdit},
+        {window.serverEdit, "ftp.exemplo", window.ftpPasswordEdit},
+        {window.ftpPasswordEdit, "segredo", window.userPasswordEdit},
+        {window.userPasswordEdit, "    ", window.userPasswordEdit}, // all blanks is no password
+        {window.userPasswordEdit, "senha", nullptr},
+    };
+    for (const Step& step : steps) {
+        if (step.fill_before) Type(step.fill_before, step.text);
+        window.cancelButton->setFocus();
+        QTest::mouseClick(window.okButton, Qt::LeftButton);
+        if (step.focus_after) {
+            EXPECT_TRUE(window.isVisible()) << step.text;
+            EXPECT_EQ(QApplication::focusWidget(), step.focus_after) << "after typing \"" << step.text << "\"";
+        } else {
+            EXPECT_FALSE(window.isVisible());
+        }
+    }
+    EXPECT_TRUE(ui.boxes.empty());
+    tables::Settings record;
+    ASSERT_EQ(ReadSettings(record), 0);
+    EXPECT_EQ(record.ID_REPRESENTANTE, 5);
+}
+
+TEST_F(Windows, CancelDiscardsWhatWasTypedAndKeepsTheStoredRecord) {
+    StoreRepresentative(ui, 5);
+    ConfigWindow window(ui);
+    ShowActive(window);
+    EXPECT_EQ(window.representativeEdit->text(), "05");
+    Type(window.representativeEdit, "09");
+    Type(window.serverEdit, "outro.servidor");
+    QTest::mouseClick(window.cancelButton, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.representativeEdit->text(), "05");
+    EXPECT_EQ(window.serverEdit->text(), "ftp.exemplo");
+    tables::Settings record;
+    ASSERT_EQ(ReadSettings(record), 0);
+    EXPECT_EQ(record.ID_REPRESENTANTE, 5);
+    EXPECT_EQ(record.FTP_SERVER.view(), "ftp.exemplo");
+}
+
+TEST_F(Windows, InstallationPointOutsideAToJIsRefusedWhenLeft) {
+    ConfigWindow window(ui);
+    ShowActive(window);
+    Type(window.pointEdit, "c");
+    QTest::keyClick(window.pointEdit, Qt::Key_Tab);
+    QTRY_COMPARE(ui.boxes.size(), size_t(1));
+    EXPECT_EQ(ui.boxes[0].caption, "Verifique");
+    EXPECT_EQ(ui.boxes[0].text, "Ponto de Instalação tem que estar entre \"A\" e \"J\"!");
+    EXPECT_EQ(ui.boxes[0].icon, BoxIcon::Exclamation);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.pointEdit));
+
+    Type(window.pointEdit, "J");
+    QTest::keyClick(window.pointEdit, Qt::Key_Tab);
+    QTest::qWait(20);
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), window.serverEdit);
+}
+
+TEST_F(Windows, EnterMovesLikeTabAndPressesAFocusedButton) {
+    StoreRepresentative(ui, 5);
+    ConfigWindow window(ui);
+    ShowActive(window);
+    QTest::keyClick(window.representativeEdit, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), window.pointEdit) << "the locked head-office box is passed over";
+    QTest::keyClick(window.pointEdit, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window.serverEdit);
+    EXPECT_TRUE(window.isVisible());
+    window.okButton->setFocus();
+    QTest::keyClick(window.okButton, Qt::Key_Return);
+    EXPECT_FALSE(window.isVisible()) << "Enter on \"&Ok\" presses it";
+}
+
+TEST(FormKeysTest, KeypadDecimalTypesACommaWhereAskedFor) {
+    for (bool comma : {true, false}) {
+        QWidget form;
+        auto* edit = new QLineEdit(&form);
+        auto* layout = new QVBoxLayout(&form);
+        layout->addWidget(edit);
+        new FormKeys(&form, {.keypad_comma = comma, .on_ctrl_k = {}});
+        ShowActive(form);
+        edit->setFocus();
+        QTest::keyClicks(edit, "10");
+        QTest::keyClick(edit, Qt::Key_Period, Qt::KeypadModifier);
+        QTest::keyClicks(edit, "5");
+        QTest::keyClick(edit, Qt::Key_Period);
+        EXPECT_EQ(edit->text(), comma ? "10,5." : "10.5.");
+    }
+}
+
+TEST_F(Windows, ProgressWindowShowsTheRunAndClosesWhenItEnds) {
+    // A representative whose server does not answer: the run ends at the connection.
+    ConfigForm form{5, false, "A", "127.0.0.1:1", "vendas", "segredo", "senha"};
+    ASSERT_TRUE(StoreConfigForm(ui, form));
+    RunOptions options;
+    ProgressWindow window(ui, options);
+    QStringList seen;
+    QTimer::singleShot(0, [&] { seen << window.windowTitle(); });
+    EXPECT_FALSE(window.run());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(seen, QStringList{"Comunicando"});
+    ASSERT_GE(window.historyList->count(), 4);
+    EXPECT_EQ(window.historyList->item(0)->text(), "Lendo arquivo de configuração...");
+    EXPECT_EQ(window.historyList->item(3)->text(), "Funções da internet iniciadas com sucesso.");
+    EXPECT_EQ(window.historyList->currentRow(), window.historyList->count() - 1) << "the newest line is selected";
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Erro");
+    EXPECT_EQ(ui.boxes[0].text.rfind("Erro (", 0), 0u);
+    EXPECT_NE(ui.boxes[0].text.find(") ao conectar 127.0.0.1:1"), std::string::npos);
+}
+
+} // namespace
+} // namespace orvan::gui
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,185 @@
+// RunCommunication against a real FTP server (pyftpdlib on loopback): every history line and message box
+// in order, for the head office and for a representative, completed and failing at each of its steps.
+#include "communication.h"
+#include "ftp_test_server.h"
+#include "recording_ui.h"
+#include "settings_record.h"
+#include "startup.h"
+#include "table.h"
+#include "tables.h"
+#include "work_folder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace orvan {
+namespace {
+
+using testing::FtpTestServer;
+using testing::RecordingUi;
+using testing::WorkFolder;
+using Lines = std::vector<std::string>;
+
+class Run : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.running()) << server.error();
+        std::filesystem::create_directory(server.home() / "vesto");
+        ASSERT_TRUE(StartProgram(ui));
+    }
+
+    // Stores the settings record as the configuration window would.
+    void Configure(int representative, bool head_office, const std::string& password,
+                   const std::string& address = {}) {
+        ConfigForm form{representative, head_office, "A", address.empty() ? server.address() : address,
+                        "vendas", "segredo", password};
+        ASSERT_TRUE(StoreConfigForm(ui, form));
+    }
+
+    // Publishes NN_config.adm for a representative on the server, with one record holding `password`,
+    // or with no record at all.
+    void Publish(const std::string& name, const char* password) {
+        std::string path = (server.home() / "vesto" / name).string();
+        store::Table table(tables::kCfgcom);
+        table.set_name(path);
+        ASSERT_EQ(table.create(), 0);
+        ASSERT_EQ(table.open(), 0);
+        if (password) {
+            table.clear();
+            table.rec<tables::Representative>().SENHA = password;
+            ASSERT_EQ(table.add(), 0);
+        }
+        table.close();
+    }
+
+    // Runs once, as the progress window does, and returns the run context's incomplete flag.
+    bool RunOnce() {
+        RunOptions options;
+        RunContext ctx(ui, options);
+        RunCommunication(ctx);
+        EXPECT_EQ(ctx.session, nullptr) << "CloseInternet ran";
+        EXPECT_EQ(ctx.connection, nullptr);
+        return ctx.incomplete;
+    }
+
+    std::string Server() const { return server.address(); }
+
+    Lines Opening() const {
+        return {"Lendo arquivo de configuração...", "Arquivo de configuração foi lido com sucesso.",
+                "Iniciando funções da internet...", "Funções da internet iniciadas com sucesso.",
+                "Conectando a " + Server() + "...",   "Conectado com sucesso a " + Server() + ".",
+                "Trocando para a pasta de dados \"vesto\"...", "Troca de pasta efetuada com sucesso."};
+    }
+    Lines Closing() const {
+        return {"Desconectando de " + Server() + "...", "Desconectado com sucesso de " + Server() + ".",
+                "Finalizando funções da internet...", "Funções da internet finalizadas com sucesso."};
+    }
+    static Lines Join(std::initializer_list<Lines> parts) {
+        Lines all;
+        for (const Lines& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    }
+    Lines Boxes() const {
+        Lines shown;
+        for (const auto& b : ui.boxes) shown.push_back(b.caption + ": " + b.text);
+        return shown;
+    }
+
+    FtpTestServer server;
+    WorkFolder folder;
+    RecordingUi ui;
+};
+
+TEST_F(Run, HeadOfficeCompletesWithEveryLineInOrder) {
+    Configure(0, true, "pxlvoqremta");
+    EXPECT_FALSE(RunOnce());
+    EXPECT_EQ(ui.history, Join({Opening(),
+                                {"Verificando senha do usuário...", "Senha do usuário é valida.",
+                                 "Pronto para receber e transmitir arquivos..."},
+                                Closing()}));
+    EXPECT_EQ(Boxes(), Lines{"Aviso: Comunicação concluída com sucesso."});
+    EXPECT_EQ(ui.boxes[0].icon, BoxIcon::Exclamation);
+    EXPECT_EQ(ui.captions, Lines{"Conectado a " + Server()});
+    EXPECT_EQ(ui.actions, (Lines{"Preparando comunicação...", "Iniciando serviços da internet...",
+                                 "Autenticando usuário...", "Finalizando serviços da internet..."}));
+}
+
+TEST_F(Run, HeadOfficePasswordIsExactAndCaseSensitive) {
+    Configure(0, true, "PXLVOQREMTA");
+    EXPECT_TRUE(RunOnce());
+    EXPECT_EQ(ui.history, Join({Opening(), {"Verificando senha do usuário..."}, Closing()}));
+    EXPECT_EQ(Boxes(), Lines{"Erro: Senha do usuário inválida."});
+    EXPECT_EQ(ui.boxes[0].icon, BoxIcon::Stop);
+}
+
+TEST_F(Run, RepresentativeChecksThePublishedPasswordAndDeletesTheDownloadedFile) {
+    struct Case {
+        const char* published; // null: NN_config.adm with no record
+        bool completes;
+    } cases[] = {{"senha", true}, {"Senha", false}, {nullptr, false}};
+    for (const Case& c : cases) {
+        ui = RecordingUi();
+        Configure(7, false, "senha");
+        Publish("07_config.adm", c.published);
+        EXPECT_EQ(RunOnce(), !c.completes) << (c.published ? c.published : "(no record)");
+        Lines middle = {"Recebendo arquivo 07_config.adm para " + Server() + "...",
+                        "Arquivo de configurações recebido com sucesso."};
+        if (c.completes)
+            middle.insert(middle.end(), {"Senha do usuário é valida.", "Pronto para receber e transmitir arquivos..."});
+        EXPECT_EQ(ui.history, Join({Opening(), middle, Closing()}));
+        EXPECT_EQ(Boxes(), Lines{c.completes ? "Aviso: Comunicação concluída com sucesso."
+                                             : "Erro: Senha do usuário inválida."});
+        EXPECT_FALSE(std::filesystem::exists(kRepresentativeConfigFile));
+    }
+}
+
+TEST_F(Run, RepresentativeWithoutItsSettingsFileOnTheServer) {
+    Configure(7, false, "senha");
+    Publish("05_config.adm", "senha");
+    EXPECT_TRUE(RunOnce());
+    EXPECT_EQ(ui.history, Join({Opening(), {"Recebendo arquivo 07_config.adm para " + Server() + "..."}, Closing()}));
+    EXPECT_EQ(Boxes(), Lines{"Erro: Erro ao receber arquivo de configurações."});
+}
+
+TEST_F(Run, MissingFolderVestoEndsTheRunBeforeAnyFlow) {
+    std::filesystem::remove(server.home() / "vesto");
+    Configure(0, true, "pxlvoqremta");
+    EXPECT_TRUE(RunOnce());
+    Lines opening = Opening();
+    opening.pop_back();
+    EXPECT_EQ(ui.history, Join({opening, Closing()}));
+    EXPECT_EQ(Boxes(), Lines{"Erro: Erro ao trocar para a pasta \"vesto\"."});
+}
+
+TEST_F(Run, ConnectFailureClosesOnlyTheSession) {
+    server.stop();
+    Configure(0, true, "pxlvoqremta");
+    EXPECT_TRUE(RunOnce());
+    Lines opening = Opening();
+    opening.resize(5);
+    EXPECT_EQ(ui.history, Join({opening, {"Finalizando funções da internet...",
+                                          "Funções da internet finalizadas com sucesso."}}));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    // libcurl's "could not connect" is 7.
+    EXPECT_EQ(ui.boxes[0].text, "Erro (7) ao conectar " + Server());
+}
+
+TEST_F(Run, WithoutASettingsRecordTheRunEndsAtOnceAfterTheTablesAreReady) {
+    // As the progress window runs it: the local tables are opened (and made) first.
+    EXPECT_FALSE(RunProgress(ui, RunOptions()));
+    for (const char* file : {"dados/clientes.tps", "dados/pedidos.tps", "dados/peditens.tps", "dados/vestocfg.tps"})
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_EQ(ui.history, Lines{"Lendo arquivo de configuração..."});
+    EXPECT_EQ(Boxes(), Lines{"Erro: Erro (33 ao ler arquivo de configuração."});
+    EXPECT_TRUE(server.commands().empty()) << "nothing reached the server";
+}
+
+TEST_F(Run, TrailingBlanksOfTheServerNameAreNotShown) {
+    Configure(0, true, "pxlvoqremta", Server() + "   ");
+    EXPECT_FALSE(RunOnce());
+    EXPECT_EQ(ui.history[4], "Conectando a " + Server() + "...");
+    EXPECT_EQ(ui.captions, Lines{"Conectado a " + Server()});
+}
+
+} // namespace
+} // namespace orvan

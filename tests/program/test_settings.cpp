@@ -1,0 +1,105 @@
+// The INI-style settings files, the configuration window's check order and installation point rule, and
+// the working folders made at start-up.
+#include "config.h"
+#include "recording_ui.h"
+#include "settings_files.h"
+#include "startup.h"
+#include "work_folder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace orvan {
+namespace {
+
+using testing::RecordingUi;
+using testing::WorkFolder;
+using testing::WriteBytes;
+
+TEST(SettingsFiles, ReadsOneValueWithDefaultsForWhatIsMissing) {
+    WorkFolder folder;
+    // tandro.cfg as the sales application writes it, in Windows-1252 ("Configuração", "Usuário").
+    WriteBytes(kTandroCfg, "[Outra]\r\nDataBase=errado\r\n[Configura\xe7\xe3o]\r\nDataBase = vendas \r\n"
+                           "Servidor=127.0.0.1\r\nUsu\xe1rio=Jo\xe3o\r\n; Senha=comentada\r\n");
+    EXPECT_EQ(ReadSetting(kTandroCfg, "Configuração", "DataBase", ""), "vendas");
+    EXPECT_EQ(ReadSetting(kTandroCfg, "CONFIGURAÇÃO", "servidor", ""), "127.0.0.1");
+    EXPECT_EQ(ReadSetting(kTandroCfg, "Configuração", "Usuário", ""), "João");
+    EXPECT_EQ(ReadSetting(kTandroCfg, "Configuração", "Senha", "padrão"), "padrão");
+    EXPECT_EQ(ReadSetting("nenhum.cfg", "Configuração", "DataBase", "x"), "x");
+
+    // The same file in UTF-8 reads the same.
+    WriteBytes(kTandroCfg, "[Configuração]\nUsuário=João\n");
+    EXPECT_EQ(ReadSetting(kTandroCfg, "Configuração", "Usuário", ""), "João");
+}
+
+TEST(SettingsFiles, CompanyNumberFromOrvanCfg) {
+    WorkFolder folder;
+    struct Case {
+        const char* content; // null: no file
+        int company;
+    } cases[] = {
+        {nullptr, 1},
+        {"[Orvan]\r\nOutro=5\r\n", 1},        // no key "Empresa"
+        {"[Orvan]\r\nEmpresa=7\r\n", 7},
+        {"[orvan]\r\nempresa=12abc\r\n", 12}, // leading digits, names without regard to case
+        {"[Outra]\r\nEmpresa=7\r\n", 1},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(kOrvanCfg);
+        if (c.content) WriteBytes(kOrvanCfg, c.content);
+        EXPECT_EQ(ReadCompanyNumber(), c.company) << (c.content ? c.content : "(no file)");
+    }
+}
+
+TEST(ConfigChecks, FirstFailingCheckFollowsTheWindowsOrder) {
+    ConfigForm good{5, false, "A", "ftp.exemplo", "", "segredo", "senha"};
+    ASSERT_EQ(FirstFailingCheck(good), ConfigControl::None) << "an empty FTP user is accepted";
+
+    auto with = [&](auto change) {
+        ConfigForm f = good;
+        change(f);
+        return FirstFailingCheck(f);
+    };
+    EXPECT_EQ(with([](ConfigForm& f) { f.representative = 0; }), ConfigControl::RepresentativeNumber);
+    EXPECT_EQ(with([](ConfigForm& f) { f.representative = 0, f.administrator = true; }), ConfigControl::None);
+    EXPECT_EQ(with([](ConfigForm& f) { f.ftp_server.clear(); }), ConfigControl::FtpServer);
+    EXPECT_EQ(with([](ConfigForm& f) { f.ftp_password.clear(); }), ConfigControl::FtpPassword);
+    EXPECT_EQ(with([](ConfigForm& f) { f.user_password = "    "; }), ConfigControl::UserPassword);
+    // Several failures: the first in the window's order wins.
+    EXPECT_EQ(with([](ConfigForm& f) { f.representative = 0, f.ftp_server.clear(), f.user_password.clear(); }),
+              ConfigControl::RepresentativeNumber);
+    EXPECT_EQ(with([](ConfigForm& f) { f.ftp_password.clear(), f.user_password.clear(); }),
+              ConfigControl::FtpPassword);
+}
+
+TEST(ConfigChecks, InstallationPointFromAToJInUpperCase) {
+    for (const char* good : {"A", "E", "J"}) EXPECT_TRUE(InstallationPointValid(good)) << good;
+    for (const char* bad : {"c", "K", "@", "", " ", "AB", "Á"}) EXPECT_FALSE(InstallationPointValid(bad)) << bad;
+}
+
+TEST(StartUp, CreatesTheWorkingFoldersOrEndsWithTheFolderInTheMessage) {
+    {
+        WorkFolder folder;
+        RecordingUi ui;
+        ASSERT_TRUE(CreateWorkingFolders(ui));
+        for (const char* name : {"dados", "tmp", "bkp"}) EXPECT_TRUE(std::filesystem::is_directory(name)) << name;
+        EXPECT_TRUE(CreateWorkingFolders(ui)) << "existing folders are kept";
+        EXPECT_TRUE(ui.boxes.empty());
+    }
+    {
+        WorkFolder folder;
+        RecordingUi ui;
+        WriteBytes("tmp", "a file where the folder should be");
+        EXPECT_FALSE(CreateWorkingFolders(ui));
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].caption, "Erro");
+        EXPECT_EQ(ui.boxes[0].text, "Erro ao criar pasta \"tmp\".");
+        EXPECT_EQ(ui.boxes[0].icon, BoxIcon::Stop);
+        EXPECT_TRUE(ui.ended);
+        EXPECT_TRUE(std::filesystem::is_directory("dados"));
+        EXPECT_FALSE(std::filesystem::exists("bkp")) << "the folders after the failing one are not made";
+    }
+}
+
+} // namespace
+} // namespace orvan

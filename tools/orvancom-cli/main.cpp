@@ -1,0 +1,249 @@
+// orvancom-cli: the exchange program on a terminal, for unattended and scheduled runs. It works in the
+// current folder, or in the one given with -C, exactly as orvancom works in the folder it was started in.
+//
+//   orvancom-cli [-C DIR] config --id N --point L --server HOST[:PORT] --user U --ftp-password P
+//                                --password S [--admin]
+//   orvancom-cli [-C DIR] run [--send] [--all-products] ... [--representative N]
+#include "archive_calls.h"
+#include "communication.h"
+#include "config.h"
+#include "startup.h"
+#include "terminal_ui.h"
+#include "text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace orvan;
+
+constexpr const char* kUsage =
+    "Uso: orvancom-cli [-C PASTA] COMANDO [OPÇÕES]\n"
+    "\n"
+    "Executa o orvancom sem janelas, na pasta atual ou na PASTA dada com -C.\n"
+    "\n"
+    "Comandos:\n"
+    "  config   cria ou substitui a configuração (dados/vestocfg.tps)\n"
+    "  run      executa uma comunicação com o servidor FTP\n"
+    "\n"
+    "Use \"orvancom-cli COMANDO --help\" para as opções de cada comando.\n";
+
+constexpr const char* kConfigUsage =
+    "Uso: orvancom-cli [-C PASTA] config --id N --point L --server SERVIDOR[:PORTA] [--user USUARIO]\n"
+    "                  --ftp-password SENHA --password SENHA [--admin]\n"
+    "\n"
+    "Grava a configuração como a janela \"Configurações\", com as mesmas verificações e na mesma ordem.\n"
+    "\n"
+    "  --id N               ID Representante (1 a 99; ignorado com --admin, que grava 00)\n"
+    "  --point L            Ponto de Instalação (uma letra de A a J)\n"
+    "  --server S           Servidor FTP (até 39 caracteres; SERVIDOR:PORTA para outra porta que 21)\n"
+    "  --user U             Usuario do servidor FTP (até 19 caracteres; pode ficar vazio)\n"
+    "  --ftp-password P     Senha para acesso FTP (até 19 caracteres)\n"
+    "  --password S         Senha do usuário (até 20 caracteres)\n"
+    "  --admin              Administrador do sistema (a matriz)\n"
+    "\n"
+    "Status de saída 0 quando a configuração foi gravada.\n";
+
+constexpr const char* kRunUsage =
+    "Uso: orvancom-cli [-C PASTA] run [OPÇÕES]\n"
+    "\n"
+    "Executa uma comunicação com as opções da janela principal. O histórico sai na saída padrão; cada\n"
+    "mensagem, com seu título, na saída de erro. Status de saída 0 somente para uma comunicação concluída.\n"
+    "\n"
+    "  --send                 transmitir também (sem ela: \"Só Receber / Não Transmitir\")\n"
+    "  --all-products         Atualizar todos os Produtos\n"
+    "  --all-clients          Atualizar todos os Clientes\n"
+    "  --all-orders           Atualizar todos os Pedidos Consulta\n"
+    "  --all-payment-forms    Atualizar todas as Formas de Pagto\n"
+    "  --municipalities       Atualizar todos os Municipios\n"
+    "  --companies            Atualizar todas as Empresas\n"
+    "  --logo                 Atualizar Logo\n"
+    "  --representative N     Atualizar somente o Representante N (0 a 99; 0 todos)\n";
+
+// Parses "--name value" and "--flag" arguments; false (after a message) on anything unknown.
+bool ParseOptions(const std::vector<std::string>& args, const std::vector<std::string>& with_value,
+                  const std::vector<std::string>& flags, std::map<std::string, std::string>& out,
+                  const char* usage) {
+    auto in = [](const std::vector<std::string>& names, const std::string& s) {
+        for (const std::string& n : names)
+            if (n == s) return true;
+        return false;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (in(flags, a)) {
+            out[a] = "1";
+        } else if (in(with_value, a)) {
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "orvancom-cli: falta o valor de %s\n", a.c_str());
+                return false;
+            }
+            out[a] = args[++i];
+        } else {
+            std::fprintf(stderr, "orvancom-cli: opção desconhecida: %s\n\n%s", a.c_str(), usage);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A whole decimal number within [low, high], or false.
+bool ParseNumber(const std::string& text, int low, int high, int& value) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::atoi(text.c_str());
+    return value >= low && value <= high;
+}
+
+int ConfigCommand(const std::vector<std::string>& args) {
+    std::map<std::string, std::string> o;
+    if (!ParseOptions(args, {"--id", "--point", "--server", "--user", "--ftp-password", "--password"},
+                      {"--admin", "--help"}, o, kConfigUsage))
+        return 2;
+    if (o.count("--help")) {
+        std::fputs(kConfigUsage, stdout);
+        return 0;
+    }
+
+    ConfigForm form;
+    form.administrator = o.count("--admin") != 0;
+    form.point = o["--point"];
+    form.ftp_server = o["--server"];
+    form.ftp_user = o["--user"];
+    form.ftp_password = o["--ftp-password"];
+    form.user_password = o["--password"];
+
+    // The window's checks, each filed under the control it concerns (numbered in tab order), so that
+    // they are explained one per line in the window's order.
+    std::vector<std::pair<int, std::string>> problems;
+    bool id_readable = !o.count("--id") || ParseNumber(o["--id"], 0, 99, form.representative);
+    if (!id_readable) problems.push_back({2, "ID Representante: \"" + o["--id"] + "\" não é um número de 0 a 99."});
+    if (!form.administrator && !InstallationPointValid(form.point))
+        problems.push_back({5, std::string("Ponto de Instalação: ") + kPointMessage});
+    struct Width {
+        int control;
+        const char* label;
+        const std::string& value;
+        size_t chars;
+    } widths[] = {{7, "Servidor FTP", form.ftp_server, kFtpServerChars},
+                  {9, "Usuario do servidor FTP", form.ftp_user, kFtpUserChars},
+                  {11, "Senha para acesso FTP", form.ftp_password, kFtpPasswordChars},
+                  {12, "Senha do usuário", form.user_password, kUserPasswordChars}};
+    for (const Width& w : widths)
+        if (CharCount(w.value) > w.chars)
+            problems.push_back({w.control, std::string(w.label) + ": no máximo " + std::to_string(w.chars) +
+                                                " caracteres."});
+    // The checks of "&Ok" stop at the first failure; each failing one is mended in a copy to reach the next.
+    ConfigForm rest = form;
+    for (ConfigControl failing; (failing = FirstFailingCheck(rest)) != ConfigControl::None;) {
+        int control = static_cast<int>(failing);
+        switch (failing) {
+        case ConfigControl::RepresentativeNumber:
+            if (id_readable) // an unreadable number was explained above
+                problems.push_back({control, "ID Representante: um representante precisa de um número de 1 a "
+                                             "99 (--id N), ou --admin para a matriz."});
+            rest.representative = 1;
+            break;
+        case ConfigControl::FtpServer:
+            problems.push_back({control, "Servidor FTP: não pode ficar vazio (--server)."});
+            rest.ftp_server = "-";
+            break;
+        case ConfigControl::FtpPassword:
+            problems.push_back({control, "Senha para acesso FTP: não pode ficar vazia (--ftp-password)."});
+            rest.ftp_password = "-";
+            break;
+        case ConfigControl::UserPassword:
+            problems.push_back({control, "Senha do usuário: não pode ficar em branco (--password)."});
+            rest.user_password = "-";
+            break;
+        case ConfigControl::None: break;
+        }
+    }
+    if (!problems.empty()) {
+        std::stable_sort(problems.begin(), problems.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [control, text] : problems) std::fprintf(stderr, "%s\n", text.c_str());
+        return 2;
+    }
+
+    cli::TerminalUi ui;
+    if (!CreateWorkingFolders(ui)) return 1;
+    if (!StoreConfigForm(ui, form)) return 1;
+    std::printf("Configuração gravada em dados/vestocfg.tps.\n");
+    return 0;
+}
+
+int RunCommand(const std::vector<std::string>& args) {
+    std::map<std::string, std::string> o;
+    if (!ParseOptions(args, {"--representative"},
+                      {"--send", "--all-products", "--all-clients", "--all-orders", "--all-payment-forms",
+                       "--municipalities", "--companies", "--logo", "--help"},
+                      o, kRunUsage))
+        return 2;
+    if (o.count("--help")) {
+        std::fputs(kRunUsage, stdout);
+        return 0;
+    }
+    int representative = 0;
+    if (o.count("--representative") && !ParseNumber(o["--representative"], 0, 99, representative)) {
+        std::fprintf(stderr, "orvancom-cli: --representative precisa de um número de 0 a 99\n");
+        return 2;
+    }
+
+    cli::TerminalUi ui;
+    InstallArchiveHooks(ui);
+    if (!StartProgram(ui)) return 1;
+    RunOptions options;
+    MainWindowSetup setup;
+    if (!OpenMainWindow(ui, options, setup)) {
+        std::fprintf(stderr, "orvancom-cli: não há configuração em dados/vestocfg.tps. Crie-a com:\n"
+                             "  orvancom-cli config --id N --point L --server SERVIDOR[:PORTA] --user USUARIO "
+                             "--ftp-password SENHA --password SENHA [--admin]\n");
+        CloseMainWindow();
+        return 1;
+    }
+    options.SO_RECEBER = o.count("--send") ? 0 : 1;
+    options.TODOS_PRODUTOS = o.count("--all-products") ? 1 : 0;
+    options.TODOS_CLIENTES = o.count("--all-clients") ? 1 : 0;
+    options.TODOS_PEDIDOS = o.count("--all-orders") ? 1 : 0;
+    options.TODAS_FORMAPAG = o.count("--all-payment-forms") ? 1 : 0;
+    options.TODOS_MUNICIP = o.count("--municipalities") ? 1 : 0;
+    options.TODAS_EMPRESAS = o.count("--companies") ? 1 : 0;
+    options.AT_LOGO = o.count("--logo") ? 1 : 0;
+    options.ID_REPRESENTANTE = representative;
+
+    LogRunOptions(ui, options);
+    bool completed = RunProgress(ui, options);
+    CloseMainWindow();
+    return completed ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 2 && args[0] == "-C") {
+        if (chdir(args[1].c_str()) != 0) {
+            std::fprintf(stderr, "orvancom-cli: não foi possível usar a pasta %s\n", args[1].c_str());
+            return 2;
+        }
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        std::fputs(kUsage, args.empty() ? stderr : stdout);
+        return args.empty() ? 2 : 0;
+    }
+    std::string command = args[0];
+    args.erase(args.begin());
+    if (command == "config") return ConfigCommand(args);
+    if (command == "run") return RunCommand(args);
+    std::fprintf(stderr, "orvancom-cli: comando desconhecido: %s\n\n%s", command.c_str(), kUsage);
+    return 2;
+}
