@@ -212,10 +212,6 @@ std::string ExecSql(UserInterface& ui, SqlTable* table, std::string_view stateme
 
 namespace {
 
-std::string NotOpenMessage(const std::string& name) {
-    return "A tabela " + name + " não está aberta.";
-}
-
 // An integer column's text; 0 when it is not one.
 int64_t ParseInteger(std::string_view text) {
     int64_t value = 0;
@@ -321,7 +317,7 @@ int SqlTable::close() {
 
 int SqlTable::send(std::string_view statement) {
     fields_.clear();
-    if (!open_) return fail(store::kFileNotOpen, {"", 0, NotOpenMessage(name_)});
+    if (!open_) return fail(store::kFileNotOpen);
     if (!statement_.execute(statement)) return fail(store::kDriverError, statement_.error());
     int columns = statement_.column_count();
     for (int c = 1; c <= columns; ++c)
@@ -330,7 +326,7 @@ int SqlTable::send(std::string_view statement) {
 }
 
 int SqlTable::next() {
-    if (!open_) return fail(store::kFileNotOpen, {"", 0, NotOpenMessage(name_)});
+    if (!open_) return fail(store::kFileNotOpen);
     switch (statement_.fetch()) {
     case odbc::Statement::Fetched::NoRow:
         return fail(store::kRecordNotAvailable);

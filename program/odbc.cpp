@@ -17,6 +17,8 @@ const SQLWCHAR* Wide(const std::u16string& text) {
     return reinterpret_cast<const SQLWCHAR*>(text.c_str());
 }
 
+constexpr SQLULEN kLoginTimeoutSeconds = 30;
+
 bool Succeeded(SQLRETURN rc) {
     return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
 }
@@ -163,6 +165,8 @@ bool Connection::connect(std::string_view connection_string) {
         return false;
     }
     dbc_ = Handle(SQL_HANDLE_DBC, dbc);
+    // A server that takes the connection but never answers must not hold the program forever.
+    SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
     std::u16string wide = ToUtf16(connection_string);
     SQLWCHAR completed[1024];
     SQLSMALLINT completed_length = 0;

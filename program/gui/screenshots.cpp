@@ -10,15 +10,29 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <cstdio>
 
 namespace {
 
+// Saves the window's picture under a drawn title bar with its icon and caption (the virtual screen has no
+// window manager to draw one).
 void Save(QWidget& window, const QString& file) {
     window.show();
     QApplication::processEvents();
-    if (!window.grab().save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    QPixmap contents = window.grab();
+    const int bar = 26;
+    QPixmap picture(contents.width(), contents.height() + bar);
+    picture.fill(window.palette().color(QPalette::Window));
+    QPainter painter(&picture);
+    painter.fillRect(0, 0, picture.width(), bar, window.palette().color(QPalette::Highlight));
+    window.windowIcon().paint(&painter, 5, 5, 16, 16);
+    painter.setPen(window.palette().color(QPalette::HighlightedText));
+    painter.drawText(QRect(26, 0, picture.width() - 30, bar), Qt::AlignVCenter | Qt::AlignLeft, window.windowTitle());
+    painter.drawPixmap(0, bar, contents);
+    painter.end();
+    if (!picture.save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
 }
 
 } // namespace

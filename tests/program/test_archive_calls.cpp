@@ -1,0 +1,89 @@
+// PackFiles, UnpackArchive and TestArchive over the real libraries vornelc32 and vornelx32: the round trip,
+// and the one message each shows when a library call fails.
+#include "archive_calls.h"
+#include "recording_ui.h"
+#include "work_folder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace orvan {
+namespace {
+
+using testing::ReadBytes;
+using testing::RecordingUi;
+using testing::WorkFolder;
+using testing::WriteBytes;
+
+class ArchiveCalls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory("tmp");
+        InstallArchiveHooks(ui);
+    }
+    WorkFolder folder;
+    RecordingUi ui;
+};
+
+TEST_F(ArchiveCalls, PackedFilesComeBackWholeAndThePackageTests) {
+    std::string products(100000, 'p'), clients = "Jos\xe9 da Silva;S\xe3o Paulo\r\n";
+    WriteBytes("tmp/produto.sap", products);
+    WriteBytes("tmp/clientes.sap", clients);
+    const std::string package = "tmp/05_20081206_140359.usr";
+    ASSERT_TRUE(PackFiles(ui, "tmp/produto.sap", package));
+    ASSERT_TRUE(PackFiles(ui, "tmp/clientes.sap", package));
+    ASSERT_TRUE(TestArchive(ui, package));
+
+    std::filesystem::remove("tmp/produto.sap");
+    std::filesystem::remove("tmp/clientes.sap");
+    ASSERT_TRUE(UnpackArchive(ui, "produto.sap", package, false));
+    ASSERT_TRUE(UnpackArchive(ui, "clientes.sap", package, false));
+    EXPECT_EQ(ReadBytes("tmp/produto.sap"), products);
+    EXPECT_EQ(ReadBytes("tmp/clientes.sap"), clients);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(ui.beeps, 0);
+}
+
+TEST_F(ArchiveCalls, EachFailureShowsOneMessageWithItsReason) {
+    WriteBytes("tmp/produto.sap", "produto");
+    const std::string package = "tmp/pacote.adm";
+    ASSERT_TRUE(PackFiles(ui, "tmp/produto.sap", package));
+    WriteBytes("tmp/nada.adm", "this is not a package at all");
+
+    struct Case {
+        const char* what;
+        std::function<bool()> call;
+        std::string message;
+    } cases[] = {
+        {"the item is already in the package", [&] { return PackFiles(ui, "tmp/produto.sap", package); },
+         "Erro (Arquivo já existe) na compactação do arquivo: tmp/produto.sap"},
+        {"the item is not in the package", [&] { return UnpackArchive(ui, "logo2.wmf", package, false); },
+         "Erro (6) na descompactação do arquivo: logo2.wmf"},
+        {"the file is not a package", [&] { return TestArchive(ui, "tmp/nada.adm"); },
+         "Erro (2) ao testar o arquivo: tmp/nada.adm"},
+        {"the package cannot be opened", [&] { return TestArchive(ui, "tmp/sumiu.adm"); },
+         "Erro (Erro ao abrir o arquivo) ao testar o arquivo: tmp/sumiu.adm"},
+    };
+    for (const Case& c : cases) {
+        ui.boxes.clear();
+        EXPECT_FALSE(c.call()) << c.what;
+        ASSERT_EQ(ui.boxes.size(), 1u) << c.what << ": the library stays quiet, the program speaks once";
+        EXPECT_EQ(ui.boxes[0].caption, "Erro");
+        EXPECT_EQ(ui.boxes[0].icon, BoxIcon::Stop);
+        EXPECT_EQ(ui.boxes[0].text, c.message) << c.what;
+    }
+    EXPECT_EQ(ui.beeps, 2) << "a failed test beeps";
+}
+
+TEST_F(ArchiveCalls, AMissingItemTheCallerAllowsIsNoErrorAndAnEmptyPackageTests) {
+    WriteBytes("tmp/produto.sap", "produto");
+    ASSERT_TRUE(PackFiles(ui, "tmp/produto.sap", "tmp/pacote.usr"));
+    EXPECT_TRUE(UnpackArchive(ui, "pedacess.sap", "tmp/pacote.usr", true));
+    EXPECT_FALSE(std::filesystem::exists("tmp/pedacess.sap"));
+    WriteBytes("tmp/vazio.usr", "");
+    EXPECT_TRUE(TestArchive(ui, "tmp/vazio.usr"));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+} // namespace
+} // namespace orvan
