@@ -226,11 +226,13 @@ VNL_API void VNL_CALL VNL_PSETHOOKS(const VNL_HOOKS* hooks);
 
 /* ---- vornelx32: the reader ---- */
 
-/* Extracts (or with VNLF_TEST checks) one item. `name` and `directory` are converted to upper case in
- * place; an empty directory becomes "\" (the buffer must hold 2 bytes). */
+/* Extracts (or with VNLF_TEST checks) one item: the item VNL_NEXTLOOP returned last while its walk runs,
+ * else the item of this name and directory, whose search converts both buffers to upper case in place.
+ * An empty directory becomes "\" (the buffer must hold 2 bytes). */
 VNL_API int VNL_CALL VNL_UNPACK(char* name, char* directory, const char* archive, const char* destination,
                                 int options);
-/* Reads the next item (empty name) or the named item into `record`: 0 an item, 1 the end, else an error. */
+/* Reads the next item (empty name) or the named item into `record`: 0 an item, 1 the end, else an error.
+ * The search for a named item converts `name` and `directory` to upper case in place. */
 VNL_API int VNL_CALL VNL_GETNEXTITEM(char* name, char* directory, const char* archive,
                                      VNL_ITEM_RECORD* record);
 /* Steps through every item, across volumes; prepares VNL_UNPACK for the item returned. `archive` (256 bytes)

@@ -9,6 +9,7 @@
 #include "reader_state.h"
 #include "vornel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -70,9 +71,8 @@ VNL_API int VNL_CALL VNL_GETNEXTITEM(char* name, char* directory, const char* ar
     }
 
     if (name != nullptr && *name != '\0') {
-        upper_case_in_place(name);
-        if (directory != nullptr) upper_case_in_place(directory);
-        SearchResult search = search_item(s.archive_fd, name, directory != nullptr ? directory : "");
+        char no_directory[1] = "";
+        SearchResult search = search_item(s.archive_fd, name, directory != nullptr ? directory : no_directory);
         if (search.header_error) return header_error(archive_name);
         if (!search.found) {
             error_box("File not found: ", name);
@@ -103,8 +103,9 @@ VNL_API int VNL_CALL VNL_NEXTLOOP(char* archive, int multi, VNL_ITEM_RECORD* rec
     if (s.archive_fd < 0) {
         if (s.multi_volume) {
             if (archive != nullptr) {
-                std::strncpy(archive, s.current_archive.c_str(), 255);
-                archive[255] = '\0';
+                size_t length = std::min<size_t>(s.current_archive.size(), 255);
+                std::memcpy(archive, s.current_archive.data(), length);
+                archive[length] = '\0';
             }
         } else {
             s.current_archive = archive != nullptr ? archive : "";

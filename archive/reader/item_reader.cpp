@@ -81,13 +81,23 @@ ItemAt read_item_at(int fd, uint64_t offset) {
     return item;
 }
 
-SearchResult search_item(int fd, const std::string& name, const std::string& directory) {
+SearchResult search_item(int fd, char* name, char* directory) {
     SearchResult result;
     uint64_t position = 0;
+    bool converted = false;
     for (;;) {
         ItemAt item = read_item_at(fd, position);
+        if (!item.is_item() && item.signature != Signature::End) {
+            result.header_error = true;
+            return result;
+        }
+        if (!converted) {
+            upper_case_in_place(name);
+            upper_case_in_place(directory);
+            converted = true;
+        }
         if (item.signature == Signature::End) return result;
-        if (!item.is_item() || item.oversized) {
+        if (item.oversized) {
             result.header_error = true;
             return result;
         }

@@ -47,9 +47,10 @@ struct SearchResult {
     uint64_t position = 0;     // offset of the item found
 };
 
-// Walks the items from offset 0 and looks for the one whose name and directory equal `name` and
-// `directory` (both already in upper case; stored names are compared in upper case). The walk ends at
-// four zero bytes (or the end of the file) without a match.
-SearchResult search_item(int fd, const std::string& name, const std::string& directory);
+// Walks the items from offset 0 and looks for the one whose name and directory equal the caller's `name`
+// and `directory`, compared in upper case. The search converts both buffers to upper case in place when
+// it makes its first comparison, so a file that does not begin with an item leaves them as they were.
+// The walk ends at four zero bytes (or the end of the file) without a match.
+SearchResult search_item(int fd, char* name, char* directory);
 
 } // namespace vnl::reader

@@ -301,11 +301,9 @@ extern "C" VNL_API int VNL_CALL VNL_UNPACK(char* name, char* directory, const ch
         return stop(VNL_BAD_DESTINATION);
     }
 
-    std::string requested_directory = directory != nullptr ? directory : "";
-    if (requested_directory.empty()) {
-        requested_directory = "\\";
-        if (directory != nullptr) std::strcpy(directory, "\\");
-    }
+    char no_directory[2] = "\\";
+    if (directory == nullptr) directory = no_directory;
+    if (*directory == '\0') std::strcpy(directory, "\\");
 
     close_archive();
     s.archive_fd = open_for_reading(s.current_archive);
@@ -319,10 +317,8 @@ extern "C" VNL_API int VNL_CALL VNL_UNPACK(char* name, char* directory, const ch
         s.item_position = s.current_item_offset;
         s.found = true;
     } else {
-        if (name != nullptr) upper_case_in_place(name);
-        if (directory != nullptr) upper_case_in_place(directory);
-        SearchResult search =
-            search_item(s.archive_fd, upper_case(s.requested_name), upper_case(requested_directory));
+        char no_name[1] = "";
+        SearchResult search = search_item(s.archive_fd, name != nullptr ? name : no_name, directory);
         s.found = search.found;
         s.header_error = search.header_error;
         s.item_position = search.position;

@@ -1,6 +1,8 @@
 // VNL_UNPACK: extraction, test mode, options, destinations, folders, keys and the decoder's results.
 #include "reader_fixture.h"
 
+#include <cstring>
+
 namespace {
 
 using testarc::Item;
@@ -297,27 +299,48 @@ TEST_F(Unpack, TestModeOnADamagedStoredItemWritesNothing) {
 }
 
 TEST_F(Unpack, WhatIsNotAnArchive) {
+    // The search upper-cases the caller's name and directory when it compares its first item (four zero
+    // bytes included); a file that does not begin with an item leaves them as they were.
     struct Case {
         const char* label;
         std::string bytes;
         int expected;
         const char* message;
+        const char* name_after;
+        const char* directory_after;
     } cases[] = {
-        {"zeros", std::string(64, '\0'), 6, "File not found: A.TXT"},
-        {"zip", std::string("PK\x03\x04", 4) + std::string(60, '\0'), 8, "Header error in archive: "},
-        {"text", "just some text, long enough to hold a header......", 8, "Header error in archive: "},
+        {"zeros", std::string(64, '\0'), 6, "File not found: A.TXT", "A.TXT", "\\SUB\\"},
+        {"zip", std::string("PK\x03\x04", 4) + std::string(60, '\0'), 8, "Header error in archive: ", "a.txt",
+         "\\sub\\"},
+        {"text", "just some text, long enough to hold a header......", 8, "Header error in archive: ", "a.txt",
+         "\\sub\\"},
         {"oversized name length",
          [] {
              Item item = text_item("A.TXT", "abc");
              item.name_length = 300;
              return testarc::archive({item});
          }(),
-         8, "Header error in archive: "},
+         8, "Header error in archive: ", "A.TXT", "\\SUB\\"},
     };
     for (const Case& c : cases) {
-        user.boxes.clear();
         std::string path = write_archive("x.bin", c.bytes);
-        EXPECT_EQ(unpack("A.TXT", "", path, dest.string(), 0), c.expected) << c.label;
+        char name[256] = "a.txt";
+        char directory[256] = "\\sub\\";
+        user.boxes.clear();
+        EXPECT_EQ(VNL_UNPACK(name, directory, path.c_str(), dest.c_str(), 0), c.expected) << c.label;
+        EXPECT_STREQ(name, c.name_after) << c.label;
+        EXPECT_STREQ(directory, c.directory_after) << c.label;
+        ASSERT_EQ(user.boxes.size(), 1u) << c.label;
+        EXPECT_EQ(user.boxes[0].text.rfind(c.message, 0), 0u) << c.label << ": " << user.boxes[0].text;
+
+        // The item walk's search by name does the same.
+        std::strcpy(name, "a.txt");
+        std::strcpy(directory, "\\sub\\");
+        user.boxes.clear();
+        VNL_ITEM_RECORD record;
+        EXPECT_EQ(VNL_GETNEXTITEM(name, directory, path.c_str(), &record), c.expected) << c.label;
+        EXPECT_STREQ(name, c.name_after) << c.label;
+        EXPECT_STREQ(directory, c.directory_after) << c.label;
         ASSERT_EQ(user.boxes.size(), 1u) << c.label;
         EXPECT_EQ(user.boxes[0].text.rfind(c.message, 0), 0u) << c.label << ": " << user.boxes[0].text;
     }
