@@ -1,12 +1,13 @@
 // The windows, driven with QTest on the offscreen platform: the first start in an empty folder, the
 // options by role and by "Só Receber / Não Transmitir", Ctrl+K, Enter as Tab, the keypad comma, the
-// installation point check, the order of the checks of "&Ok", "&Cancelar" discarding what was typed, and
-// a run in the progress window.
+// installation point check, the order of the checks of "&Ok", "&Cancelar" discarding what was typed, a
+// run in the progress window, and the message boxes, busy cursor and wait window of the Qt interface.
 #include "config_window.h"
 #include "key_handling.h"
 #include "log.h"
 #include "main_window.h"
 #include "progress_window.h"
+#include "qt_user_interface.h"
 #include "recording_ui.h"
 #include "settings_record.h"
 #include "startup.h"
@@ -15,10 +16,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -346,6 +349,67 @@ TEST_F(Windows, ProgressWindowShowsTheRunAndClosesWhenItEnds) {
     EXPECT_EQ(ui.boxes[0].caption, "Erro");
     EXPECT_EQ(ui.boxes[0].text.rfind("Erro (", 0), 0u);
     EXPECT_NE(ui.boxes[0].text.find(") ao conectar 127.0.0.1:1"), std::string::npos);
+}
+
+TEST(QtBoxes, CaptionIconButtonsAndLineBreaksReachTheBoxAndTheAnswerComesBack) {
+    struct Case {
+        BoxIcon icon;
+        BoxButtons buttons;
+        QMessageBox::Icon shown_icon;
+        QMessageBox::StandardButton press;
+        BoxAnswer answer;
+    } cases[] = {
+        {BoxIcon::Stop, BoxButtons::Ok, QMessageBox::Critical, QMessageBox::Ok, BoxAnswer::Ok},
+        {BoxIcon::Exclamation, BoxButtons::OkCancel, QMessageBox::Warning, QMessageBox::Cancel, BoxAnswer::Cancel},
+        {BoxIcon::Question, BoxButtons::YesNo, QMessageBox::Question, QMessageBox::No, BoxAnswer::No},
+        {BoxIcon::None, BoxButtons::YesNoCancel, QMessageBox::NoIcon, QMessageBox::Yes, BoxAnswer::Yes},
+    };
+    QtUserInterface ui;
+    for (const Case& c : cases) {
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(ui.message_box("Atenção", "primeira linha|segunda", c.icon, c.buttons), c.answer);
+        EXPECT_EQ(title, "Atenção");
+        EXPECT_EQ(text, "primeira linha\nsegunda");
+        EXPECT_EQ(icon, c.shown_icon);
+    }
+}
+
+TEST(QtBoxes, BusyCursorNestsAndIsRestored) {
+    QtUserInterface ui;
+    ui.set_busy(true);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    ui.set_busy(true);
+    ui.set_busy(false);
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    ui.set_busy(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(QtBoxes, WaitWindowShowsItsTitleAndLinesUntilHidden) {
+    QtUserInterface ui;
+    ui.show_wait_window("Inicializando Banco de Dados...", "Aguarde! Conectando banco de dados...",
+                        "Este processo pode demorar alguns segundos...");
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Inicializando Banco de Dados...") shown = w;
+    ASSERT_NE(shown, nullptr);
+    QStringList lines;
+    for (QLabel* label : shown->findChildren<QLabel*>()) lines << label->text();
+    EXPECT_EQ(lines, (QStringList{"Aguarde! Conectando banco de dados...",
+                                  "Este processo pode demorar alguns segundos..."}));
+    ui.hide_wait_window();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->windowTitle() == "Inicializando Banco de Dados...");
 }
 
 } // namespace
