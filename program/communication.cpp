@@ -47,10 +47,13 @@ bool CheckRepresentativePassword(RunContext& ctx) {
         return false;
     }
     AddHistory(ctx, "Arquivo de configurações recebido com sucesso.");
-    tables::Representative published{};
-    ReadRepresentativeConfig(ctx.ui, ctx.local_file, published);
+    if (!ReadRepresentativeConfig(ctx.ui, ctx.local_file, ctx.CFGCOM)) {
+        // The file is no table of ours: the message shown has ended the program; only close the connection.
+        CloseInternet(ctx);
+        return false;
+    }
     // Both passwords are 20 characters, compared as they are stored, blanks included.
-    if (published.SENHA.raw() != ctx.settings.SENHA_USUARIO.raw()) {
+    if (ctx.CFGCOM.SENHA.raw() != ctx.settings.SENHA_USUARIO.raw()) {
         FailAndDisconnect(ctx, "Senha do usuário inválida.");
         return false;
     }

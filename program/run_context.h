@@ -28,6 +28,8 @@ struct RunContext {
     const RunOptions& options;  // the main window's options for this run
 
     tables::Settings settings{}; // the settings record vestocfg as read at the start of the run
+    tables::Representative CFGCOM{}; // a representative's configuration as the head office published it
+                                     // (NN_config.adm), read before the password check
 
     std::string ACAO;           // action line: what is being done (40 characters shown)
     std::string history;        // the next history line, appended to HISTORICO by ShowStatus (80 shown)

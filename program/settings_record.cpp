@@ -51,14 +51,15 @@ int ReadSettings(tables::Settings& record) {
     return error;
 }
 
-void ReadRepresentativeConfig(UserInterface& ui, const std::string& path, tables::Representative& record) {
+bool ReadRepresentativeConfig(UserInterface& ui, const std::string& path, tables::Representative& record) {
     store::Table table(tables::kCfgcom);
     table.set_name(path);
-    OpenChecked(ui, table);
-    if (ReadFirst(table) != 0) table.clear();
+    bool opened = OpenChecked(ui, table);
+    if (!opened || ReadFirst(table) != 0) table.clear();
     record = table.rec<tables::Representative>();
     table.close();
     store::Table::remove_file(path);
+    return opened;
 }
 
 bool LoadConfigForm(ConfigForm& form) {

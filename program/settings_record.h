@@ -18,7 +18,8 @@ int ReadSettings(tables::Settings& record);
 
 // Opens the downloaded settings file of the representative (tmp/config.sap) as the representative
 // configuration exchange table, reads its first record (a blank record when there is none), closes it and
-// deletes the file.
-void ReadRepresentativeConfig(UserInterface& ui, const std::string& path, tables::Representative& record);
+// deletes the file. False when the file could not be opened as that table: the message shown has ended the
+// program and the caller stops.
+bool ReadRepresentativeConfig(UserInterface& ui, const std::string& path, tables::Representative& record);
 
 } // namespace orvan

@@ -181,5 +181,21 @@ TEST_F(Run, TrailingBlanksOfTheServerNameAreNotShown) {
     EXPECT_EQ(ui.captions, Lines{"Conectado a " + Server()});
 }
 
+// A settings file that is no table: the store's message ends the program, the connection is closed, and no
+// password message follows.
+TEST_F(Run, RepresentativeSettingsFileThatIsNoTableEndsTheProgramAfterClosing) {
+    Configure(7, false, "senha");
+    testing::WriteBytes(server.home() / "vesto" / "07_config.adm", std::string(4096, '\x5a'));
+    EXPECT_TRUE(RunOnce());
+    EXPECT_EQ(ui.history, Join({Opening(),
+                                {"Recebendo arquivo 07_config.adm para " + Server() + "...",
+                                 "Arquivo de configurações recebido com sucesso."},
+                                Closing()}));
+    ASSERT_EQ(ui.boxes.size(), 1u) << Boxes().back();
+    EXPECT_EQ(ui.boxes[0].caption, "File Access Error");
+    EXPECT_TRUE(ui.ended);
+    EXPECT_FALSE(std::filesystem::exists(kRepresentativeConfigFile));
+}
+
 } // namespace
 } // namespace orvan
