@@ -3,6 +3,7 @@
 
 #include "cp1252.h"
 #include "table.h"
+#include "text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -48,17 +49,6 @@ bool AcquireConnection(odbc::Diagnostic& error) {
 void ReleaseConnection() {
     Database& db = TheDatabase();
     if (db.users > 0 && --db.users == 0) db.connection.disconnect();
-}
-
-// The first `chars` characters of a UTF-8 text.
-std::string_view CutChars(std::string_view utf8, size_t chars) {
-    size_t i = 0;
-    for (size_t n = 0; i < utf8.size() && n < chars; ++n) {
-        ++i;
-        while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
-            ++i;
-    }
-    return utf8.substr(0, i);
 }
 
 bool IsSelect(std::string_view statement) {
@@ -131,7 +121,7 @@ std::string ExecOnQueryCursor(UserInterface& ui, std::string_view statement) {
             ShowSqlError(ui, stmt.error().message, statement);
             return {};
         }
-        return std::string(CutChars(value.value_or(""), kQueryColumnChars));
+        return std::string(CutText(value.value_or(""), kQueryColumnChars));
     }
     case odbc::Statement::Fetched::NoRow:
         return select ? std::string() : std::string("1");
@@ -175,7 +165,7 @@ std::string BuildConnectionString(const DatabaseSettings& s) {
     std::string text = "DRIVER=PostgreSQL;DATABASE=" + ConnectionValue(s.database) +
                        ";SERVER=" + ConnectionValue(s.server) + ";PORT=5432;UID=" + ConnectionValue(s.user) +
                        ";PWD=" + ConnectionValue(s.password) + ";SHOWSYSTEMTABLES=1;";
-    return std::string(CutChars(text, kConnectionStringChars));
+    return std::string(CutText(text, kConnectionStringChars));
 }
 
 void OpenDatabase(UserInterface& ui, const DatabaseSettings& settings) {

@@ -4,12 +4,10 @@
 #include "database.h"
 #include "layouts.h"
 #include "recording_ui.h"
+#include "scratch_database.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,73 +20,12 @@ using orvan::testing::RecordingUi;
 
 namespace {
 
+using orvan::testing::AdminConnection;
+using orvan::testing::ScratchDatabase;
+
 std::string Cp1252(std::string_view utf8) {
     return orvan::utf8_to_cp1252(utf8);
 }
-
-const DatabaseSettings kServer{"postgres", "127.0.0.1", "orvan", "orvan"};
-
-// A connection of the test itself, for preparing data and looking at the server.
-class AdminConnection {
-  public:
-    explicit AdminConnection(const std::string& database) {
-        DatabaseSettings settings = kServer;
-        settings.database = database;
-        if (!connection_.connect(orvan::BuildConnectionString(settings)))
-            ADD_FAILURE() << "cannot reach the test server: " << connection_.error().message;
-    }
-
-    void exec(const std::string& sql) {
-        orvan::odbc::Statement statement;
-        ASSERT_TRUE(statement.open(connection_)) << statement.error().message;
-        ASSERT_TRUE(statement.execute(sql)) << sql << ": " << statement.error().message;
-    }
-
-    std::string value(const std::string& sql) {
-        orvan::odbc::Statement statement;
-        if (!statement.open(connection_) || !statement.execute(sql) ||
-            statement.fetch() != orvan::odbc::Statement::Fetched::Row) {
-            ADD_FAILURE() << sql << ": " << statement.error().message;
-            return {};
-        }
-        return statement.text(1).value_or("NULL");
-    }
-
-  private:
-    orvan::odbc::Connection connection_;
-};
-
-// A database of its own for one test, copied from the fixture's template (schema tandro with empty
-// tables ctr and recbtos) and dropped afterwards.
-class ScratchDatabase {
-  public:
-    ScratchDatabase() {
-        static std::atomic<int> counter{0};
-        name_ = "orvtest_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-        AdminConnection("postgres").exec("CREATE DATABASE " + name_ + " TEMPLATE orvancom_template");
-    }
-    ~ScratchDatabase() {
-        AdminConnection("postgres").exec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
-    }
-
-    const std::string& name() const { return name_; }
-    DatabaseSettings settings() const {
-        DatabaseSettings settings = kServer;
-        settings.database = name_;
-        return settings;
-    }
-    AdminConnection admin() const { return AdminConnection(name_); }
-
-    // Connections that sessions of the program hold on this database right now.
-    int program_connections() const {
-        return std::stoi(AdminConnection("postgres")
-                             .value("SELECT count(*) FROM pg_stat_activity WHERE datname='" + name_ +
-                                    "' AND pid<>pg_backend_pid()"));
-    }
-
-  private:
-    std::string name_;
-};
 
 } // namespace
 
