@@ -60,29 +60,6 @@ bool CheckRepresentativePassword(RunContext& ctx) {
     return true;
 }
 
-// The local tables the flows use, open for the length of a run. Opening them first creates the missing
-// ones and converts any of an older structure before the run begins.
-class RunTables {
-public:
-    // Opens every table; false when the program ends because one cannot be opened.
-    bool open(UserInterface& ui) {
-        static const store::TableDef* const kTables[] = {
-            &tables::kAcessorio, &tables::kClientes,     &tables::kCtr,    &tables::kEmpresa,
-            &tables::kFormapag,  &tables::kMunicip,      &tables::kPedacessorio, &tables::kPedcon,
-            &tables::kPedicon,   &tables::kProduto,      &tables::kRepresentante, &tables::kRex,
-            &tables::kVestocfg,  &tables::kSocios,       &tables::kSupxven, &tables::kVendas,
-            &tables::kVendasI,   &tables::kVendedor};
-        for (const store::TableDef* def : kTables) {
-            tables_.push_back(std::make_unique<store::Table>(*def));
-            if (!OpenChecked(ui, *tables_.back())) return false;
-        }
-        return true;
-    }
-
-private:
-    std::vector<std::unique_ptr<store::Table>> tables_; // closed when they go
-};
-
 } // namespace
 
 void RunCommunication(RunContext& ctx) {
@@ -150,6 +127,22 @@ void RunCommunication(RunContext& ctx) {
     ctx.incomplete = false;
     ctx.ui.message_box("Aviso", "Comunicação concluída com sucesso.", BoxIcon::Exclamation, BoxButtons::Ok);
 }
+
+bool RunTables::open(UserInterface& ui) {
+    static const store::TableDef* const kTables[] = {
+        &tables::kAcessorio, &tables::kClientes, &tables::kCtr,           &tables::kEmpresa, &tables::kFormapag,
+        &tables::kMunicip,   &tables::kPedacessorio, &tables::kPedcon,    &tables::kPedicon, &tables::kProduto,
+        &tables::kRepresentante, &tables::kRex,  &tables::kVestocfg,      &tables::kSocios,  &tables::kSupxven,
+        &tables::kVendas,    &tables::kVendasI,  &tables::kVendedor};
+    for (const store::TableDef* def : kTables) {
+        tables_.push_back(std::make_unique<store::Table>(*def));
+        if (!OpenChecked(ui, *tables_.back())) return false;
+    }
+    return true;
+}
+
+RunTables::RunTables() = default;
+RunTables::~RunTables() = default;
 
 bool RunProgress(UserInterface& ui, const RunOptions& options) {
     RunTables tables;

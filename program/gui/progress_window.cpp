@@ -33,9 +33,13 @@ ProgressWindow::ProgressWindow(UserInterface& ui, const RunOptions& options, QWi
 }
 
 bool ProgressWindow::run() {
+    RunTables tables;
+    if (!tables.open(*this)) return false;
     // The run starts once the window is on screen, and the window closes itself when it ends.
     QTimer::singleShot(0, this, [this] {
-        completed_ = RunProgress(*this, options_);
+        RunContext ctx(*this, options_);
+        RunCommunication(ctx);
+        completed_ = !ctx.incomplete;
         done(completed_ ? Accepted : Rejected);
     });
     exec();
