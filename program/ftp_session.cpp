@@ -10,6 +10,7 @@
 #include "ftp_session.h"
 
 #include "log.h"
+#include "text.h"
 
 #include <chrono>
 #include <cstdio>
@@ -42,11 +43,6 @@ uint32_t g_last_error = 0; // the result code of the last failed call (FtpLastEr
 bool Fail(CURLcode code) {
     g_last_error = static_cast<uint32_t>(code);
     return false;
-}
-
-std::string_view TrimRight(std::string_view text) {
-    size_t end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
 // One path segment of a URL: every byte but the unreserved ones percent-encoded, "/" included.
