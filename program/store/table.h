@@ -15,6 +15,10 @@
 //     after it, previous the last record before it. Positioning a key at values is the place "just before
 //     the first record with these values".
 // The current record (the one update and erase act on) is the last one read, got or added.
+//
+// Files use write-ahead logging, so other programs read while this one writes and the other way round; a
+// buffered stretch is one transaction, during which other writers wait. When the last connection closes
+// the log is folded back into the file, so a closed table is one self-contained file.
 #pragma once
 
 #include "layout.h"
@@ -55,7 +59,8 @@ std::string_view error_text(int code);
 enum class AccessMode {
     ReadOnly,
     ReadWriteShared,    // read and write, others may read and write
-    ReadWriteDenyWrite, // read and write, others may read only
+    ReadWriteDenyWrite, // read and write, others may read only (a keyed table cannot refuse another
+                        // program's writes and opens as ReadWriteShared; text files take a lock)
 };
 
 // A table as the program knows it: the label it is registered under, its prefix, its file and layout.
