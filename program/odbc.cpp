@@ -118,18 +118,18 @@ Diagnostic Handle::diagnostic() const {
     return DiagnosticOf(type_, handle_);
 }
 
-Diagnostic DiagnosticOf(SQLSMALLINT type_, SQLHANDLE handle_) {
+Diagnostic DiagnosticOf(SQLSMALLINT type, SQLHANDLE handle) {
     Diagnostic d;
-    if (!handle_) return d;
+    if (!handle) return d;
     SQLWCHAR state[6] = {};
     SQLINTEGER native = 0;
     std::vector<SQLWCHAR> message(1024);
     SQLSMALLINT length = 0;
-    SQLRETURN rc = SQLGetDiagRecW(type_, handle_, 1, state, &native, message.data(),
+    SQLRETURN rc = SQLGetDiagRecW(type, handle, 1, state, &native, message.data(),
                                   static_cast<SQLSMALLINT>(message.size()), &length);
     if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
         message.resize(length + 1);
-        rc = SQLGetDiagRecW(type_, handle_, 1, state, &native, message.data(),
+        rc = SQLGetDiagRecW(type, handle, 1, state, &native, message.data(),
                             static_cast<SQLSMALLINT>(message.size()), &length);
     }
     if (!Succeeded(rc)) return d;
@@ -168,11 +168,8 @@ bool Connection::connect(std::string_view connection_string) {
     // A server that takes the connection but never answers must not hold the program forever.
     SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
     std::u16string wide = ToUtf16(connection_string);
-    SQLWCHAR completed[1024];
-    SQLSMALLINT completed_length = 0;
-    SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR*>(Wide(wide)), SQL_NTS, completed,
-                                     static_cast<SQLSMALLINT>(std::size(completed)), &completed_length,
-                                     SQL_DRIVER_NOPROMPT);
+    SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR*>(Wide(wide)), SQL_NTS, nullptr, 0,
+                                     nullptr, SQL_DRIVER_NOPROMPT);
     if (!Succeeded(rc)) {
         error_ = dbc_.diagnostic();
         dbc_.reset();

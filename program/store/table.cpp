@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <limits>
 #include <strings.h>
@@ -63,10 +64,6 @@ bool is_ascii(std::string_view s) {
     for (char c : s)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
-}
-
-std::string to_utf8(std::string_view cp1252) {
-    return is_ascii(cp1252) ? std::string(cp1252) : cp1252_to_utf8(cp1252);
 }
 
 std::string column_text(sqlite3_stmt* stmt, int col) {
@@ -435,8 +432,17 @@ void Table::copy_record_from(const Table& other) {
 
 namespace {
 
+// Binds a text without copying it: the bytes stay where they are (in the record, a memo or `converted`)
+// until the statement has run and its bindings are cleared. Texts in Windows-1252 beyond ASCII are
+// converted to UTF-8 into `converted`, whose elements never move.
+void bind_text(sqlite3_stmt* stmt, int param, std::string_view cp1252, std::deque<std::string>& converted) {
+    if (!is_ascii(cp1252)) cp1252 = converted.emplace_back(cp1252_to_utf8(cp1252));
+    sqlite3_bind_text(stmt, param, cp1252.data(), static_cast<int>(cp1252.size()), SQLITE_STATIC);
+}
+
 // Binds one field (one array element) of a record image as its column's value.
-void bind_field(sqlite3_stmt* stmt, int param, const FieldDesc& f, const uint8_t* p) {
+void bind_field(sqlite3_stmt* stmt, int param, const FieldDesc& f, const uint8_t* p,
+                std::deque<std::string>& converted) {
     switch (f.kind) {
     case FieldKind::Byte:
         sqlite3_bind_int(stmt, param, *p);
@@ -463,12 +469,7 @@ void bind_field(sqlite3_stmt* stmt, int param, const FieldDesc& f, const uint8_t
             std::size_t zero = raw.find('\0');
             if (zero != std::string_view::npos) raw = raw.substr(0, zero);
         }
-        if (is_ascii(raw)) { // the same bytes in UTF-8
-            sqlite3_bind_text(stmt, param, raw.data(), static_cast<int>(raw.size()), SQLITE_TRANSIENT);
-        } else {
-            std::string text = cp1252_to_utf8(raw);
-            sqlite3_bind_text(stmt, param, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        }
+        bind_text(stmt, param, raw, converted);
         break;
     }
     }
@@ -477,18 +478,19 @@ void bind_field(sqlite3_stmt* stmt, int param, const FieldDesc& f, const uint8_t
 } // namespace
 
 int Table::bind_record(sqlite3_stmt* stmt, int first) {
+    converted_.clear();
     const auto& columns = stmts_->columns;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const schema::Column& c = columns[i];
         int param = first + static_cast<int>(i);
         if (c.field < 0) {
             const std::string& memo = memos_[static_cast<std::size_t>(c.element)];
-            std::string text = to_utf8(std::string_view(memo).substr(0, kMemoMax));
-            sqlite3_bind_text(stmt, param, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            bind_text(stmt, param, std::string_view(memo).substr(0, kMemoMax), converted_);
             continue;
         }
         const FieldDesc& f = layout_.fields[static_cast<std::size_t>(c.field)];
-        bind_field(stmt, param, f, record_.data() + f.offset + static_cast<std::size_t>(c.element) * f.size);
+        bind_field(stmt, param, f, record_.data() + f.offset + static_cast<std::size_t>(c.element) * f.size,
+                   converted_);
     }
     return kOk;
 }
@@ -548,10 +550,11 @@ bool Table::valid_key(int key) {
 
 // Binds the key's component values taken from a record image to parameters first, first+1, ...
 int Table::bind_key(sqlite3_stmt* stmt, int key, const uint8_t* record, int first) {
+    converted_.clear();
     const KeyDesc& k = layout_.keys[static_cast<std::size_t>(key)];
     for (std::size_t i = 0; i < k.parts.size(); ++i) {
         const FieldDesc& f = layout_.fields[k.parts[i].field];
-        bind_field(stmt, first + static_cast<int>(i), f, record + f.offset);
+        bind_field(stmt, first + static_cast<int>(i), f, record + f.offset, converted_);
     }
     return kOk;
 }

@@ -24,6 +24,7 @@
 #include "layout.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -172,6 +173,7 @@ class Table {
     std::string label_;
     std::vector<uint8_t> record_;
     std::vector<std::string> memos_;
+    std::deque<std::string> converted_; // UTF-8 texts bound to the statement being run
 
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> stmts_;
