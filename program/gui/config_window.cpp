@@ -1,6 +1,9 @@
 // The configuration window: the settings record's fields with their entry pictures, Ctrl+K for the
 // head-office switch, the installation point's range check and the ordered checks of "&Ok".
 #include "config_window.h"
+#include "file_errors.h"
+#include "table.h"
+#include "tables.h"
 #include "key_handling.h"
 #include "qt_user_interface.h"
 #include "text.h"
@@ -96,11 +99,16 @@ ConfigWindow::ConfigWindow(UserInterface& ui, QWidget* parent) : QDialog(parent)
     pointEdit->installEventFilter(this);
     new FormKeys(this, {.keypad_comma = false, .on_ctrl_k = [this] { unlock(); }});
 
+    // The settings table is created when missing, and stays open while the window lives.
+    settings_table_ = std::make_unique<store::Table>(tables::kVestocfg);
+    if (!OpenChecked(ui_, *settings_table_)) return;
     ConfigForm form;
     LoadConfigForm(form);
     showForm(form);
     representativeEdit->setFocus();
 }
+
+ConfigWindow::~ConfigWindow() = default;
 
 void ConfigWindow::showForm(const ConfigForm& form) {
     representativeEdit->setText(FromCore(TwoDigits(form.representative)));
@@ -147,18 +155,24 @@ bool ConfigWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == pointEdit && event->type() == QEvent::FocusOut && pointEdit->isModified()) {
         // Checked once the point is left after a change; the box opens after the focus has moved.
         pointEdit->setModified(false);
+        point_check_pending_ = true;
         QTimer::singleShot(0, this, &ConfigWindow::checkPoint);
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void ConfigWindow::checkPoint() {
-    if (InstallationPointValid(ToCore(pointEdit->text()))) return;
+bool ConfigWindow::checkPoint() {
+    if (!point_check_pending_) return true;
+    point_check_pending_ = false;
+    if (InstallationPointValid(ToCore(pointEdit->text()))) return true;
     ui_.message_box("Verifique", kPointMessage, BoxIcon::Exclamation, BoxButtons::Ok);
     pointEdit->setFocus();
+    return false;
 }
 
 void ConfigWindow::pressOk() {
+    // A point left for this very button is checked first: a refused point is never stored.
+    if (!checkPoint()) return;
     ConfigForm form = typedForm();
     switch (FirstFailingCheck(form)) {
     case ConfigControl::RepresentativeNumber: representativeEdit->setFocus(); return;

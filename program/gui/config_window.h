@@ -5,10 +5,15 @@
 #include "user_interface.h"
 
 #include <QDialog>
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+
+namespace orvan::store {
+class Table;
+}
 
 namespace orvan::gui {
 
@@ -17,6 +22,7 @@ class ConfigWindow : public QDialog {
 public:
     // Loads the settings record (the table is created when missing). Boxes go to `ui`.
     explicit ConfigWindow(UserInterface& ui, QWidget* parent = nullptr);
+    ~ConfigWindow() override; // releases the settings table
 
     // The controls, named for the tests and the screenshots.
     QLineEdit* representativeEdit;
@@ -38,10 +44,12 @@ private:
     ConfigForm typedForm() const;
     void unlock();
     void administratorToggled(bool marked);
-    void checkPoint();
+    bool checkPoint();
     void pressOk();
 
     UserInterface& ui_;
+    std::unique_ptr<store::Table> settings_table_; // vestocfg, open while the window lives
+    bool point_check_pending_ = false; // the point was left after a change and is not checked yet
 };
 
 } // namespace orvan::gui

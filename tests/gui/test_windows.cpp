@@ -297,6 +297,19 @@ TEST_F(Windows, InstallationPointOutsideAToJIsRefusedWhenLeft) {
     QTest::qWait(20);
     EXPECT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(QApplication::focusWidget(), window.serverEdit);
+
+    // Leaving a refused point for "&Ok" itself: the point is refused and nothing is stored.
+    Type(window.representativeEdit, "05");
+    Type(window.serverEdit, "ftp.exemplo");
+    Type(window.ftpPasswordEdit, "segredo");
+    Type(window.userPasswordEdit, "senha");
+    Type(window.pointEdit, "K");
+    QTest::mouseClick(window.okButton, Qt::LeftButton);
+    QTRY_COMPARE(ui.boxes.size(), size_t(2));
+    EXPECT_EQ(ui.boxes[1].caption, "Verifique");
+    EXPECT_TRUE(window.isVisible());
+    tables::Settings record;
+    EXPECT_EQ(ReadSettings(record), 33) << "nothing stored";
 }
 
 TEST_F(Windows, EnterMovesLikeTabAndPressesAFocusedButton) {
