@@ -53,8 +53,11 @@ std::string EscapeSegment(CURL* easy, std::string_view segment) {
     return result;
 }
 
-// A name that is safe to use as a local file name: no separator of any platform, no "..".
+// A name that is safe to use as a local file name and in a command: no separator of any platform, no "..",
+// no control character.
 bool IsPlainFileName(std::string_view name) {
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
     return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
            name.find("..") == std::string_view::npos;
 }
@@ -152,6 +155,11 @@ CURLcode SendCommands(FtpConnection& connection, std::initializer_list<std::stri
                       std::vector<std::string>* replies = nullptr) {
     curl_slist* list = nullptr;
     for (const std::string& command : commands) {
+        // A line break in a name would end the command early and send the rest as a command of its own.
+        if (command.find_first_of("\r\n") != std::string::npos) {
+            curl_slist_free_all(list);
+            return CURLE_BAD_FUNCTION_ARGUMENT;
+        }
         curl_slist* grown = curl_slist_append(list, command.c_str());
         if (!grown) {
             curl_slist_free_all(list);

@@ -164,7 +164,7 @@ protected:
     FtpHostileListing()
         : FtpSessionTest([] {
               FtpServerOptions options;
-              options.extra_names = {"../fora.usr", "sub/dentro.usr", "..\\win.usr", "outro.adm"};
+              options.extra_names = {"../fora.usr", "sub/dentro.usr", "..\\win.usr", "x\ty.usr", "outro.adm"};
               return options;
           }()) {}
 };
@@ -176,7 +176,7 @@ TEST_F(FtpHostileListing, NamesThatWouldLeaveTheFolderAreRefusedWithANotice) {
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "Aviso");
     EXPECT_EQ(ui.boxes[0].text, "O servidor listou nomes de arquivo inválidos, que foram ignorados:"
-                                "|../fora.usr|sub/dentro.usr|..\\win.usr");
+                                "|../fora.usr|sub/dentro.usr|..\\win.usr|x\ty.usr");
 
     // What a flow does with a listing: fetch every name into tmp. Nothing lands anywhere else.
     for (const std::string& name : names) EXPECT_TRUE(FtpGetFile(connection, name, "tmp/" + name));
@@ -254,6 +254,12 @@ TEST_F(FtpSessionTest, DeleteRemovesTheFileAndReportsAMissingOne) {
     EXPECT_FALSE(fs::exists(vesto() / "05_20260102_080000.usr"));
     EXPECT_FALSE(FtpDeleteFile(connection, "05_20260102_080000.usr"));
     EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_QUOTE_ERROR));
+
+    // A name with a line break is refused before it reaches the server as two commands.
+    WriteBytes(vesto() / "b.usr", "x");
+    EXPECT_FALSE(FtpDeleteFile(connection, "a.usr\r\nDELE b.usr"));
+    EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_BAD_FUNCTION_ARGUMENT));
+    EXPECT_TRUE(fs::exists(vesto() / "b.usr"));
 }
 
 // Also shows that transfers are binary and in active mode on the one control connection.
