@@ -4,6 +4,7 @@
 #include "ftp_test_server.h"
 #include "log.h"
 #include "settings_record.h"
+#include "table.h"
 #include "tables.h"
 #include "work_folder.h"
 
@@ -68,6 +69,38 @@ TEST(Cli, ConfigOfAHeadOfficeStoresRepresentativeZero) {
     EXPECT_EQ(record.ID_REPRESENTANTE, 0);
     EXPECT_EQ(record.FTP_USER.view(), "");
     EXPECT_EQ(record.CD_PRECO, 2);
+}
+
+TEST(Cli, ConfigOverwritesTheEditedFieldsAndKeepsTheOthers) {
+    WorkFolder folder;
+    ASSERT_EQ(Cli("config --id 5 --point A --server ftp.exemplo --ftp-password segredo --password senha").status, 0);
+    {
+        // What the head office and the sales application keep in the record besides the window's fields.
+        store::Table table(tables::kVestocfg);
+        ASSERT_EQ(table.open(), 0);
+        ASSERT_EQ(table.set_physical(), 0);
+        ASSERT_EQ(table.next(), 0);
+        auto& r = table.rec<tables::Settings>();
+        r.VERSAO = "3.1";
+        r.NOME_USUARIO = "Jo\xe3o";
+        r.CD_PRECO = 4;
+        r.PASTA_DADOS = "/srv/dados";
+        ASSERT_EQ(table.update(), 0);
+    }
+    ASSERT_EQ(Cli("config --id 9 --point B --server outro --user u --ftp-password s2 --password p2").status, 0);
+    store::Table table(tables::kVestocfg);
+    ASSERT_EQ(table.open(), 0);
+    EXPECT_EQ(table.count(), 1) << "one settings record, overwritten";
+    ASSERT_EQ(table.set_physical(), 0);
+    ASSERT_EQ(table.next(), 0);
+    const auto& r = table.rec<tables::Settings>();
+    EXPECT_EQ(r.ID_REPRESENTANTE, 9);
+    EXPECT_EQ(r.PONTO_INSTALACAO.view(), "B");
+    EXPECT_EQ(r.FTP_SERVER.view(), "outro");
+    EXPECT_EQ(r.VERSAO.view(), "3.1");
+    EXPECT_EQ(r.NOME_USUARIO.view(), "Jo\xe3o");
+    EXPECT_EQ(r.CD_PRECO, 4) << "the price code is set only when the record is created";
+    EXPECT_EQ(r.PASTA_DADOS.view(), "/srv/dados");
 }
 
 TEST(Cli, RunsInTheFolderGivenWithMinusCAndReportsTheOutcome) {

@@ -1,12 +1,17 @@
 // The INI-style settings files, the configuration window's check order and installation point rule, and
 // the working folders made at start-up.
 #include "config.h"
+#include "settings_record.h"
 #include "recording_ui.h"
 #include "settings_files.h"
 #include "startup.h"
 #include "work_folder.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace orvan {
@@ -15,6 +20,13 @@ namespace {
 using testing::RecordingUi;
 using testing::WorkFolder;
 using testing::WriteBytes;
+
+// True when another process holds the settings table's write lock.
+bool LockHeld() {
+    return std::system("/usr/bin/python3 -c \"import sqlite3\n"
+                       "c = sqlite3.connect('dados/vestocfg.tps', timeout=0, isolation_level=None)\n"
+                       "c.execute('BEGIN IMMEDIATE')\" 2>/dev/null") != 0;
+}
 
 TEST(SettingsFiles, ReadsOneValueWithDefaultsForWhatIsMissing) {
     WorkFolder folder;
@@ -99,6 +111,39 @@ TEST(StartUp, CreatesTheWorkingFoldersOrEndsWithTheFolderInTheMessage) {
         EXPECT_TRUE(std::filesystem::is_directory("dados"));
         EXPECT_FALSE(std::filesystem::exists("bkp")) << "the folders after the failing one are not made";
     }
+}
+
+TEST(ConfigStore, AStorageErrorIsReportedAndTheRecordStaysAsItWas) {
+    WorkFolder folder;
+    RecordingUi ui;
+    ASSERT_TRUE(CreateWorkingFolders(ui));
+    ConfigForm stored{5, false, "A", "ftp.exemplo", "vendas", "segredo", "senha"};
+    ASSERT_TRUE(StoreConfigForm(ui, stored));
+
+    // Another program holds the settings table for writing while the window stores.
+    FILE* holder = popen("/usr/bin/python3 -c \"import sqlite3, sys, time\n"
+                         "c = sqlite3.connect('dados/vestocfg.tps', isolation_level=None)\n"
+                         "c.execute('BEGIN EXCLUSIVE')\n"
+                         "print('held', flush=True)\n"
+                         "sys.stdin.read()\" >/dev/null",
+                         "w");
+    ASSERT_NE(holder, nullptr);
+    // Give it the moment it needs to take the lock: until then the store would simply write.
+    for (int i = 0; i < 100 && !LockHeld(); ++i) usleep(50000);
+    ASSERT_TRUE(LockHeld());
+
+    ConfigForm typed{9, false, "B", "outro", "", "s2", "p2"};
+    EXPECT_FALSE(StoreConfigForm(ui, typed));
+    pclose(holder);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Erro");
+    EXPECT_EQ(ui.boxes[0].icon, BoxIcon::Stop);
+    EXPECT_TRUE(std::regex_match(ui.boxes[0].text, std::regex(R"(Erro \(\d+\) ao gravar arquivo de configurações\.)")))
+        << ui.boxes[0].text;
+    ConfigForm now;
+    ASSERT_TRUE(LoadConfigForm(now));
+    EXPECT_EQ(now.representative, 5);
+    EXPECT_EQ(now.ftp_server, "ftp.exemplo");
 }
 
 } // namespace
