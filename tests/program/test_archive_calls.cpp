@@ -2,6 +2,7 @@
 // and the one message each shows when a library call fails.
 #include "archive_calls.h"
 #include "recording_ui.h"
+#include "vornel.h"
 #include "work_folder.h"
 
 #include <filesystem>
@@ -83,6 +84,16 @@ TEST_F(ArchiveCalls, AMissingItemTheCallerAllowsIsNoErrorAndAnEmptyPackageTests)
     WriteBytes("tmp/vazio.usr", "");
     EXPECT_TRUE(TestArchive(ui, "tmp/vazio.usr"));
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ArchiveCalls, ALibrarysOwnBoxReachesTheProgramsInterface) {
+    // Not quiet, as only the reader's replace question is in the program: the library's error box comes
+    // through the hooks, converted from the program's code page.
+    char file[] = "tmp/n\xe3o-existe.sap", archive[] = "tmp/pacote.usr", folder[] = "";
+    EXPECT_NE(VNL_PACK(file, archive, folder, VNL_METHOD_DEFLATE, 0), 0);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find("tmp/não-existe.sap"), std::string::npos) << ui.boxes[0].text;
+    EXPECT_EQ(ui.boxes[0].icon, BoxIcon::Stop);
 }
 
 } // namespace
