@@ -3,6 +3,8 @@
 
 #include "cp1252.h"
 
+#include <filesystem>
+
 namespace orvan {
 
 using store::Table;
@@ -81,8 +83,15 @@ bool OpenChecked(UserInterface& ui, Table& table, bool create_when_missing, bool
     case store::kOk:
     case store::kAlreadyOpen:
         return true;
-    case store::kFileNotFound:
+    case store::kFileNotFound: {
         rc = upgrade_and_open();
+        std::error_code exists_error;
+        if (rc != store::kOk && std::filesystem::exists(table.name(), exists_error)) {
+            // A sales application made the file meanwhile: open it as it is, never replace its records
+            // with an empty table.
+            rc = table.open(access);
+            break;
+        }
         if (rc != store::kOk) {
             if (!create_when_missing || table.create() != store::kOk) {
                 FileError(ui, kCreateError, table);
@@ -95,6 +104,7 @@ bool OpenChecked(UserInterface& ui, Table& table, bool create_when_missing, bool
             return true;
         }
         break;
+    }
     case store::kKeysNeedRebuilding:
         if (FileError(ui, kInvalidKey, table) != BoxAnswer::Yes) return false;
         if (table.build_keys() != store::kOk) {
