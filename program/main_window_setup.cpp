@@ -38,7 +38,7 @@ bool ReadMainWindowSetup(RunOptions& options, MainWindowSetup& setup) {
     return true;
 }
 
-bool OpenMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& setup) {
+bool PrepareMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& setup) {
     main_window_tables = std::make_unique<MainWindowTables>();
     if (!OpenChecked(ui, main_window_tables->settings) || !OpenChecked(ui, main_window_tables->representatives))
         return false;
@@ -49,6 +49,10 @@ bool OpenMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& set
             return false;
         }
     }
+    return true;
+}
+
+void MainWindowShown(UserInterface& ui, RunOptions& options, const MainWindowSetup& setup) {
     if (setup.administrator) {
         DatabaseSettings database{ReadSetting(kTandroCfg, "Configuração", "DataBase", ""),
                                   ReadSetting(kTandroCfg, "Configuração", "Servidor", ""),
@@ -58,6 +62,11 @@ bool OpenMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& set
     }
     options.company = ReadCompanyNumber();
     WriteLog(ui, "Iniciado - " + setup.caption);
+}
+
+bool OpenMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& setup) {
+    if (!PrepareMainWindow(ui, options, setup)) return false;
+    MainWindowShown(ui, options, setup);
     return true;
 }
 

@@ -24,10 +24,17 @@ bool CreateWorkingFolders(UserInterface& ui);
 // per process). False when the program must end.
 bool StartProgram(UserInterface& ui);
 
-// The main window's opening: opens the settings and representatives tables, reads the settings record
-// (opening the configuration window first when there is none), builds the user line and the caption,
-// connects to the database at the head office, reads the company number and logs "Iniciado - " with the
-// caption. False when there is still no settings record: the program ends without the main window.
+// The main window's opening, before the window is on the screen: opens the settings and representatives
+// tables, reads the settings record (opening the configuration window first when there is none) and
+// builds the user line and the caption. False when there is still no settings record: the program ends
+// without the main window.
+bool PrepareMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& setup);
+
+// The main window's opening, once the window is on the screen: connects to the database at the head
+// office, reads the company number and logs "Iniciado - " with the caption.
+void MainWindowShown(UserInterface& ui, RunOptions& options, const MainWindowSetup& setup);
+
+// Both parts of the opening, for a front end without a window to show in between.
 bool OpenMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& setup);
 
 // Reads the settings record again (after the configuration window or a run) for the role and user line.

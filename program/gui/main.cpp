@@ -14,9 +14,10 @@ int main(int argc, char** argv) {
 
     orvan::RunOptions options;
     orvan::MainWindowSetup setup;
-    if (!orvan::OpenMainWindow(ui, options, setup)) return 0;
+    if (!orvan::PrepareMainWindow(ui, options, setup)) return 0;
     if (!ui.ended()) {
         orvan::gui::MainWindow window(ui, options, setup);
+        window.openWindow();
         window.exec();
     }
     orvan::CloseMainWindow();

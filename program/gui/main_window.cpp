@@ -5,6 +5,7 @@
 #include "qt_user_interface.h"
 #include "text.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -89,6 +90,13 @@ MainWindow::MainWindow(UserInterface& ui, RunOptions& options, const MainWindowS
         ProgressWindow progress(ui_, options_, this);
         return progress.run();
     };
+    refreshControls();
+}
+
+void MainWindow::openWindow() {
+    show();
+    QApplication::processEvents();
+    MainWindowShown(ui_, options_, setup_);
     refreshControls();
 }
 

@@ -20,8 +20,12 @@ namespace orvan::gui {
 class MainWindow : public QDialog {
     Q_OBJECT
 public:
-    // A window over an opened setup (OpenMainWindow); boxes and the configuration window go through `ui`.
+    // A window over a prepared setup (PrepareMainWindow); boxes and the configuration window go through `ui`.
     MainWindow(UserInterface& ui, RunOptions& options, const MainWindowSetup& setup, QWidget* parent = nullptr);
+
+    // Puts the window on the screen, then finishes the opening behind it (the database at the head office,
+    // the company number, the "Iniciado" line) and refreshes the controls.
+    void openWindow();
 
     // The eight option boxes in the order of the options, then the other controls.
     std::array<QCheckBox*, 8> optionCheckBoxes;

@@ -39,6 +39,10 @@ public:
     void end_program() override;
     void end_program_with_text(std::string_view final_text) override;
 
+protected:
+    // Escape and the window manager's close do nothing: the window closes itself when the run ends.
+    void reject() override {}
+
 private:
     UserInterface& ui_;
     const RunOptions& options_;

@@ -63,6 +63,16 @@ void StoreRepresentative(RecordingUi& ui, int number, const char* password = "se
     ASSERT_TRUE(StoreConfigForm(ui, form));
 }
 
+// A recorder that also lets the test act at the moment a box comes up, in the middle of the work.
+struct WatchingUi : RecordingUi {
+    std::function<void()> on_box;
+    BoxAnswer message_box(std::string_view caption, std::string_view text, BoxIcon icon,
+                          BoxButtons buttons) override {
+        if (on_box) on_box();
+        return RecordingUi::message_box(caption, text, icon, buttons);
+    }
+};
+
 class Windows : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(StartProgram(ui)); }
@@ -192,6 +202,29 @@ TEST_F(Windows, OkLogsTheNineOptionLinesAndAFailedRunKeepsTheWindowAndTheOptions
     window.runExchange = [] { return true; };
     QTest::mouseClick(window.okButton, Qt::LeftButton);
     EXPECT_FALSE(window.isVisible()) << "a completed run closes the main window";
+}
+
+// The head office's opening: the window is on the screen before the database is opened (whose box says
+// that none is configured), and the "Iniciado" line follows.
+TEST_F(Windows, MainWindowIsShownBeforeTheDatabaseIsOpened) {
+    WatchingUi watching;
+    ConfigForm form{0, true, "A", "ftp.exemplo", "vendas", "segredo", "pxlvoqremta"};
+    ASSERT_TRUE(StoreConfigForm(watching, form));
+    RunOptions options;
+    MainWindowSetup setup;
+    ASSERT_TRUE(PrepareMainWindow(watching, options, setup));
+    EXPECT_TRUE(watching.boxes.empty()) << "nothing is opened before the window";
+    {
+        MainWindow window(watching, options, setup);
+        bool shown_at_box = false;
+        watching.on_box = [&] { shown_at_box = window.isVisible(); };
+        window.openWindow();
+        ASSERT_EQ(watching.boxes.size(), 1u);
+        EXPECT_EQ(watching.boxes[0].text, "Banco de dados não configurado!");
+        EXPECT_TRUE(shown_at_box) << "the box comes up over the main window";
+        EXPECT_NE(ReadBytes(kLogFileName).find(" - Iniciado - Orvan 2008."), std::string::npos);
+    }
+    CloseMainWindow();
 }
 
 TEST_F(Windows, CtrlKUnlocksTheConfigurationButtonAndTheHeadOfficeSwitch) {
@@ -362,6 +395,29 @@ TEST_F(Windows, ProgressWindowShowsTheRunAndClosesWhenItEnds) {
     EXPECT_EQ(ui.boxes[0].caption, "Erro");
     EXPECT_EQ(ui.boxes[0].text.rfind("Erro (", 0), 0u);
     EXPECT_NE(ui.boxes[0].text.find(") ao conectar 127.0.0.1:1"), std::string::npos);
+}
+
+// No key or close request of the user ends the progress window while the run goes on; it closes itself
+// when the run ends.
+TEST_F(Windows, ProgressWindowCannotBeClosedDuringTheRun) {
+    WatchingUi watching;
+    ConfigForm form{5, false, "A", "127.0.0.1:1", "vendas", "segredo", "senha"};
+    ASSERT_TRUE(StoreConfigForm(watching, form));
+    RunOptions options;
+    ProgressWindow window(watching, options);
+    bool open_after_escape = false, open_after_close = false;
+    watching.on_box = [&] { // the connection's error box, in the middle of the run
+        QTest::keyClick(&window, Qt::Key_Escape);
+        open_after_escape = window.isVisible();
+        window.close();
+        open_after_close = window.isVisible();
+    };
+    EXPECT_FALSE(window.run());
+    EXPECT_TRUE(open_after_escape);
+    EXPECT_TRUE(open_after_close);
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_EQ(watching.boxes.size(), 1u);
+    EXPECT_NE(watching.boxes[0].text.find(") ao conectar 127.0.0.1:1"), std::string::npos);
 }
 
 TEST(QtBoxes, CaptionIconButtonsAndLineBreaksReachTheBoxAndTheAnswerComesBack) {
