@@ -152,11 +152,14 @@ int Table::fail_driver(int sqlite_code) {
     return fail_driver_of(sqlite_code, db_);
 }
 
-// Errors of statements that write.
+// Errors of statements that write (extended codes). Only a unique index refuses a duplicate key; the other
+// constraint a column has, NOT NULL, is met only by a REAL holding NaN, which SQLite cannot store, and is
+// the driver's error with its own message.
 int Table::write_error(int rc) {
     switch (rc & 0xFF) {
     case SQLITE_CONSTRAINT:
-        return fail(kDuplicateKey);
+        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return fail(kDuplicateKey);
+        return fail_driver(rc);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return fail(kFileLocked);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <sys/wait.h>
 #include <thread>
@@ -225,6 +226,20 @@ TEST_F(StoreTest, UniqueKeysRefuseDuplicatesButNotBlankTexts) {
     ASSERT_EQ(table.get(Item::KEYID), kOk);
     EXPECT_TRUE(table.rec<Item>().CODE == "C2");
     EXPECT_EQ(table.count(), 4);
+}
+
+// A REAL holding NaN cannot be stored; the refusal is the driver's own error, never a duplicate key, and a
+// true duplicate after it is still one.
+TEST_F(StoreTest, UnstorableRealIsNotADuplicateKey) {
+    add_items({1});
+    set_item(table, 2);
+    table.rec<Item>().RATE = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(table.add(), kDriverError);
+    EXPECT_NE(table.error_text().find("RATE"), std::string::npos) << table.error_text();
+    EXPECT_NE(table.driver_code(), 0);
+    set_item(table, 1);
+    EXPECT_EQ(table.add(), kDuplicateKey);
+    EXPECT_EQ(table.count(), 1);
 }
 
 TEST_F(StoreTest, UpdateAndEraseActOnTheCurrentRecord) {

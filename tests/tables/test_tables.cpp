@@ -5,9 +5,11 @@
 #include "work_folder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 using namespace orvan::tables;
 using orvan::store::Table;
@@ -97,6 +99,99 @@ TEST(Tables, Registrations) {
     UpgradeRegistry::instance().clear();
 }
 
+// Tables written under older structures, converted with the registrations that start-up and every run make:
+// renamed fields keep their values under the new name, new fields get their registered defaults, and a
+// field the old file already had keeps its own value.
+TEST(Tables, OlderTablesConvertWithTheRegisteredRules) {
+    WorkFolder folder;
+    std::filesystem::create_directory("dados");
+    std::filesystem::create_directory("tmp");
+    RegisterLocalTables();
+    RegisterExchangeTables();
+    struct Case {
+        const TableDef& def;
+        const char* old_table;
+        std::function<std::string(const Table&)> fields; // what the converted rows hold, one per row
+        std::vector<std::string> rows;
+    } cases[] = {
+        {kProduto,
+         "CREATE TABLE PRO (ID_EMPRESA INTEGER, ID INTEGER, TIPO INTEGER, CT INTEGER);"
+         "INSERT INTO PRO VALUES (1, 20, 3, 44)",
+         [](const Table& t) {
+             const Product& r = t.rec<Product>();
+             return std::to_string(r.ID) + " categ " + std::to_string(r.CATEG) + " st " +
+                    std::to_string(r.ST) + " " + r.PERMITE_ACESSORIOS.str();
+         },
+         {"20 categ 3 st 44 N"}},
+        {kVendasI,
+         "CREATE TABLE VDAI (ID INTEGER, PRODU INTEGER, PRUNI REAL);"
+         "INSERT INTO VDAI VALUES (70, 5, 3.25); INSERT INTO VDAI VALUES (70, 6, 1.5)",
+         [](const Table& t) {
+             const OrderItem& r = t.rec<OrderItem>();
+             return std::to_string(r.ID_VENDASI) + " venda " + std::to_string(r.ID_VENDA) + " produ " +
+                    std::to_string(r.PRODU) + " status " + std::to_string(r.STATUS) + " valor " +
+                    r.VALOR_PRODUTO.text() + " pruni " + std::to_string(double(r.PRUNI));
+         },
+         {"1 venda 70 produ 5 status 1 valor 3.2500 pruni 3.250000",
+          "2 venda 70 produ 6 status 1 valor 1.5000 pruni 1.500000"}},
+        {kVdicom,
+         "CREATE TABLE VDICOM (ID_VENDASI INTEGER, ID INTEGER); INSERT INTO VDICOM VALUES (8, 71)",
+         [](const Table& t) {
+             const OrderItem& r = t.rec<OrderItem>();
+             return std::to_string(r.ID_VENDASI) + " venda " + std::to_string(r.ID_VENDA);
+         },
+         {"8 venda 71"}},
+        {kVestocfg,
+         "CREATE TABLE VESTOCFG (ADMINISTRADOR INTEGER); INSERT INTO VESTOCFG VALUES (1)",
+         [](const Table& t) {
+             const Settings& r = t.rec<Settings>();
+             return std::to_string(r.ADMINISTRADOR) + " " + r.FTP_USER.str() + " " +
+                    std::to_string(r.CD_PRECO);
+         },
+         {"1 " + std::string(kDefaultFtpUser) + " 2"}},
+        {kRepresentante,
+         "CREATE TABLE REP (ID INTEGER); INSERT INTO REP VALUES (5)",
+         [](const Table& t) { return std::to_string(t.rec<Representative>().CD_PRECO); },
+         {"2"}},
+        {kFormapag,
+         "CREATE TABLE FORPAG (ID INTEGER); INSERT INTO FORPAG VALUES (5)",
+         [](const Table& t) { return std::to_string(double(t.rec<PaymentForm>().ARRED)); },
+         {"0.010000"}},
+        {kVendas,
+         "CREATE TABLE VDA (ID INTEGER); INSERT INTO VDA VALUES (5)",
+         [](const Table& t) { return std::to_string(t.rec<Order>().EXP_TANDRO); },
+         {"1"}},
+        {kClientes,
+         "CREATE TABLE CLI (ID INTEGER); INSERT INTO CLI VALUES (5)",
+         [](const Table& t) { return std::to_string(t.rec<Client>().ATIVO); },
+         {"1"}},
+        {kVendedor, // ATIVO is already there: it keeps its values
+         "CREATE TABLE VEN (ID INTEGER, ATIVO INTEGER); INSERT INTO VEN VALUES (5, 0); INSERT INTO VEN "
+         "VALUES (6, 1)",
+         [](const Table& t) {
+             return std::to_string(t.rec<Seller>().ID) + " " + std::to_string(t.rec<Seller>().ATIVO);
+         },
+         {"5 0", "6 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.def.path));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(std::string(c.def.path).c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.old_table, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        Table t(c.def);
+        EXPECT_EQ(t.open(), orvan::store::kLayoutMismatch);
+        ASSERT_EQ(t.upgrade(), 0) << t.error_text();
+        ASSERT_EQ(t.open(), 0) << t.error_text();
+        std::vector<std::string> rows;
+        ASSERT_EQ(t.set_physical(), 0);
+        while (t.next() == 0)
+            rows.push_back(c.fields(t));
+        EXPECT_EQ(rows, c.rows);
+    }
+    UpgradeRegistry::instance().clear();
+}
+
 // A renumbered client: the orders under its old id are moved to the new id while walking VDA:KEYCLIEN at
 // the old id, each change moving the order further along the key being walked; all three are moved once.
 TEST(Tables, RenumberingWalkMovesEveryOrderOnce) {
@@ -148,7 +243,8 @@ TEST(Tables, SqliteCommandLineReadsAClientsTable) {
     c.LIMCRED = 1500.5;
     c.PRINC_PRODU[1] = "Cal\xE7"
                        "ados";
-    t.memo(CLIENT_MEMO_OBS) = "Cliente \x93" "especial\x94";
+    t.memo(CLIENT_MEMO_OBS) = "Cliente \x93"
+                              "especial\x94";
     ASSERT_EQ(t.add(), 0);
     t.close();
     FILE* out = popen("sqlite3 -header -separator '|' dados/clientes.tps "

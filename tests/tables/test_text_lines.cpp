@@ -121,6 +121,110 @@ TEST(TextLines, ReceivableLineWrittenAndReadBack) {
                               "a simples");
 }
 
+// Every field with a value of its own, so that two columns of the same width written or read in each
+// other's place show: the whole line against its column layout, and each column back into its own field.
+TEST(TextLines, EveryFieldInItsOwnColumns) {
+    WorkFolder folder;
+    auto pad = [](std::string text, std::size_t width) {
+        text.resize(width, ' ');
+        return text;
+    };
+    auto date = [](int y, int m, int d) {
+        Date out;
+        out.set({y, m, d});
+        return out;
+    };
+
+    TextFile accessories("acessori.sap");
+    ASSERT_EQ(accessories.create(), 0);
+    ASSERT_EQ(accessories.open(), 0);
+    Accessory a{};
+    a.ID_EMPRESA = 4;
+    a.ID_ACESSORIO = 1;
+    a.ID_SUBGRUPO = 2;
+    a.DESCRICAO = "Descricao";
+    a.PRECO = 3.03;
+    a.DESCR_SUBGRUPO = "Subgrupo";
+    a.ATIVO = 5;
+    ASSERT_EQ(WriteAccessoryLine(accessories, a), 0);
+    accessories.close();
+    EXPECT_EQ(ReadBytes("acessori.sap"), std::string("000001")      // 1-6 ID_ACESSORIO
+                                             + "000002"             // 7-12 ID_SUBGRUPO
+                                             + pad("Descricao", 40) // 13-52 DESCRICAO
+                                             + "0000000000303"      // 53-65 PRECO in cents
+                                             + pad("Subgrupo", 40)  // 66-105 DESCR_SUBGRUPO
+                                             + "5"                  // 106 ATIVO
+                                             + "000004"             // 107-112 ID_EMPRESA
+                                             + "\r\n");             // 113-114
+    Accessory read{};
+    ReadAccessoryLine("000011000012" + pad("D", 40) + "0000000001314" + pad("S", 40) + "6000017", read);
+    EXPECT_EQ(read.ID_ACESSORIO, 11);
+    EXPECT_EQ(read.ID_SUBGRUPO, 12);
+    EXPECT_TRUE(read.DESCRICAO == "D");
+    EXPECT_EQ(read.PRECO.text(), "13.14");
+    EXPECT_TRUE(read.DESCR_SUBGRUPO == "S");
+    EXPECT_EQ(read.ATIVO, 6);
+    EXPECT_EQ(read.ID_EMPRESA, 17);
+
+    TextFile receivables("ctr.sap");
+    ASSERT_EQ(receivables.create(), 0);
+    ASSERT_EQ(receivables.open(), 0);
+    DbReceivable g{};
+    g.NUMERO = "N0000001";
+    g.DOCTO = "DOC-000002";
+    g.DEVED = 3;
+    g.EMISS = date(2006, 5, 4);
+    g.VECTO = date(2009, 8, 7);
+    g.VALOR = 10.01;
+    g.JUROS = 20.02;
+    g.DESPCART = 30.03;
+    g.RECBT = 40.04;
+    g.DESCO = 50.05;
+    g.JUDIA = 60.06;
+    g.BASE_COMISSAO = 70.07;
+    g.TAXA_COMISSAO = 8.08;
+    g.SALDO = 99.99; // not carried
+    ASSERT_EQ(WriteReceivableLine(receivables, g, date(2013, 12, 11), "Carrier", "Portfolio"), 0);
+    receivables.close();
+    const std::string line = "N0000001"              // 1-8 NUMERO
+                             "DOC-000002"            // 9-18 DOCTO
+                             "000003"                // 19-24 DEVED
+                             "04052006"              // 25-32 EMISS
+                             "07082009"              // 33-40 VECTO
+                             "000000001001"          // 41-52 VALOR
+                             "000000002002"          // 53-64 JUROS
+                             "000000003003"          // 65-76 DESPCART
+                             "000000004004"          // 77-88 RECBT
+                             "11122013"              // 89-96 latest receipt
+                             "000000005005"          // 97-108 DESCO
+                             "000000006006"          // 109-120 JUDIA
+                             "000000007007"          // 121-132 BASE_COMISSAO
+                             "000808"                // 133-138 TAXA_COMISSAO
+                             + pad("Carrier", 20)    // 139-158
+                             + pad("Portfolio", 20); // 159-178
+    EXPECT_EQ(ReadBytes("ctr.sap"), line + "\r\n");
+
+    Receivable r{};
+    ReadReceivableLine(line, r);
+    EXPECT_TRUE(r.NUMER == "N0000001");
+    EXPECT_TRUE(r.DOCTO == "DOC-000002");
+    EXPECT_EQ(r.DEVED, 3);
+    EXPECT_EQ(r.EMISS.civil(), (orvan::store::CivilDate{2006, 5, 4}));
+    EXPECT_EQ(r.VECTO.civil(), (orvan::store::CivilDate{2009, 8, 7}));
+    EXPECT_EQ(r.VALOR.text(), "10.01");
+    EXPECT_EQ(r.JUROS.text(), "20.02");
+    EXPECT_EQ(r.DESP_COBRANCA.text(), "30.03");
+    EXPECT_EQ(r.RECBT.text(), "40.04");
+    EXPECT_EQ(r.DATA_RECBTO.civil(), (orvan::store::CivilDate{2013, 12, 11}));
+    EXPECT_EQ(r.DESCO.text(), "50.05");
+    EXPECT_EQ(r.JUDIA.text(), "60.06");
+    EXPECT_EQ(r.BCOMIS.text(), "70.07");
+    EXPECT_EQ(r.COMIS.text(), "8.08");
+    EXPECT_TRUE(r.PORTADOR == "Carrier");
+    EXPECT_TRUE(r.CARTEIRA == "Portfolio");
+    EXPECT_EQ(r.SALDO.text(), "-30.03"); // 10.01 + 20.02 + 30.03 - 40.04 - 50.05
+}
+
 TEST(TextFiles, OpenCodesAndExclusiveWriting) {
     WorkFolder folder;
     TextFile file("t.sap");
