@@ -12,6 +12,7 @@
 #include "log.h"
 #include "text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <curl/curl.h>
@@ -23,6 +24,7 @@ namespace orvan {
 struct FtpSession {
     UserInterface& ui;                    // where the session reports names it refuses
     std::string agent;                    // agent name given when opening (FTP sends none)
+    FtpTimeouts timeouts;                 // how long a server may make no progress
     CURL* easy = nullptr;                 // the one easy handle: its cache keeps the control connection
     FtpConnection* connection = nullptr;  // the open connection, null when none
 };
@@ -115,9 +117,16 @@ int PumpEvents(void* pump, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 0;
 }
 
+// A time-out in whole seconds for libcurl, at least one (libcurl reads zero as "no limit" or "default").
+long TimeoutSeconds(std::chrono::seconds value) { return std::max(1L, static_cast<long>(value.count())); }
+
 // Runs one request on the session's easy handle with the connection's credentials. Every option is set
 // afresh (curl_easy_reset keeps the live connection): active mode on the control connection's own
-// address, binary transfers, libcurl's default time-outs.
+// address, binary transfers, the session's time-outs. The stall time bounds every wait on the server:
+// a reply (also the one that ends a transfer), the server connecting back for a transfer in active mode,
+// and the data, which fails once it moves under one byte a second for the stall time (libcurl takes the
+// rate over its last few seconds, so a transfer that stops dead fails a few seconds after the stall
+// time). There is no limit on a transfer's total length.
 CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request& request,
                  std::string_view user = {}, std::string_view password = {}) {
     CURL* easy = session.easy;
@@ -131,6 +140,12 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     curl_easy_setopt(easy, CURLOPT_PASSWORD, password_text.c_str());
     curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    long stall = TimeoutSeconds(session.timeouts.stall);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, TimeoutSeconds(session.timeouts.connect));
+    curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
+    curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, stall * 1000);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stall);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, PumpEvents);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &pump);
@@ -191,7 +206,7 @@ CURLcode RenameRemote(FtpConnection& connection, std::string_view from, std::str
 
 } // namespace
 
-FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent) {
+FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeouts timeouts) {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         Fail(CURLE_FAILED_INIT);
         return nullptr;
@@ -202,7 +217,7 @@ FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent) {
         Fail(CURLE_FAILED_INIT);
         return nullptr;
     }
-    return new FtpSession{ui, std::string(agent), easy};
+    return new FtpSession{ui, std::string(agent), timeouts, easy};
 }
 
 FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::string_view user,

@@ -6,6 +6,11 @@
 // file under its final name: a download goes to "<local>.part" and replaces the local file only when
 // complete; an upload goes to "<remote>.tmp" on the server and is renamed once complete.
 //
+// A server that stops answering without closing the connection never holds the run forever: connecting
+// and logging in, each reply to a command, the server opening a data connection and the data itself are
+// all given a bounded time without progress (FtpTimeouts), after which the operation fails with
+// CURLE_OPERATION_TIMEDOUT. A transfer that is slow but keeps moving has no limit on its length.
+//
 // Every call that fails sets the error number that FtpLastError returns: the libcurl result code
 // (CURLcode) of the failed operation. Calls that succeed leave it alone.
 #pragma once
@@ -13,6 +18,7 @@
 #include "run_context.h"
 #include "user_interface.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,9 +28,19 @@ namespace orvan {
 
 // Session and connection: opening, the data folder, closing.
 
+// How long the session waits on a server that makes no progress before the operation fails. Values under
+// one second count as one second.
+struct FtpTimeouts {
+    // Reaching the server and logging in, from the first packet to the last reply of the login.
+    std::chrono::seconds connect{30};
+    // With nothing happening: waiting for the reply to a command, waiting for the server to open a data
+    // connection, and a transfer that moves less than one byte a second over this whole time.
+    std::chrono::seconds stall{120};
+};
+
 // Opens the internet session under an agent name. The user interface is where the session reports what
 // it refuses on its own (names of a listing that are not plain file names). Null on failure.
-FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent);
+FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeouts timeouts = {});
 
 // Connects to the server and logs in. `server` is a host name or address, optionally followed by ":port"
 // (port 21 otherwise); trailing blanks of the three texts are ignored; an empty user is sent as it is.

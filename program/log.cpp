@@ -2,6 +2,7 @@
 // notice boxes.
 #include "log.h"
 #include "cp1252.h"
+#include "table.h"
 #include "text.h"
 
 #include <cerrno>
@@ -18,17 +19,17 @@ namespace {
 constexpr size_t kLogPrefixChars = 22;
 constexpr size_t kLogLineChars = 255;
 
-// The store's error number for a failed open: 32 when another program holds the file, else the number
-// of the system error.
+// The store's error number for a file that cannot be opened: 2 when it is missing, 5 when it may not be
+// opened for writing (no permission, a read-only disk, a folder of that name), else the system error's.
 int OpenErrorNumber(int err) {
     switch (err) {
-    case EACCES:
-    case EAGAIN:
-        return 32;
     case ENOENT:
-        return 2;
+        return store::kFileNotFound;
+    case EACCES:
     case EPERM:
-        return 5;
+    case EROFS:
+    case EISDIR:
+        return store::kAccessDenied;
     default:
         return err;
     }
@@ -51,7 +52,7 @@ int OpenLogFile(int& error) {
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     if (::fcntl(fd, F_SETLK, &lock) != 0) {
-        error = OpenErrorNumber(errno);
+        error = store::kFileLocked; // another program is writing to it
         ::close(fd);
         return -1;
     }

@@ -55,7 +55,7 @@ MainWindow::MainWindow(UserInterface& ui, RunOptions& options, const MainWindowS
     layout->addLayout(representativeRow);
 
     userGroup = new QGroupBox(QStringLiteral("Representante"), this);
-    userLabel = new QLabel(userGroup);
+    userLabel = PlainLabel({}, userGroup);
     auto* userLayout = new QVBoxLayout(userGroup);
     userLayout->addWidget(userLabel);
     layout->addWidget(userGroup);

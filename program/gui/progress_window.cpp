@@ -20,7 +20,7 @@ ProgressWindow::ProgressWindow(UserInterface& ui, const RunOptions& options, QWi
     setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
 
     auto* group = new QGroupBox(QStringLiteral("Ação"), this);
-    actionLabel = new QLabel(group);
+    actionLabel = PlainLabel({}, group);
     historyList = new QListWidget(group);
     historyList->setSelectionMode(QAbstractItemView::SingleSelection);
     int columns = historyList->fontMetrics().horizontalAdvance(QString(64, u'x'));

@@ -21,6 +21,7 @@ std::string ToCore(const QString& text) { return text.toStdString(); }
 BoxAnswer ShowMessageBox(std::string_view caption, std::string_view text, BoxIcon icon, BoxButtons buttons) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(FromCore(caption));
+    box.setTextFormat(Qt::PlainText); // shown as it stands, even when it looks like markup
     box.setText(MessageText(text));
     switch (icon) {
     case BoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;
@@ -77,8 +78,7 @@ void QtUserInterface::show_wait_window(std::string_view title, std::string_view 
     window->setWindowFlags(window->windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
     SetWindowIcon(window.get());
     auto* layout = new QVBoxLayout(window.get());
-    layout->addWidget(new QLabel(FromCore(line1), window.get()));
-    layout->addWidget(new QLabel(FromCore(line2), window.get()));
+    for (std::string_view line : {line1, line2}) layout->addWidget(PlainLabel(FromCore(line), window.get()));
     window->show();
     // The caller blocks the thread next: paint the window first.
     QApplication::processEvents();
@@ -97,6 +97,12 @@ void QtUserInterface::end_program() {
 void QtUserInterface::end_program_with_text(std::string_view final_text) {
     ShowMessageBox("", final_text, BoxIcon::None, BoxButtons::Ok);
     end_program();
+}
+
+QLabel* PlainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 void SetWindowIcon(QWidget* window) { window->setWindowIcon(QIcon(QStringLiteral(":/orvan.ico"))); }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+class QLabel;
 class QWidget;
 
 namespace orvan::gui {
@@ -42,6 +43,9 @@ private:
 
 // Shows a modal message box owned by the active window and returns the button pressed.
 BoxAnswer ShowMessageBox(std::string_view caption, std::string_view text, BoxIcon icon, BoxButtons buttons);
+
+// A label that shows its text as it stands: names and messages that look like markup are not rendered.
+QLabel* PlainLabel(const QString& text, QWidget* parent);
 
 // The program's window icon (orvan.ico).
 void SetWindowIcon(QWidget* window);

@@ -1,13 +1,16 @@
 // The FTP client against a real server (pyftpdlib on loopback): connecting, the data folder, listings,
-// transfers whole and broken, uploads under a temporary name, closing with CloseInternet.
+// transfers whole and broken, uploads under a temporary name, servers that stall or crawl, closing with
+// CloseInternet.
 #include "ftp_session.h"
 #include "ftp_test_server.h"
 #include "recording_ui.h"
 #include "work_folder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <curl/curl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -15,6 +18,8 @@ namespace orvan {
 namespace {
 
 namespace fs = std::filesystem;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
 using testing::FtpServerOptions;
 using testing::FtpTestServer;
 using testing::ReadBytes;
@@ -60,16 +65,22 @@ bool SameBytes(const fs::path& a, const fs::path& b) {
     return !in_a && !in_b;
 }
 
+// A session that gives up on a server after two seconds without progress, where a run waits minutes.
+constexpr FtpTimeouts kShortTimeouts{seconds(2), seconds(2)};
+// Well above the short time-outs, well below the production ones and libcurl's own.
+constexpr auto kGivesUpWithin = seconds(30);
+
 // A server with a folder "vesto", a work folder with "tmp", and a session connected and in "vesto".
 class FtpSessionTest : public ::testing::Test {
 protected:
-    explicit FtpSessionTest(FtpServerOptions options = {}) : server(options) {}
+    explicit FtpSessionTest(FtpServerOptions options = {}, FtpTimeouts timeouts = {})
+        : server(options), timeouts(timeouts) {}
 
     void SetUp() override {
         ASSERT_TRUE(server.running()) << server.error();
         fs::create_directory(vesto());
         fs::create_directory("tmp");
-        session = OpenFtpSession(ui, "Comunicação");
+        session = OpenFtpSession(ui, "Comunicação", timeouts);
         ASSERT_NE(session, nullptr);
         connection = ConnectFtp(session, server.address(), "vendas", "segredo");
         ASSERT_NE(connection, nullptr) << FtpLastError();
@@ -84,6 +95,7 @@ protected:
     WorkFolder work;
     RecordingUi ui;
     FtpTestServer server;
+    FtpTimeouts timeouts;
     FtpSession* session = nullptr;
     FtpConnection* connection = nullptr;
 };
@@ -321,6 +333,103 @@ TEST_F(FtpServerDies, ABrokenUploadNeverReachesTheFinalName) {
     // What arrived lies under the temporary name only, cut short.
     ASSERT_TRUE(fs::exists(vesto() / "05_20260102_080000.usr.tmp"));
     EXPECT_LT(fs::file_size(vesto() / "05_20260102_080000.usr.tmp"), 8u << 20);
+}
+
+// A server that hangs in the middle of a transfer, keeping its connections open.
+class FtpServerStalls : public FtpSessionTest {
+protected:
+    FtpServerStalls()
+        : FtpSessionTest(
+              [] {
+                  FtpServerOptions options;
+                  options.stall_after_bytes = 1 << 20;
+                  return options;
+              }(),
+              kShortTimeouts) {}
+};
+
+TEST_F(FtpServerStalls, AStalledDownloadFailsInTimeAndLeavesTheLocalFileAsItWas) {
+    WriteRandomFile(vesto() / "05_20260102_080000.adm", 8u << 20, 3);
+    WriteBytes("tmp/05_20260102_080000.adm", "cópia anterior");
+    auto start = steady_clock::now();
+    EXPECT_FALSE(FtpGetFile(connection, "05_20260102_080000.adm", "tmp/05_20260102_080000.adm"));
+    EXPECT_LT(steady_clock::now() - start, kGivesUpWithin);
+    EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_OPERATION_TIMEDOUT));
+    EXPECT_TRUE(Contains(server.commands(), "STALLED"));
+    EXPECT_EQ(ReadBytes("tmp/05_20260102_080000.adm"), "cópia anterior");
+    EXPECT_FALSE(fs::exists("tmp/05_20260102_080000.adm.part"));
+}
+
+TEST_F(FtpServerStalls, AStalledUploadFailsInTimeAndNeverReachesTheFinalName) {
+    WriteBytes(vesto() / "05_20260102_080000.usr", "versão anterior");
+    WriteRandomFile("tmp/05_20260102_080000.usr", 8u << 20, 4);
+    auto start = steady_clock::now();
+    EXPECT_FALSE(FtpPutFile(connection, "tmp/05_20260102_080000.usr", "05_20260102_080000.usr"));
+    EXPECT_LT(steady_clock::now() - start, kGivesUpWithin);
+    EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_OPERATION_TIMEDOUT));
+    EXPECT_TRUE(Contains(server.commands(), "STALLED"));
+    EXPECT_EQ(ReadBytes(vesto() / "05_20260102_080000.usr"), "versão anterior");
+}
+
+// A command the server receives and never answers, at each stage of a session's work.
+TEST(FtpUnansweredCommand, FailsAfterTheStallTimeWithTheTimeOutCode) {
+    WorkFolder work;
+    fs::create_directory("tmp");
+    struct Case {
+        const char* verb;
+        std::function<bool(FtpConnection*)> operation; // on a connection in "vesto"
+    } cases[] = {
+        {"CWD", [](FtpConnection*) { return true; }},
+        {"RETR", [](FtpConnection* c) { return FtpGetFile(c, "05_config.adm", "tmp/05_config.adm"); }},
+        {"DELE", [](FtpConnection* c) { return FtpDeleteFile(c, "05_config.adm"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verb);
+        FtpServerOptions options;
+        options.stall_on = c.verb;
+        FtpTestServer server(options);
+        ASSERT_TRUE(server.running()) << server.error();
+        fs::create_directory(server.home() / "vesto");
+        WriteBytes(server.home() / "vesto/05_config.adm", "senha");
+        RecordingUi ui;
+        FtpSession* session = OpenFtpSession(ui, "Comunicação", kShortTimeouts);
+        ASSERT_NE(session, nullptr);
+        FtpConnection* connection = ConnectFtp(session, server.address(), "vendas", "segredo");
+        ASSERT_NE(connection, nullptr) << FtpLastError();
+
+        auto start = steady_clock::now();
+        EXPECT_FALSE(FtpChangeFolder(connection, "vesto") && c.operation(connection));
+        EXPECT_LT(steady_clock::now() - start, kGivesUpWithin);
+        EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_OPERATION_TIMEDOUT));
+        EXPECT_EQ(server.commands().back(), "STALLED");
+        EXPECT_FALSE(fs::exists("tmp/05_config.adm"));
+        EXPECT_FALSE(fs::exists("tmp/05_config.adm.part"));
+        EXPECT_EQ(ReadBytes(server.home() / "vesto/05_config.adm"), "senha");
+        EXPECT_TRUE(CloseFtpSession(session));
+    }
+}
+
+// A server that sends so slowly that a download lasts longer than the stall time, yet never stops.
+class FtpSlowServer : public FtpSessionTest {
+protected:
+    FtpSlowServer()
+        : FtpSessionTest(
+              [] {
+                  FtpServerOptions options;
+                  options.send_rate = 64 << 10;
+                  return options;
+              }(),
+              kShortTimeouts) {}
+};
+
+TEST_F(FtpSlowServer, ASlowDownloadThatKeepsMovingIsNotCutShort) {
+    constexpr size_t kSize = 320u << 10;
+    WriteRandomFile(vesto() / "05_20260102_080000.adm", kSize, 5);
+    auto start = steady_clock::now();
+    ASSERT_TRUE(FtpGetFile(connection, "05_20260102_080000.adm", "tmp/lento.adm")) << FtpLastError();
+    // The download outlasted the stall time, or this shows nothing.
+    EXPECT_GT(steady_clock::now() - start, kShortTimeouts.stall);
+    EXPECT_TRUE(SameBytes(vesto() / "05_20260102_080000.adm", "tmp/lento.adm"));
 }
 
 // CloseInternet in the states a run can leave: connected, session only, nothing open.

@@ -452,6 +452,36 @@ TEST(QtBoxes, CaptionIconButtonsAndLineBreaksReachTheBoxAndTheAnswerComesBack) {
     }
 }
 
+// Names and messages come from records, files and servers: one that looks like markup is shown as it
+// stands, in a box, in the main window's user line and in the progress window's action line.
+TEST_F(Windows, TextsThatLookLikeMarkupAreShownAsTheyStand) {
+    const std::string text = "Jo<b>s</b>é &lt;Filial&gt;";
+    auto shown_whole = [&](QLabel* label) {
+        return label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(FromCore(text));
+    };
+
+    QtUserInterface qt;
+    bool box_whole = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        box_whole = shown_whole(label);
+        box->button(QMessageBox::Ok)->click();
+    });
+    qt.message_box("Erro", text, BoxIcon::Stop, BoxButtons::Ok);
+    EXPECT_TRUE(box_whole) << "message box";
+
+    RunOptions options;
+    options.NOME_USUARIO = text;
+    MainWindow window(ui, options, MainWindowSetup{false, "x"});
+    EXPECT_TRUE(shown_whole(window.userLabel)) << "user line";
+    ProgressWindow progress(ui, options);
+    progress.set_action(text);
+    EXPECT_TRUE(shown_whole(progress.actionLabel)) << "action line";
+}
+
 TEST(QtBoxes, BusyCursorNestsAndIsRestored) {
     QtUserInterface ui;
     ui.set_busy(true);

@@ -5,6 +5,7 @@
 #include "work_folder.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sys/wait.h>
@@ -131,6 +132,18 @@ TEST(WriteLog, ALogHeldByAnotherWriterGivesTheMessageAndLosesOnlyThatLine) {
     EXPECT_EQ(lines[0].substr(22), "antes");
     EXPECT_EQ(lines[1].substr(22), "depois");
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+// A log that cannot be opened for writing for another reason than a writer holding it: the message names
+// the refusal, and the program goes on.
+TEST(WriteLog, AFolderInPlaceOfTheLogIsRefusedAccess) {
+    WorkFolder folder;
+    RecordingUi ui;
+    std::filesystem::create_directory(kLogFileName);
+    WriteLog(ui, "perdida");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Erro (5) ao abrir arquivo de log.");
+    EXPECT_TRUE(std::filesystem::is_directory(kLogFileName));
 }
 
 TEST(RunStatus, HistoryAndActionLinesAreCutToTheirWidths) {
