@@ -36,9 +36,9 @@ Layout make_layout(std::string_view name, std::size_t record_size, std::vector<F
         at += static_cast<std::size_t>(f.size) * f.count;
     }
     if (at != record_size) layout_fault(name, "fields do not fill the record", "");
-    for (const KeySpec& spec : keys) {
-        KeyDesc key{spec.name, spec.flags, {}};
-        for (std::string_view part : spec.parts) {
+    for (const KeySpec& key_def : keys) {
+        KeyDesc key{key_def.name, key_def.flags, {}};
+        for (std::string_view part : key_def.parts) {
             bool descending = !part.empty() && part.front() == '-';
             if (descending) part.remove_prefix(1);
             int field = layout.find_field(part);
@@ -46,7 +46,7 @@ Layout make_layout(std::string_view name, std::size_t record_size, std::vector<F
                 layout_fault(name, "key component is not a plain field:", part);
             key.parts.push_back({static_cast<std::size_t>(field), descending});
         }
-        if (key.parts.empty()) layout_fault(name, "key without components:", spec.name);
+        if (key.parts.empty()) layout_fault(name, "key without components:", key_def.name);
         layout.keys.push_back(std::move(key));
     }
     return layout;
