@@ -74,8 +74,9 @@ void RunCommunication(RunContext& ctx) {
     }
     AddHistory(ctx, "Arquivo de configuração foi lido com sucesso.");
     ctx.server = cp1252_to_utf8(TrimRight(ctx.settings.FTP_SERVER.view()));
-    ctx.user = cp1252_to_utf8(ctx.settings.FTP_USER.view());
-    ctx.password = cp1252_to_utf8(ctx.settings.FTP_SENHA.view());
+    // The FTP accounts were set up with the stored bytes (Windows-1252): the login goes out unconverted.
+    ctx.user = ctx.settings.FTP_USER.str();
+    ctx.password = ctx.settings.FTP_SENHA.str();
     ctx.folder = "vesto";
 
     SetAction(ctx, "Iniciando serviços da internet...");

@@ -2,8 +2,9 @@
 // the run and handed to RunCommunication, CloseInternet, ShowStatus and the four flows.
 //
 // Texts are UTF-8 like every text of the user interface; the flows convert record texts (Windows-1252)
-// when they put them here. ACAO and the history buffer are cut to their widths (40 and 80 characters)
-// when they are shown.
+// when they put them here. The FTP user and password are the exception: they go to the server, which knows
+// them as the record's bytes, so they keep those bytes. ACAO and the history buffer are cut to their widths
+// (40 and 80 characters) when they are shown.
 #pragma once
 
 #include "layouts.h"
@@ -41,8 +42,8 @@ struct RunContext {
     std::string proxy;          // proxy name: empty, direct access
     std::string proxy_bypass;   // proxy bypass list: empty
     std::string server;         // vestocfg FTP_SERVER without trailing blanks (may carry ":port")
-    std::string user;           // vestocfg FTP_USER (may be empty)
-    std::string password;       // vestocfg FTP_SENHA
+    std::string user;           // vestocfg FTP_USER as stored, Windows-1252 (may be empty)
+    std::string password;       // vestocfg FTP_SENHA as stored, Windows-1252
     std::string folder;         // the FTP data folder, "vesto"
     FtpSession* session = nullptr;       // open internet session, null when closed
     FtpConnection* connection = nullptr; // open FTP connection, null when closed

@@ -181,6 +181,33 @@ TEST_F(Run, TrailingBlanksOfTheServerNameAreNotShown) {
     EXPECT_EQ(ui.captions, Lines{"Conectado a " + Server()});
 }
 
+// The FTP accounts were set up with the stored bytes of the name and password (Windows-1252), so these go
+// to the server unchanged: a server that takes each byte as one character logs in a user whose name and
+// password have accents, while the window's texts stay UTF-8.
+TEST_F(Run, AccentedFtpLoginReachesTheServerAsTheStoredBytes) {
+    testing::FtpServerOptions options;
+    options.user = "jo\xe3o";
+    options.password = "a\xe7" "a\xed";
+    options.encoding = "latin-1";
+    FtpTestServer single_byte(options);
+    ASSERT_TRUE(single_byte.running()) << single_byte.error();
+    std::filesystem::create_directory(single_byte.home() / "vesto");
+    ConfigForm typed{0, true, "A", single_byte.address(), "joão", "açaí", "pxlvoqremta"};
+    ASSERT_TRUE(StoreConfigForm(ui, typed));
+    tables::Settings stored;
+    ASSERT_EQ(ReadSettings(stored), 0);
+    ASSERT_EQ(stored.FTP_USER.view(), "jo\xe3o");
+    ASSERT_EQ(stored.FTP_SENHA.view(), "a\xe7" "a\xed");
+
+    EXPECT_FALSE(RunOnce());
+    EXPECT_EQ(Boxes(), Lines{"Aviso: Comunicação concluída com sucesso."});
+    // The server's log holds the lines as it decoded them.
+    Lines commands = single_byte.commands();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[0], "USER joão");
+    EXPECT_EQ(commands[1], "PASS açaí");
+}
+
 // A settings file that is no table: the store's message ends the program, the connection is closed, and no
 // password message follows.
 TEST_F(Run, RepresentativeSettingsFileThatIsNoTableEndsTheProgramAfterClosing) {
