@@ -146,6 +146,9 @@ rm vol/pkg.-02
 expect 1 "combine with a volume missing" -- vnl combine -o -d joined vol/pkg
 has err "Please insert disk # 02"
 has err "cancelled"
+expect 1 "combine with a volume still missing after the disk prompt" -- vnl combine -y -o -d joined vol/pkg
+has err "not found: vol/pkg._02"
+[ ! -e joined/pkg.VNL ] || fail "the incomplete joined archive was left behind"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -415,6 +415,10 @@ int combine_volumes(const Options& options, Terminal& terminal) {
     terminal.end_progress();
     if (result != VNL_OK) {
         report_failure(terminal, options.operands[0], result);
+        // A set with a volume missing leaves the part joined so far; it is no archive, so it goes.
+        std::error_code error;
+        if (result == VNL_COMPONENT_MISSING && fs::remove(archive.text, error))
+            std::fprintf(stderr, "vnl: the incomplete %s was removed\n", archive.text);
         return 1;
     }
     std::printf("  joined: %s\n", archive.text);
