@@ -142,6 +142,14 @@ same pkg.vnl joined/pkg.VNL
 expect 1 "combine over an existing archive without a terminal" -- vnl combine -d joined vol/pkg
 expect 0 "combine -o" -- vnl combine -o -d joined vol/pkg
 same pkg.vnl joined/pkg.VNL
+expect 0 "split into a folder not there yet" -- vnl split -s 4k -d new/vol pkg.vnl
+has out "new/vol/pkg._"
+expect 0 "combine into a folder not there yet" -- vnl combine -d new/joined new/vol/pkg.-01
+same pkg.vnl new/joined/pkg.VNL
+expect 1 "split into a file" -- vnl split -s 4k -d clientes.txt pkg.vnl
+has err "clientes.txt is not a folder"
+expect 1 "combine into a file" -- vnl combine -d clientes.txt vol/pkg
+has err "clientes.txt is not a folder"
 rm vol/pkg.-02
 expect 1 "combine with a volume missing" -- vnl combine -o -d joined vol/pkg
 has err "Please insert disk # 02"

@@ -23,6 +23,20 @@ bool fits(const std::string& text, const char* what) {
     return false;
 }
 
+// The folder that receives a split's volumes or a joined archive, made when missing. The libraries would
+// only report that a file could not be created.
+bool ensure_folder(const std::string& folder) {
+    std::error_code error;
+    if (fs::is_directory(folder, error)) return true;
+    if (fs::exists(folder, error)) {
+        std::fprintf(stderr, "vnl: %s is not a folder\n", folder.c_str());
+        return false;
+    }
+    if (fs::create_directories(folder, error) || fs::is_directory(folder)) return true;
+    std::fprintf(stderr, "vnl: cannot create the folder %s: %s\n", folder.c_str(), error.message().c_str());
+    return false;
+}
+
 // A caller's buffer for a library that may write into it.
 struct Buffer {
     char text[kMaxText + 8] = {};
@@ -373,6 +387,7 @@ int split_archive(const Options& options, Terminal& terminal) {
     const std::string& archive = options.operands[0];
     std::string folder = absolute(options.folder.value_or(fs::path(absolute(archive)).parent_path().string()));
     if (!fits(archive, "the archive name") || !fits(folder, "the folder")) return 1;
+    if (options.folder && !ensure_folder(folder)) return 1;
     terminal.take_box_count();
     int result = VNL_SPLIT(archive.c_str(), folder.c_str(), options.volume_kb,
                            VNLF_PROGRESS | (options.ask_disk ? VNLF_ASKDISK : 0));
@@ -405,6 +420,7 @@ int split_archive(const Options& options, Terminal& terminal) {
 int combine_volumes(const Options& options, Terminal& terminal) {
     std::string folder = options.folder ? absolute(*options.folder) : "";
     if (!fits(options.operands[0], "the volume name") || !fits(folder, "the folder")) return 1;
+    if (options.folder && !ensure_folder(folder)) return 1;
     Buffer archive(options.operands[0]);
     char folder_buffer[260] = {};
     std::strncpy(folder_buffer, folder.c_str(), sizeof folder_buffer - 1);
