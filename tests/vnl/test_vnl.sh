@@ -157,6 +157,12 @@ has err "cancelled"
 expect 1 "combine with a volume still missing after the disk prompt" -- vnl combine -y -o -d joined vol/pkg
 has err "not found: vol/pkg._02"
 [ ! -e joined/pkg.VNL ] || fail "the incomplete joined archive was left behind"
+expect 1 "test a split set with a volume missing" -- vnl test -y --key-file key.txt vol/pkg.-01
+has err "the test stops at an item that could not be read through"
+lacks err "not an archive"
+expect 1 "extract from a split set with a volume missing" -- vnl x -y --key-file key.txt -d out5 vol/pkg.-01
+has err "extraction stops at an item that could not be read through"
+lacks err "not an archive"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
