@@ -155,6 +155,61 @@ TEST(FtpConnect, FailuresGiveTheClientsErrorNumberAndLeaveNoConnection) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+// Sets environment variables for the length of a test and puts back what was there.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.push_back({name, old != nullptr, old ? old : ""});
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const Saved& s : saved_) {
+            if (s.present)
+                setenv(s.name.c_str(), s.value.c_str(), 1);
+            else
+                unsetenv(s.name.c_str());
+        }
+    }
+
+private:
+    struct Saved {
+        std::string name;
+        bool present;
+        std::string value;
+    };
+    std::vector<Saved> saved_;
+};
+
+// The session always connects directly: a proxy named in the environment is not used.
+TEST(FtpConnect, IgnoresAProxyInTheEnvironment) {
+    FtpTestServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    fs::create_directory(server.home() / "vesto");
+    WriteBytes(server.home() / "vesto/05_config.adm", "x");
+    FtpTestServer gone; // a loopback address where nothing answers any more
+    ASSERT_TRUE(gone.running()) << gone.error();
+    gone.stop();
+    std::string proxy = "http://" + gone.address();
+    ScopedEnvironment environment{{"ftp_proxy", proxy.c_str()}, {"all_proxy", proxy.c_str()},
+                                  {"ALL_PROXY", proxy.c_str()}, {"no_proxy", nullptr}, {"NO_PROXY", nullptr}};
+
+    RecordingUi ui;
+    FtpSession* session = OpenFtpSession(ui, "Comunicação");
+    ASSERT_NE(session, nullptr);
+    FtpConnection* connection = ConnectFtp(session, server.address(), "vendas", "segredo");
+    ASSERT_NE(connection, nullptr) << FtpLastError();
+    EXPECT_TRUE(FtpChangeFolder(connection, "vesto")) << FtpLastError();
+    EXPECT_EQ(FtpListFiles(connection, "05*.adm"), std::vector<std::string>{"05_config.adm"}) << FtpLastError();
+    EXPECT_TRUE(CloseFtpSession(session));
+    EXPECT_TRUE(Contains(server.commands(), "USER vendas"));
+}
+
 TEST_F(FtpSessionTest, ListingKeepsTheMatchingNamesInServerOrder) {
     for (const char* name : {"05_20260102_080000.adm", "05A_20260102_080000.adm", "15_20260102_080000.adm",
                              "05_20260102_090000.adm.tmp", "05_config.adm", "07_20260102_080000.usr"})
