@@ -232,13 +232,13 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
     Request request;
     request.url = "ftp://" + std::string(TrimRight(server)) + "/";
     request.no_body = true;
-    CURLcode code = Perform(*session, nullptr, request, TrimRight(user), TrimRight(password));
+    CURLcode code = Perform(*session, nullptr, request, user, password);
     if (code != CURLE_OK) {
         Fail(code);
         return nullptr;
     }
-    session->connection = new FtpConnection{*session, request.url, request.url, std::string(TrimRight(user)),
-                                            std::string(TrimRight(password))};
+    session->connection =
+        new FtpConnection{*session, request.url, request.url, std::string(user), std::string(password)};
     return session->connection;
 }
 

@@ -141,8 +141,13 @@ TEST(FtpConnect, FailuresGiveTheClientsErrorNumberAndLeaveNoConnection) {
     EXPECT_NE(FtpLastError(), 0u);
     EXPECT_TRUE(Contains(server.commands(), "USER ")) << "no empty USER command was sent";
 
-    // Trailing blanks of the record's fields are not part of the names.
-    FtpConnection* connection = ConnectFtp(session, server.address() + "   ", "vendas  ", "segredo ");
+    // A blank at the end of a password is part of it: the password goes as it is and is refused here.
+    EXPECT_EQ(ConnectFtp(session, server.address(), "vendas", "segredo "), nullptr);
+    EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_LOGIN_DENIED));
+    EXPECT_TRUE(Contains(server.commands(), "PASS segredo "));
+
+    // Trailing blanks of the server name are not part of it.
+    FtpConnection* connection = ConnectFtp(session, server.address() + "   ", "vendas", "segredo");
     ASSERT_NE(connection, nullptr) << FtpLastError();
     EXPECT_FALSE(FtpChangeFolder(connection, "vesto")); // the home folder has no "vesto"
     EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_REMOTE_ACCESS_DENIED));
