@@ -62,12 +62,14 @@ bool IsSelect(std::string_view statement) {
     return true;
 }
 
-void ShowSqlError(UserInterface& ui, std::string_view message, std::string_view statement) {
+// The message of a refused statement: the error's text and the statement, under the error's number (90
+// for every failure of the database or its driver).
+void ShowSqlError(UserInterface& ui, std::string_view message, std::string_view statement,
+                  int code = store::kDriverError) {
     std::string text(message);
     text += "|Comando SQL: ";
     text += statement;
-    ui.message_box("Erro SQL (" + std::to_string(store::kDriverError) + ")", text, BoxIcon::Stop,
-                   BoxButtons::Ok);
+    ui.message_box("Erro SQL (" + std::to_string(code) + ")", text, BoxIcon::Stop, BoxButtons::Ok);
 }
 
 // The generic query cursor: a statement of its own on the shared connection, opened for one statement.
@@ -134,7 +136,7 @@ std::string ExecOnQueryCursor(UserInterface& ui, std::string_view statement) {
 
 std::string ExecOnTable(UserInterface& ui, SqlTable& table, std::string_view statement) {
     if (table.send(statement) != 0) {
-        ShowSqlError(ui, table.error_text(), statement);
+        ShowSqlError(ui, table.error_text(), statement, table.error_code());
         return {};
     }
     if (table.next() == 0) return "1";
@@ -142,7 +144,7 @@ std::string ExecOnTable(UserInterface& ui, SqlTable& table, std::string_view sta
         table.clear();
         return {};
     }
-    ShowSqlError(ui, table.error_text(), statement);
+    ShowSqlError(ui, table.error_text(), statement, table.error_code());
     return {};
 }
 

@@ -5,9 +5,14 @@
 #include "layouts.h"
 #include "recording_ui.h"
 #include "scratch_database.h"
+#include "table.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -105,6 +110,50 @@ TEST(OpenDatabase, AWrongPasswordShowsTheDriversTextAndTheProgramGoesOn) {
     OpenDatabase(ui, db.settings());
     EXPECT_EQ(ExecSql(ui, nullptr, "SELECT 'ok'"), "ok");
     EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
+// A server that is down, and one that takes the connection but never answers (hung, or behind a stalled
+// link), stand at a Unix socket folder of their own given as "Servidor". Either way the wait ends with
+// the driver's own text, the silent one once the 30-second login time-out has run out.
+TEST(OpenDatabase, AServerThatIsDownOrSilentEndsTheWaitWithTheDriversText) {
+    char folder[] = "/tmp/orvpg_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string silent_folder = std::string(folder) + "/silent";
+    std::filesystem::create_directory(silent_folder);
+    // Listening without ever accepting: the system completes the connection, nobody answers it.
+    int silent = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = silent_folder + "/.s.PGSQL.5432";
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+
+    struct Case {
+        std::string server;
+        const char* driver_text;
+    };
+    const Case cases[] = {
+        {std::string(folder), "No such file or directory"},
+        {silent_folder, "timeout expired"},
+    };
+    for (const Case& c : cases) {
+        RecordingUi ui;
+        DatabaseSettings settings{"gestao", c.server, "orvan", "orvan"};
+        OpenDatabase(ui, settings);
+        ASSERT_EQ(ui.boxes.size(), 1u) << c.server;
+        EXPECT_EQ(ui.boxes[0].caption, "Erro (90)");
+        EXPECT_EQ(ui.boxes[0].icon, BoxIcon::Stop);
+        EXPECT_EQ(ui.boxes[0].buttons, orvan::BoxButtons::Ok);
+        EXPECT_NE(ui.boxes[0].text.find(c.driver_text), std::string::npos) << ui.boxes[0].text;
+        EXPECT_FALSE(ui.wait_window_open);
+        EXPECT_EQ(ui.busy_depth, 0);
+        EXPECT_FALSE(ui.ended);
+    }
+    close(silent);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(OpenDatabase, APasswordWithASemicolonStillConnects) {
@@ -338,6 +387,14 @@ TEST(ExecSql, OnATableReadsTheFirstRowIntoItsRecordOrClearsIt) {
     EXPECT_NE(ui.boxes[0].text.find("syntax error"), std::string::npos) << ui.boxes[0].text;
     EXPECT_NE(ui.boxes[0].text.find("|Comando SQL: SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=;"),
               std::string::npos);
+
+    // A table that is not open: the store's own code and text, not the database's.
+    rec.close();
+    ui.boxes.clear();
+    EXPECT_EQ(ExecSql(ui, &rec, "SELECT 1"), "");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Erro SQL (37)");
+    EXPECT_EQ(ui.boxes[0].text, std::string(orvan::store::error_text(37)) + "|Comando SQL: SELECT 1");
 }
 
 TEST(SqlTable, ErrorsCarryTheStoresCodesAndTheDriversText) {
