@@ -142,10 +142,27 @@ same pkg.vnl joined/pkg.VNL
 expect 1 "combine over an existing archive without a terminal" -- vnl combine -d joined vol/pkg
 expect 0 "combine -o" -- vnl combine -o -d joined vol/pkg
 same pkg.vnl joined/pkg.VNL
+expect 0 "split into a folder not there yet" -- vnl split -s 4k -d new/vol pkg.vnl
+has out "new/vol/pkg._"
+expect 0 "combine into a folder not there yet" -- vnl combine -d new/joined new/vol/pkg.-01
+same pkg.vnl new/joined/pkg.VNL
+expect 1 "split into a file" -- vnl split -s 4k -d clientes.txt pkg.vnl
+has err "clientes.txt is not a folder"
+expect 1 "combine into a file" -- vnl combine -d clientes.txt vol/pkg
+has err "clientes.txt is not a folder"
 rm vol/pkg.-02
 expect 1 "combine with a volume missing" -- vnl combine -o -d joined vol/pkg
 has err "Please insert disk # 02"
 has err "cancelled"
+expect 1 "combine with a volume still missing after the disk prompt" -- vnl combine -y -o -d joined vol/pkg
+has err "not found: vol/pkg._02"
+[ ! -e joined/pkg.VNL ] || fail "the incomplete joined archive was left behind"
+expect 1 "test a split set with a volume missing" -- vnl test -y --key-file key.txt vol/pkg.-01
+has err "the test stops at an item that could not be read through"
+lacks err "not an archive"
+expect 1 "extract from a split set with a volume missing" -- vnl x -y --key-file key.txt -d out5 vol/pkg.-01
+has err "extraction stops at an item that could not be read through"
+lacks err "not an archive"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

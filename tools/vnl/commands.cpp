@@ -23,6 +23,20 @@ bool fits(const std::string& text, const char* what) {
     return false;
 }
 
+// The folder that receives a split's volumes or a joined archive, made when missing. The libraries would
+// only report that a file could not be created.
+bool ensure_folder(const std::string& folder) {
+    std::error_code error;
+    if (fs::is_directory(folder, error)) return true;
+    if (fs::exists(folder, error)) {
+        std::fprintf(stderr, "vnl: %s is not a folder\n", folder.c_str());
+        return false;
+    }
+    if (fs::create_directories(folder, error) || fs::is_directory(folder)) return true;
+    std::fprintf(stderr, "vnl: cannot create the folder %s: %s\n", folder.c_str(), error.message().c_str());
+    return false;
+}
+
 // A caller's buffer for a library that may write into it.
 struct Buffer {
     char text[kMaxText + 8] = {};
@@ -234,15 +248,20 @@ int list_archive(const Options& options, Terminal& terminal) {
 
 int test_archive(const Options& options, Terminal& terminal) {
     const std::string& archive = options.operands[0];
+    // In a split set the walk reaches the next volume only through an item's data: it cannot go past an
+    // item that was not read through.
+    bool split_set = is_split_set(archive);
     KeySource keys(options, terminal);
     int tested = 0, failed = 0;
     bool stop = false;
+    bool cut_short = false;
     int result = walk_items(archive, [&](const Item& item, char* volume) {
         ++tested;
         if (item.encrypted() && !keys.ensure_reader_key()) {
             std::printf("    testing: %-40s no key\n", item.path().c_str());
             ++failed;
-            return true;
+            cut_short = split_set;
+            return !cut_short;
         }
         int outcome = unpack(item, volume, "", VNLF_TEST | VNLF_QUIET | VNLF_PROGRESS);
         terminal.end_progress();
@@ -253,8 +272,9 @@ int test_archive(const Options& options, Terminal& terminal) {
                         describe_result(outcome).c_str(), outcome);
             ++failed;
             stop = outcome == VNL_ABORTED;
+            cut_short = split_set && !stop;
         }
-        return !stop;
+        return !stop && !cut_short;
     });
     terminal.take_box_count();
     if (result != VNL_OK) {
@@ -262,6 +282,9 @@ int test_archive(const Options& options, Terminal& terminal) {
                      result);
         return 1;
     }
+    if (cut_short)
+        std::fprintf(stderr, "vnl: %s: the test stops at an item that could not be read through\n",
+                     archive.c_str());
     if (failed > 0 || stop) {
         std::fprintf(stderr, "vnl: %d of %d items failed the test in %s\n", failed, tested, archive.c_str());
         return 1;
@@ -285,20 +308,26 @@ int extract_items(const Options& options, Terminal& terminal) {
     bool split_set = is_split_set(archive);
     KeySource keys(options, terminal);
     bool ok = true;
+    bool cut_short = false; // a split set's walk cannot go past an item that was not read through
     int result = walk_items(archive, [&](const Item& item, char* volume) {
         bool wanted = patterns.empty();
         for (size_t i = 0; i < patterns.size(); ++i)
             if (matches(patterns[i], item)) wanted = pattern_used[i] = true;
         if (!wanted) {
             // In a split set the walk reaches the next volume only through the item's data.
-            if (split_set && (!item.encrypted() || keys.ensure_reader_key()))
-                unpack(item, volume, "", VNLF_TEST | VNLF_QUIET);
+            if (split_set && ((item.encrypted() && !keys.ensure_reader_key()) ||
+                              unpack(item, volume, "", VNLF_TEST | VNLF_QUIET) != VNL_OK)) {
+                ok = false;
+                cut_short = true;
+                return false;
+            }
             return true;
         }
         if (item.encrypted() && !keys.ensure_reader_key()) {
             std::fprintf(stderr, "vnl: %s: encrypted, no key\n", item.path().c_str());
             ok = false;
-            return true;
+            cut_short = split_set;
+            return !cut_short;
         }
         terminal.take_box_count();
         int outcome = unpack(item, volume, destination, flags);
@@ -311,11 +340,18 @@ int extract_items(const Options& options, Terminal& terminal) {
         } else {
             report_failure(terminal, shown, outcome);
             ok = false;
-            return outcome != VNL_ABORTED && outcome != VNL_CANCELLED;
+            if (outcome == VNL_ABORTED || outcome == VNL_CANCELLED) return false;
+            cut_short = split_set;
+            return !cut_short;
         }
         return true;
     });
     terminal.take_box_count();
+    if (cut_short) {
+        std::fprintf(stderr, "vnl: %s: extraction stops at an item that could not be read through\n",
+                     archive.c_str());
+        return 1;
+    }
     if (result != VNL_OK) {
         std::fprintf(stderr, "vnl: %s: %s (result %d)\n", archive.c_str(), describe_result(result).c_str(),
                      result);
@@ -373,6 +409,7 @@ int split_archive(const Options& options, Terminal& terminal) {
     const std::string& archive = options.operands[0];
     std::string folder = absolute(options.folder.value_or(fs::path(absolute(archive)).parent_path().string()));
     if (!fits(archive, "the archive name") || !fits(folder, "the folder")) return 1;
+    if (options.folder && !ensure_folder(folder)) return 1;
     terminal.take_box_count();
     int result = VNL_SPLIT(archive.c_str(), folder.c_str(), options.volume_kb,
                            VNLF_PROGRESS | (options.ask_disk ? VNLF_ASKDISK : 0));
@@ -405,6 +442,7 @@ int split_archive(const Options& options, Terminal& terminal) {
 int combine_volumes(const Options& options, Terminal& terminal) {
     std::string folder = options.folder ? absolute(*options.folder) : "";
     if (!fits(options.operands[0], "the volume name") || !fits(folder, "the folder")) return 1;
+    if (options.folder && !ensure_folder(folder)) return 1;
     Buffer archive(options.operands[0]);
     char folder_buffer[260] = {};
     std::strncpy(folder_buffer, folder.c_str(), sizeof folder_buffer - 1);
@@ -415,6 +453,10 @@ int combine_volumes(const Options& options, Terminal& terminal) {
     terminal.end_progress();
     if (result != VNL_OK) {
         report_failure(terminal, options.operands[0], result);
+        // A set with a volume missing leaves the part joined so far; it is no archive, so it goes.
+        std::error_code error;
+        if (result == VNL_COMPONENT_MISSING && fs::remove(archive.text, error))
+            std::fprintf(stderr, "vnl: the incomplete %s was removed\n", archive.text);
         return 1;
     }
     std::printf("  joined: %s\n", archive.text);

@@ -41,10 +41,12 @@ Commands:
   delete, d ARCHIVE NAME...    remove the items matching the NAMEs
   split ARCHIVE                cut an archive into volumes NAME.-01, NAME.-02, ... NAME._NN
       -s, --size SIZE          volume size in KB, or with a suffix k or m (100k, 2m); at least 1k
-      -d, --dir FOLDER         write the volumes into FOLDER (default: the archive's folder)
+      -d, --dir FOLDER         write the volumes into FOLDER (created when missing; default: the
+                               archive's folder)
       --ask-disk               ask for a disk before each volume
   combine VOLUME               join a split set into FOLDER/NAME.VNL; VOLUME is any name of the set
-      -d, --dir FOLDER         where the joined archive goes (default: current folder)
+      -d, --dir FOLDER         where the joined archive goes (created when missing; default: current
+                               folder)
       -o, --overwrite          replace an existing joined archive without asking
       -n, --never-overwrite    never replace it
 
