@@ -121,8 +121,8 @@ int PumpEvents(void* pump, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 long TimeoutSeconds(std::chrono::seconds value) { return std::max(1L, static_cast<long>(value.count())); }
 
 // Runs one request on the session's easy handle with the connection's credentials. Every option is set
-// afresh (curl_easy_reset keeps the live connection): active mode on the control connection's own
-// address, binary transfers, the session's time-outs. The stall time bounds every wait on the server:
+// afresh (curl_easy_reset keeps the live connection): a direct connection, active mode on the control
+// connection's own address, binary transfers, the session's time-outs. The stall time bounds every wait on the server:
 // a reply (also the one that ends a transfer), the server connecting back for a transfer in active mode,
 // and the data, which fails once it moves under one byte a second for the stall time (libcurl takes the
 // rate over its last few seconds, so a transfer that stops dead fails a few seconds after the stall
@@ -139,6 +139,9 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     curl_easy_setopt(easy, CURLOPT_USERNAME, user_text.c_str());
     curl_easy_setopt(easy, CURLOPT_PASSWORD, password_text.c_str());
     curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+    // Always a direct connection: an empty proxy also keeps libcurl from taking one from the environment
+    // (ftp_proxy, all_proxy).
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     long stall = TimeoutSeconds(session.timeouts.stall);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, TimeoutSeconds(session.timeouts.connect));
@@ -229,13 +232,13 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
     Request request;
     request.url = "ftp://" + std::string(TrimRight(server)) + "/";
     request.no_body = true;
-    CURLcode code = Perform(*session, nullptr, request, TrimRight(user), TrimRight(password));
+    CURLcode code = Perform(*session, nullptr, request, user, password);
     if (code != CURLE_OK) {
         Fail(code);
         return nullptr;
     }
-    session->connection = new FtpConnection{*session, request.url, request.url, std::string(TrimRight(user)),
-                                            std::string(TrimRight(password))};
+    session->connection =
+        new FtpConnection{*session, request.url, request.url, std::string(user), std::string(password)};
     return session->connection;
 }
 

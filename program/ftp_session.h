@@ -43,8 +43,9 @@ struct FtpTimeouts {
 FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeouts timeouts = {});
 
 // Connects to the server and logs in. `server` is a host name or address, optionally followed by ":port"
-// (port 21 otherwise); trailing blanks of the three texts are ignored; an empty user is sent as it is. The
-// user and password go to the server byte for byte, in no particular encoding.
+// (port 21 otherwise), trailing blanks ignored. The user and password are zero-terminated texts in which a
+// blank is a character like any other: they go to the server byte for byte, trailing blanks included, in
+// no particular encoding; an empty user is sent as it is.
 // Null on failure (FtpLastError tells why). A session holds at most one connection.
 FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::string_view user,
                           std::string_view password);

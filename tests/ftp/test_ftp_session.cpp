@@ -141,8 +141,13 @@ TEST(FtpConnect, FailuresGiveTheClientsErrorNumberAndLeaveNoConnection) {
     EXPECT_NE(FtpLastError(), 0u);
     EXPECT_TRUE(Contains(server.commands(), "USER ")) << "no empty USER command was sent";
 
-    // Trailing blanks of the record's fields are not part of the names.
-    FtpConnection* connection = ConnectFtp(session, server.address() + "   ", "vendas  ", "segredo ");
+    // A blank at the end of a password is part of it: the password goes as it is and is refused here.
+    EXPECT_EQ(ConnectFtp(session, server.address(), "vendas", "segredo "), nullptr);
+    EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_LOGIN_DENIED));
+    EXPECT_TRUE(Contains(server.commands(), "PASS segredo "));
+
+    // Trailing blanks of the server name are not part of it.
+    FtpConnection* connection = ConnectFtp(session, server.address() + "   ", "vendas", "segredo");
     ASSERT_NE(connection, nullptr) << FtpLastError();
     EXPECT_FALSE(FtpChangeFolder(connection, "vesto")); // the home folder has no "vesto"
     EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_REMOTE_ACCESS_DENIED));
@@ -153,6 +158,61 @@ TEST(FtpConnect, FailuresGiveTheClientsErrorNumberAndLeaveNoConnection) {
     EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_COULDNT_CONNECT));
     EXPECT_TRUE(CloseFtpSession(session));
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+// Sets environment variables for the length of a test and puts back what was there.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.push_back({name, old != nullptr, old ? old : ""});
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const Saved& s : saved_) {
+            if (s.present)
+                setenv(s.name.c_str(), s.value.c_str(), 1);
+            else
+                unsetenv(s.name.c_str());
+        }
+    }
+
+private:
+    struct Saved {
+        std::string name;
+        bool present;
+        std::string value;
+    };
+    std::vector<Saved> saved_;
+};
+
+// The session always connects directly: a proxy named in the environment is not used.
+TEST(FtpConnect, IgnoresAProxyInTheEnvironment) {
+    FtpTestServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    fs::create_directory(server.home() / "vesto");
+    WriteBytes(server.home() / "vesto/05_config.adm", "x");
+    FtpTestServer gone; // a loopback address where nothing answers any more
+    ASSERT_TRUE(gone.running()) << gone.error();
+    gone.stop();
+    std::string proxy = "http://" + gone.address();
+    ScopedEnvironment environment{{"ftp_proxy", proxy.c_str()}, {"all_proxy", proxy.c_str()},
+                                  {"ALL_PROXY", proxy.c_str()}, {"no_proxy", nullptr}, {"NO_PROXY", nullptr}};
+
+    RecordingUi ui;
+    FtpSession* session = OpenFtpSession(ui, "Comunicação");
+    ASSERT_NE(session, nullptr);
+    FtpConnection* connection = ConnectFtp(session, server.address(), "vendas", "segredo");
+    ASSERT_NE(connection, nullptr) << FtpLastError();
+    EXPECT_TRUE(FtpChangeFolder(connection, "vesto")) << FtpLastError();
+    EXPECT_EQ(FtpListFiles(connection, "05*.adm"), std::vector<std::string>{"05_config.adm"}) << FtpLastError();
+    EXPECT_TRUE(CloseFtpSession(session));
+    EXPECT_TRUE(Contains(server.commands(), "USER vendas"));
 }
 
 TEST_F(FtpSessionTest, ListingKeepsTheMatchingNamesInServerOrder) {
