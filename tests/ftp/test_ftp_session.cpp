@@ -146,6 +146,14 @@ TEST(FtpConnect, FailuresGiveTheClientsErrorNumberAndLeaveNoConnection) {
     EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_LOGIN_DENIED));
     EXPECT_TRUE(Contains(server.commands(), "PASS segredo "));
 
+    // A line break would smuggle a command of its own behind USER or PASS: nothing is sent.
+    size_t sent = server.commands().size();
+    for (auto [user, password] : {std::pair{"vendas\r\nMKD u", "segredo"}, std::pair{"vendas", "segredo\nMKD p"}}) {
+        EXPECT_EQ(ConnectFtp(session, server.address(), user, password), nullptr);
+        EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_BAD_FUNCTION_ARGUMENT));
+    }
+    EXPECT_EQ(server.commands().size(), sent);
+
     // Trailing blanks of the server name are not part of it.
     FtpConnection* connection = ConnectFtp(session, server.address() + "   ", "vendas", "segredo");
     ASSERT_NE(connection, nullptr) << FtpLastError();
