@@ -319,7 +319,7 @@ std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_vie
 }
 
 bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local) {
-    if (!connection) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection || remote.empty()) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
     std::string partial = local + ".part";
     FILE* out = std::fopen(partial.c_str(), "wb");
     if (!out) return Fail(CURLE_WRITE_ERROR);
@@ -343,7 +343,7 @@ bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::s
 }
 
 bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string_view remote) {
-    if (!connection) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection || remote.empty()) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
     std::error_code ec;
     uintmax_t size = std::filesystem::file_size(local, ec);
     FILE* in = ec ? nullptr : std::fopen(local.c_str(), "rb");
@@ -377,7 +377,7 @@ bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string
 }
 
 bool FtpDeleteFile(FtpConnection* connection, std::string_view remote) {
-    if (!connection) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection || remote.empty()) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
     CURLcode code = SendCommands(*connection, {"DELE " + std::string(remote)});
     if (code != CURLE_OK) return Fail(code);
     return true;

@@ -58,7 +58,7 @@ bool FtpChangeFolder(FtpConnection* connection, std::string_view folder);
 bool CloseFtpConnection(FtpConnection* connection);
 bool CloseFtpSession(FtpSession* session);
 
-// Files of the current folder.
+// Files of the current folder. An empty remote name names no file: get, put and delete refuse it.
 
 // The names of the current folder that match `pattern` ("*" any run of characters, "?" one character,
 // case-sensitive), in the server's order, read whole. A name that holds "/", "\", ".." or a control

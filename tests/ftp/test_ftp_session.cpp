@@ -342,6 +342,31 @@ TEST_F(FtpSessionTest, DeleteRemovesTheFileAndReportsAMissingOne) {
     EXPECT_TRUE(fs::exists(vesto() / "b.usr"));
 }
 
+// An empty name would make a request on the folder itself (a get would store its listing): refused.
+TEST_F(FtpSessionTest, AnEmptyRemoteNameIsRefusedByEveryTransfer) {
+    WriteBytes(vesto() / "05_20260102_080000.usr", "x");
+    WriteBytes("tmp/pacote.usr", "pacote");
+    struct Case {
+        const char* operation;
+        std::function<bool()> run;
+    } cases[] = {
+        {"get", [&] { return FtpGetFile(connection, "", "tmp/pacote.usr"); }},
+        {"put", [&] { return FtpPutFile(connection, "tmp/pacote.usr", ""); }},
+        {"delete", [&] { return FtpDeleteFile(connection, ""); }},
+    };
+    size_t sent = server.commands().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_BAD_FUNCTION_ARGUMENT));
+    }
+    EXPECT_EQ(server.commands().size(), sent);
+    EXPECT_EQ(ReadBytes("tmp/pacote.usr"), "pacote");
+    std::vector<fs::path> remote;
+    for (const auto& entry : fs::directory_iterator(vesto())) remote.push_back(entry.path().filename());
+    EXPECT_EQ(remote, std::vector<fs::path>{"05_20260102_080000.usr"});
+}
+
 // Also shows that transfers are binary and in active mode on the one control connection.
 TEST_F(FtpSessionTest, FiftyMegabytesGoUpAndComeBackByteIdentical) {
     constexpr size_t kSize = 50u << 20;
