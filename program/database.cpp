@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace orvan {
@@ -19,11 +20,11 @@ namespace {
 constexpr size_t kConnectionStringChars = 199; // longest connection string; a longer one is cut
 constexpr size_t kQueryColumnChars = 79;       // a column of the generic query cursor holds 79 characters
 
-// The program's one database: the connection string and the connection the open tables share.
+// The program's one database: the connection string and the connection the open tables share. The tables
+// and statements hold the connection; it ends when the last of them lets it go.
 struct Database {
     std::string connection_string;
-    odbc::Connection connection;
-    int users = 0; // open tables on the connection
+    std::weak_ptr<odbc::Connection> connection;
 };
 
 Database& TheDatabase() {
@@ -31,24 +32,20 @@ Database& TheDatabase() {
     return database;
 }
 
-// Takes the shared connection for one table, connecting when it is the first. On failure the driver's
-// diagnostic is in `error`.
-bool AcquireConnection(odbc::Diagnostic& error) {
+// The shared connection, connecting when nobody holds a live one. A connection the server has dropped
+// stays with those still holding it until they let it go, and the next to ask gets a new one. Null on
+// failure, with the driver's diagnostic in `error`.
+std::shared_ptr<odbc::Connection> AcquireConnection(odbc::Diagnostic& error) {
     Database& db = TheDatabase();
-    if (!db.connection.connected()) {
-        if (!db.connection.connect(db.connection_string)) {
-            error = db.connection.error();
-            return false;
-        }
+    std::shared_ptr<odbc::Connection> connection = db.connection.lock();
+    if (connection && connection->alive()) return connection;
+    connection = std::make_shared<odbc::Connection>();
+    if (!connection->connect(db.connection_string)) {
+        error = connection->error();
+        return nullptr;
     }
-    ++db.users;
-    return true;
-}
-
-// Gives the connection back; the last table to leave ends it.
-void ReleaseConnection() {
-    Database& db = TheDatabase();
-    if (db.users > 0 && --db.users == 0) db.connection.disconnect();
+    db.connection = connection;
+    return connection;
 }
 
 bool IsSelect(std::string_view statement) {
@@ -78,9 +75,9 @@ class QueryCursor {
     ~QueryCursor() { close(); }
 
     bool open() {
-        if (!AcquireConnection(error_)) return false;
-        holds_connection_ = true;
-        if (!statement_.open(TheDatabase().connection)) {
+        connection_ = AcquireConnection(error_);
+        if (!connection_) return false;
+        if (!statement_.open(*connection_)) {
             error_ = statement_.error();
             return false;
         }
@@ -89,15 +86,15 @@ class QueryCursor {
 
     void close() {
         statement_.close();
-        if (std::exchange(holds_connection_, false)) ReleaseConnection();
+        connection_.reset();
     }
 
     odbc::Statement& statement() { return statement_; }
     const odbc::Diagnostic& error() const { return error_; }
 
   private:
+    std::shared_ptr<odbc::Connection> connection_;
     odbc::Statement statement_;
-    bool holds_connection_ = false;
     odbc::Diagnostic error_;
 };
 
@@ -289,27 +286,40 @@ std::string SqlTable::error_text() const {
 
 int SqlTable::open() {
     if (open_) return fail(0);
-    odbc::Diagnostic error;
-    if (!AcquireConnection(error)) return fail(store::kDriverError, std::move(error));
     open_ = true;
-    if (!statement_.open(TheDatabase().connection)) {
-        odbc::Diagnostic refused = statement_.error();
+    if (connect() != 0) {
+        odbc::Diagnostic refused = std::move(driver_);
         close();
         return fail(store::kDriverError, std::move(refused));
     }
     return fail(0);
 }
 
+// Takes the shared connection and a statement on it. On failure the table holds neither.
+int SqlTable::connect() {
+    statement_.close();
+    odbc::Diagnostic error;
+    connection_ = AcquireConnection(error);
+    if (connection_ && statement_.open(*connection_)) return fail(0);
+    if (connection_) error = statement_.error();
+    connection_.reset();
+    return fail(store::kDriverError, std::move(error));
+}
+
 int SqlTable::close() {
     statement_.close();
     fields_.clear();
-    if (std::exchange(open_, false)) ReleaseConnection();
+    connection_.reset();
+    open_ = false;
     return fail(0);
 }
 
 int SqlTable::send(std::string_view statement) {
     fields_.clear();
     if (!open_) return fail(store::kFileNotOpen);
+    // The server dropped the connection (a restart, an administrator): the statement goes on a new one.
+    // When none can be made, the driver's reason is given and the next statement tries again.
+    if ((!connection_ || !connection_->alive()) && connect() != 0) return error_code_;
     if (!statement_.execute(statement)) return fail(store::kDriverError, statement_.error());
     int columns = statement_.column_count();
     for (int c = 1; c <= columns; ++c)
@@ -319,6 +329,7 @@ int SqlTable::send(std::string_view statement) {
 
 int SqlTable::next() {
     if (!open_) return fail(store::kFileNotOpen);
+    if (!statement_.is_open()) return fail(store::kRecordNotAvailable); // no statement went out
     switch (statement_.fetch()) {
     case odbc::Statement::Fetched::NoRow:
         return fail(store::kRecordNotAvailable);

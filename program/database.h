@@ -4,7 +4,9 @@
 //
 // There is one database for the whole program. OpenDatabase sets its connection string, which stays set
 // until the program ends; every table then reaches the database through one shared connection, made when
-// the first table opens and ended when the last one closes, so no connection sits idle between runs.
+// the first table opens and ended when the last one closes, so no connection sits idle between runs. A
+// connection the server has dropped fails the statement that finds it so; the next statement connects
+// anew.
 //
 // Texts are UTF-8, like every text of the core: statements, results, the driver's messages.
 #pragma once
@@ -14,6 +16,7 @@
 #include "user_interface.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,11 +94,13 @@ class SqlTable {
     std::string name_;
     std::vector<uint8_t> record_;
     bool open_ = false;
+    std::shared_ptr<odbc::Connection> connection_; // while open; outlives the statement on it
     odbc::Statement statement_;
     std::vector<int> fields_; // the field of each result column of the current statement, -1 for none
     int error_code_ = 0;
     odbc::Diagnostic driver_;
 
+    int connect();
     int fail(int code, odbc::Diagnostic driver = {});
     void store_column(const store::FieldDesc& field, const std::optional<std::string>& value);
     void check_record(const store::Layout& layout) const;

@@ -179,6 +179,13 @@ bool Connection::connect(std::string_view connection_string) {
     return true;
 }
 
+bool Connection::alive() const {
+    if (!connected_) return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (!Succeeded(SQLGetConnectAttr(dbc_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))) return true;
+    return dead == SQL_CD_FALSE;
+}
+
 void Connection::disconnect() {
     if (connected_) SQLDisconnect(dbc_.get());
     connected_ = false;

@@ -61,6 +61,8 @@ class Connection {
     bool connect(std::string_view connection_string);
     void disconnect();
     bool connected() const { return connected_; }
+    // Connected, and the driver has not seen the server drop the connection.
+    bool alive() const;
 
     SQLHDBC native() const { return dbc_.get(); }
     const Diagnostic& error() const { return error_; }

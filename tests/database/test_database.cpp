@@ -458,23 +458,54 @@ TEST(Odbc, LongTextsArriveWholeAcrossTheDriversChunks) {
     EXPECT_EQ(admin.value("SELECT repeat('x', 2046) || '😀' || repeat('ã', 3000)"), expected);
 }
 
-TEST(SqlTable, ALostConnectionIsAnErrorAndTheNextOpenConnectsAgain) {
+TEST(SqlTable, ALostConnectionFailsTheStatementThatFindsItAndTheNextConnectsAgain) {
     RecordingUi ui;
     ScratchDatabase db;
+    db.admin().exec("INSERT INTO tandro.recbtos (id_ctr, obs) VALUES (3, 'depois')");
     OpenDatabase(ui, db.settings());
     SqlTable ctr(DbReceivable::layout(), "tandro.ctr");
+    SqlTable rec(DbReceipt::layout(), "tandro.recbtos");
     ASSERT_EQ(ctr.open(), 0);
+    ASSERT_EQ(rec.open(), 0);
+    auto end_sessions = [&] {
+        // The server ends the program's session, as a restart or an administrator would.
+        AdminConnection("postgres")
+            .value("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname='" +
+                   db.name() + "' AND pid<>pg_backend_pid()");
+    };
 
-    // The server ends the program's session, as a restart or an administrator would.
-    AdminConnection("postgres")
-        .value("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname='" + db.name() +
-               "' AND pid<>pg_backend_pid()");
+    end_sessions();
     EXPECT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr"), 90);
-    EXPECT_FALSE(ctr.error_text().empty());
-    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT 'x'"), "") << "the free statement shares the lost connection";
-    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ctr.error_text().find("connection"), std::string::npos) << ctr.error_text();
+    EXPECT_EQ(ctr.next(), 33) << "nothing to read after the refused statement";
+    // Every statement after it, on either table or on none, goes out on a new connection.
+    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT 'x'"), "x");
+    EXPECT_EQ(ExecSql(ui, &rec, "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=3"), "1");
+    EXPECT_EQ(rec.rec<DbReceipt>().OBS.view(), "depois");
+    EXPECT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr"), 0) << ctr.error_text();
+    EXPECT_EQ(ctr.next(), 33);
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
+    EXPECT_EQ(db.program_connections(), 1) << "the tables share the new connection";
+
+    // A new connection cannot be made: the statement gives the driver's reason, the table stays open and
+    // the next statement tries again.
+    end_sessions();
+    EXPECT_EQ(ctr.send("SELECT 1"), 90);
+    DatabaseSettings wrong = db.settings();
+    wrong.password = "x";
+    OpenDatabase(ui, wrong);
+    ui.boxes.clear();
+    EXPECT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr"), 90);
+    EXPECT_NE(ctr.error_text().find("password authentication failed"), std::string::npos) << ctr.error_text();
+    EXPECT_EQ(ctr.next(), 33);
+    EXPECT_TRUE(ctr.is_open());
+    OpenDatabase(ui, db.settings());
+    EXPECT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr"), 0) << ctr.error_text();
+    EXPECT_EQ(ctr.next(), 33);
 
     ctr.close();
+    rec.close();
+    EXPECT_EQ(db.program_connections(), 0);
     ASSERT_EQ(ctr.open(), 0) << ctr.error_text();
     EXPECT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr"), 0) << ctr.error_text();
     EXPECT_EQ(ctr.next(), 33);
