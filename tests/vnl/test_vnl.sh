@@ -120,6 +120,12 @@ lacks out "vazio.dat"
 has out "4 items"
 expect 1 "delete an unknown name" -- vnl delete pkg.vnl nothing.here
 
+expect 1 "add a missing file to a new archive" -- vnl add fresh missing.txt
+[ ! -e fresh.vnl ] && [ ! -e fresh ] || fail "a new archive that received nothing was left behind"
+: >kept.vnl
+expect 1 "add a missing file to an existing empty archive" -- vnl add kept.vnl missing.txt
+[ -e kept.vnl ] || fail "an existing archive was removed"
+
 # Split and combine.
 expect 1 "split into volumes below 1 KB" -- vnl split -s 0 pkg.vnl
 has err "below 1 KB"

@@ -190,6 +190,12 @@ int add_files(const Options& options, Terminal& terminal) {
         flags |= VNLF_ENCRYPT;
     }
 
+    // The library makes a missing archive before it opens the file to add; a new archive that received
+    // nothing is not left behind as an empty file. (Its name is the operand, or that with ".vnl".)
+    std::error_code error;
+    bool archive_is_new =
+        !fs::exists(options.operands[0], error) && !fs::exists(options.operands[0] + ".vnl", error);
+    int added = 0;
     for (const std::string& file : files) {
         if (!fits(file, "the file name")) {
             ok = false;
@@ -202,6 +208,7 @@ int add_files(const Options& options, Terminal& terminal) {
         terminal.end_progress();
         if (result == VNL_OK) {
             std::printf("  adding: %s\n", file.c_str());
+            ++added;
         } else if (result == VNL_ITEM_EXISTS) {
             std::printf("  kept: %s (already in the archive)\n", file.c_str());
         } else {
@@ -210,6 +217,9 @@ int add_files(const Options& options, Terminal& terminal) {
             if (result == VNL_ABORTED || result == VNL_CANCELLED) break;
         }
     }
+    if (archive_is_new && added == 0 && fs::is_regular_file(archive.text, error) &&
+        fs::file_size(archive.text, error) == 0)
+        fs::remove(archive.text, error);
     return ok ? 0 : 1;
 }
 
