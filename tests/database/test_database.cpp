@@ -84,6 +84,9 @@ TEST(OpenDatabase, ConnectsBehindTheWaitWindowAndKeepsNoConnection) {
     EXPECT_TRUE(ui.boxes.empty());
     ASSERT_EQ(ui.wait_windows.size(), 1u);
     EXPECT_EQ(ui.wait_windows[0], "Inicializando Banco de Dados...");
+    const std::vector<std::string> lines{"Aguarde! Conectando banco de dados...",
+                                         "Este processo pode demorar alguns segundos..."};
+    EXPECT_EQ(ui.wait_window_lines, lines);
     EXPECT_FALSE(ui.wait_window_open);
     EXPECT_EQ(ui.busy_depth, 0);
     EXPECT_EQ(db.program_connections(), 0);

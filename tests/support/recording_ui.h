@@ -30,7 +30,8 @@ public:
     std::function<void()> on_config_window; // what "the user" does in the configuration window
     int config_windows = 0;                 // how often the configuration window was opened
     int beeps = 0;
-    std::vector<std::string> wait_windows; // titles of the wait windows shown
+    std::vector<std::string> wait_windows;     // titles of the wait windows shown
+    std::vector<std::string> wait_window_lines; // their two lines of text each, in order
     bool wait_window_open = false;
     bool ended = false;
     std::string final_text; // the last word of end_program_with_text
@@ -61,8 +62,10 @@ public:
         if (on_config_window) on_config_window();
     }
     void end_program() override { ended = true; }
-    void show_wait_window(std::string_view title, std::string_view, std::string_view) override {
+    void show_wait_window(std::string_view title, std::string_view line1, std::string_view line2) override {
         wait_windows.emplace_back(title);
+        wait_window_lines.emplace_back(line1);
+        wait_window_lines.emplace_back(line2);
         wait_window_open = true;
     }
     void hide_wait_window() override { wait_window_open = false; }
