@@ -64,6 +64,10 @@ bool IsPlainFileName(std::string_view name) {
            name.find("..") == std::string_view::npos;
 }
 
+// A line break in a text that goes into a command would end the command early and send the rest as a
+// command of its own.
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
 // The parts of one request that differ from request to request.
 struct Request {
     std::string url;
@@ -173,8 +177,7 @@ CURLcode SendCommands(FtpConnection& connection, std::initializer_list<std::stri
                       std::vector<std::string>* replies = nullptr) {
     curl_slist* list = nullptr;
     for (const std::string& command : commands) {
-        // A line break in a name would end the command early and send the rest as a command of its own.
-        if (command.find_first_of("\r\n") != std::string::npos) {
+        if (HasLineBreak(command)) {
             curl_slist_free_all(list);
             return CURLE_BAD_FUNCTION_ARGUMENT;
         }
@@ -225,7 +228,7 @@ FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeout
 
 FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::string_view user,
                           std::string_view password) {
-    if (!session || session->connection) {
+    if (!session || session->connection || HasLineBreak(user) || HasLineBreak(password)) {
         Fail(CURLE_BAD_FUNCTION_ARGUMENT);
         return nullptr;
     }
@@ -316,7 +319,7 @@ std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_vie
 }
 
 bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local) {
-    if (!connection) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection || remote.empty()) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
     std::string partial = local + ".part";
     FILE* out = std::fopen(partial.c_str(), "wb");
     if (!out) return Fail(CURLE_WRITE_ERROR);
@@ -340,7 +343,7 @@ bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::s
 }
 
 bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string_view remote) {
-    if (!connection) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection || remote.empty()) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
     std::error_code ec;
     uintmax_t size = std::filesystem::file_size(local, ec);
     FILE* in = ec ? nullptr : std::fopen(local.c_str(), "rb");
@@ -374,7 +377,7 @@ bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string
 }
 
 bool FtpDeleteFile(FtpConnection* connection, std::string_view remote) {
-    if (!connection) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection || remote.empty()) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
     CURLcode code = SendCommands(*connection, {"DELE " + std::string(remote)});
     if (code != CURLE_OK) return Fail(code);
     return true;

@@ -45,7 +45,8 @@ FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeout
 // Connects to the server and logs in. `server` is a host name or address, optionally followed by ":port"
 // (port 21 otherwise), trailing blanks ignored. The user and password are zero-terminated texts in which a
 // blank is a character like any other: they go to the server byte for byte, trailing blanks included, in
-// no particular encoding; an empty user is sent as it is.
+// no particular encoding; an empty user is sent as it is. A user or password holding a line break is
+// refused before anything is sent.
 // Null on failure (FtpLastError tells why). A session holds at most one connection.
 FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::string_view user,
                           std::string_view password);
@@ -57,7 +58,7 @@ bool FtpChangeFolder(FtpConnection* connection, std::string_view folder);
 bool CloseFtpConnection(FtpConnection* connection);
 bool CloseFtpSession(FtpSession* session);
 
-// Files of the current folder.
+// Files of the current folder. An empty remote name names no file: get, put and delete refuse it.
 
 // The names of the current folder that match `pattern` ("*" any run of characters, "?" one character,
 // case-sensitive), in the server's order, read whole. A name that holds "/", "\", ".." or a control

@@ -146,6 +146,14 @@ TEST(FtpConnect, FailuresGiveTheClientsErrorNumberAndLeaveNoConnection) {
     EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_LOGIN_DENIED));
     EXPECT_TRUE(Contains(server.commands(), "PASS segredo "));
 
+    // A line break would smuggle a command of its own behind USER or PASS: nothing is sent.
+    size_t sent = server.commands().size();
+    for (auto [user, password] : {std::pair{"vendas\r\nMKD u", "segredo"}, std::pair{"vendas", "segredo\nMKD p"}}) {
+        EXPECT_EQ(ConnectFtp(session, server.address(), user, password), nullptr);
+        EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_BAD_FUNCTION_ARGUMENT));
+    }
+    EXPECT_EQ(server.commands().size(), sent);
+
     // Trailing blanks of the server name are not part of it.
     FtpConnection* connection = ConnectFtp(session, server.address() + "   ", "vendas", "segredo");
     ASSERT_NE(connection, nullptr) << FtpLastError();
@@ -332,6 +340,31 @@ TEST_F(FtpSessionTest, DeleteRemovesTheFileAndReportsAMissingOne) {
     EXPECT_FALSE(FtpDeleteFile(connection, "a.usr\r\nDELE b.usr"));
     EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_BAD_FUNCTION_ARGUMENT));
     EXPECT_TRUE(fs::exists(vesto() / "b.usr"));
+}
+
+// An empty name would make a request on the folder itself (a get would store its listing): refused.
+TEST_F(FtpSessionTest, AnEmptyRemoteNameIsRefusedByEveryTransfer) {
+    WriteBytes(vesto() / "05_20260102_080000.usr", "x");
+    WriteBytes("tmp/pacote.usr", "pacote");
+    struct Case {
+        const char* operation;
+        std::function<bool()> run;
+    } cases[] = {
+        {"get", [&] { return FtpGetFile(connection, "", "tmp/pacote.usr"); }},
+        {"put", [&] { return FtpPutFile(connection, "tmp/pacote.usr", ""); }},
+        {"delete", [&] { return FtpDeleteFile(connection, ""); }},
+    };
+    size_t sent = server.commands().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_BAD_FUNCTION_ARGUMENT));
+    }
+    EXPECT_EQ(server.commands().size(), sent);
+    EXPECT_EQ(ReadBytes("tmp/pacote.usr"), "pacote");
+    std::vector<fs::path> remote;
+    for (const auto& entry : fs::directory_iterator(vesto())) remote.push_back(entry.path().filename());
+    EXPECT_EQ(remote, std::vector<fs::path>{"05_20260102_080000.usr"});
 }
 
 // Also shows that transfers are binary and in active mode on the one control connection.

@@ -164,6 +164,44 @@ TEST_F(Run, ConnectFailureClosesOnlyTheSession) {
     EXPECT_EQ(ui.boxes[0].text, "Erro (7) ao conectar " + Server());
 }
 
+// Where the one box of a run stands among its history lines: a failing step shows its error box before
+// the connection is closed; a completed run says so after closing.
+TEST_F(Run, TheBoxComesBeforeTheClosingLinesOnFailureAndAfterThemOnSuccess) {
+    struct Case {
+        const char* what;
+        bool head_office;
+        const char* password;
+        const char* published; // representative's password on the server, null: no file
+        bool remove_vesto;
+        std::string box;
+    } cases[] = {
+        {"completed", true, "pxlvoqremta", nullptr, false, "box Aviso: Comunicação concluída com sucesso."},
+        {"no folder vesto", true, "pxlvoqremta", nullptr, true, "box Erro: Erro ao trocar para a pasta \"vesto\"."},
+        {"head office password", true, "pxlvoqremtb", nullptr, false, "box Erro: Senha do usuário inválida."},
+        {"no settings file", false, "senha", nullptr, false, "box Erro: Erro ao receber arquivo de configurações."},
+        {"representative password", false, "senha", "outra", false, "box Erro: Senha do usuário inválida."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui = RecordingUi();
+        std::filesystem::remove_all(server.home() / "vesto");
+        if (!c.remove_vesto) std::filesystem::create_directory(server.home() / "vesto");
+        Configure(3, c.head_office, c.password);
+        if (c.published) Publish("03_config.adm", c.published);
+        bool completed = !RunOnce();
+        EXPECT_EQ(completed, c.box.starts_with("box Aviso"));
+
+        Lines closing = Closing();
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        ASSERT_GT(ui.timeline.size(), closing.size() + 1);
+        Lines tail(ui.timeline.end() - static_cast<std::ptrdiff_t>(closing.size()) - 1, ui.timeline.end());
+        Lines expected = completed ? Join({closing, {c.box}}) : Join({{c.box}, closing});
+        EXPECT_EQ(tail, expected);
+        EXPECT_EQ(ui.boxes[0].icon, completed ? BoxIcon::Exclamation : BoxIcon::Stop);
+        EXPECT_EQ(ui.boxes[0].buttons, BoxButtons::Ok);
+    }
+}
+
 TEST_F(Run, WithoutASettingsRecordTheRunEndsAtOnceAfterTheTablesAreReady) {
     // As the progress window runs it: the local tables are opened (and made) first.
     EXPECT_FALSE(RunProgress(ui, RunOptions()));

@@ -23,6 +23,8 @@ public:
     std::vector<RecordedBox> boxes;
     std::vector<std::string> actions;
     std::vector<std::string> history;
+    // Boxes and history lines together, in the order they came: "box Caption: text" or the line itself.
+    std::vector<std::string> timeline;
     std::deque<BoxAnswer> answers;
     std::vector<std::string> captions;     // progress window captions, in order
     std::function<void()> on_config_window; // what "the user" does in the configuration window
@@ -38,6 +40,7 @@ public:
     BoxAnswer message_box(std::string_view caption, std::string_view text, BoxIcon icon,
                           BoxButtons buttons) override {
         boxes.push_back({std::string(caption), std::string(text), icon, buttons});
+        timeline.push_back("box " + std::string(caption) + ": " + std::string(text));
         if (!answers.empty()) {
             BoxAnswer a = answers.front();
             answers.pop_front();
@@ -47,7 +50,10 @@ public:
                                                                                   : BoxAnswer::Ok;
     }
     void set_action(std::string_view text) override { actions.emplace_back(text); }
-    void add_history(std::string_view line) override { history.emplace_back(line); }
+    void add_history(std::string_view line) override {
+        history.emplace_back(line);
+        timeline.emplace_back(line);
+    }
     void set_busy(bool busy) override { busy_depth += busy ? 1 : -1; }
     void beep() override { ++beeps; }
     void set_progress_caption(std::string_view caption) override { captions.emplace_back(caption); }
