@@ -293,8 +293,11 @@ int test_archive(const Options& options, Terminal& terminal) {
         if (outcome == VNL_OK) {
             std::printf("    testing: %-40s OK\n", item.path().c_str());
         } else {
-            std::printf("    testing: %-40s %s (result %d)\n", item.path().c_str(),
-                        describe_result(outcome).c_str(), outcome);
+            // The key check covers one byte: one wrong key in 256 passes it and the item then decodes to
+            // garbage, which reads as damaged data.
+            bool maybe_key = item.encrypted() && outcome >= 31 && outcome <= 39;
+            std::printf("    testing: %-40s %s (result %d)%s\n", item.path().c_str(),
+                        describe_result(outcome).c_str(), outcome, maybe_key ? ", or a wrong key" : "");
             ++failed;
             stop = outcome == VNL_ABORTED;
             cut_short = split_set && !stop;
