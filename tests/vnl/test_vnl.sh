@@ -138,6 +138,10 @@ has out "4 items"
 expect 1 "list a split set without the key of its encrypted item" -- vnl list vol/pkg.-01
 has err "could not be read through"
 expect 0 "test a split set" -- vnl test --key-file key.txt vol/pkg.-01
+for command in list test x; do
+    expect 1 "$command a later volume of a split set" -- vnl $command --key-file key.txt vol/pkg.-02
+    has err "give its first volume, vol/pkg.-01"
+done
 expect 0 "extract a split set" -- vnl x --key-file key.txt -d out4 vol/pkg.-01
 same clientes.txt out4/clientes.txt
 same dados.bin out4/dados.bin

@@ -4,10 +4,12 @@
 #include "archive_walk.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 namespace vnl_tool {
 namespace {
@@ -35,6 +37,18 @@ bool ensure_folder(const std::string& folder) {
     if (fs::create_directories(folder, error) || fs::is_directory(folder)) return true;
     std::fprintf(stderr, "vnl: cannot create the folder %s: %s\n", folder.c_str(), error.message().c_str());
     return false;
+}
+
+// A later volume of a split set (NAME.-NN or NAME._NN, NN above 01) begins inside an item, so it reads as
+// no archive; the user is pointed to the set's first volume.
+void hint_later_volume(const std::string& archive, int result) {
+    if (result != VNL_NOT_ARCHIVE || archive.size() < 4) return;
+    std::string_view tail = std::string_view(archive).substr(archive.size() - 4);
+    bool volume_name = tail[0] == '.' && (tail[1] == '-' || tail[1] == '_') && std::isdigit(uint8_t(tail[2])) &&
+                       std::isdigit(uint8_t(tail[3]));
+    if (!volume_name || tail.substr(2) == "00" || tail.substr(2) == "01") return;
+    std::fprintf(stderr, "vnl: %s is a later volume of a split set; give its first volume, %s.-01\n",
+                 archive.c_str(), archive.substr(0, archive.size() - 4).c_str());
 }
 
 // A caller's buffer for a library that may write into it.
@@ -250,6 +264,7 @@ int list_archive(const Options& options, Terminal& terminal) {
     }
     if (result != VNL_OK) {
         report_failure(terminal, archive, result);
+        hint_later_volume(archive, result);
         return 1;
     }
     print_listing(items);
@@ -290,6 +305,7 @@ int test_archive(const Options& options, Terminal& terminal) {
     if (result != VNL_OK) {
         std::fprintf(stderr, "vnl: %s: %s (result %d)\n", archive.c_str(), describe_result(result).c_str(),
                      result);
+        hint_later_volume(archive, result);
         return 1;
     }
     if (cut_short)
@@ -365,6 +381,7 @@ int extract_items(const Options& options, Terminal& terminal) {
     if (result != VNL_OK) {
         std::fprintf(stderr, "vnl: %s: %s (result %d)\n", archive.c_str(), describe_result(result).c_str(),
                      result);
+        hint_later_volume(archive, result);
         return 1;
     }
     for (size_t i = 0; i < patterns.size(); ++i) {
