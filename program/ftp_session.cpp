@@ -308,8 +308,11 @@ std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_vie
         if (IsPlainFileName(name)) {
             names.emplace_back(name);
         } else {
+            // Shown with "?" for its control characters (which could steer a terminal) and for "|" (a line
+            // break in a box's text).
             refused += "|";
-            refused += name;
+            for (char c : name)
+                refused += static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '|' ? '?' : c;
         }
     }
     if (!refused.empty())

@@ -63,7 +63,7 @@ bool CloseFtpSession(FtpSession* session);
 // The names of the current folder that match `pattern` ("*" any run of characters, "?" one character,
 // case-sensitive), in the server's order, read whole. A name that holds "/", "\", ".." or a control
 // character never becomes a local path or part of a command: it is left out and shown to the user in one
-// notice. Empty when nothing matches or when the
+// notice (its control characters and any "|" shown as "?"). Empty when nothing matches or when the
 // listing fails (FtpLastError then tells why).
 std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_view pattern);
 

@@ -244,7 +244,8 @@ protected:
     FtpHostileListing()
         : FtpSessionTest([] {
               FtpServerOptions options;
-              options.extra_names = {"../fora.usr", "sub/dentro.usr", "..\\win.usr", "x\ty.usr", "outro.adm"};
+              options.extra_names = {"../fora.usr", "sub/dentro.usr", "..\\win.usr", "x\ty.usr",
+                                     "../a|b\x1b[2J.usr", "outro.adm"};
               return options;
           }()) {}
 };
@@ -256,7 +257,7 @@ TEST_F(FtpHostileListing, NamesThatWouldLeaveTheFolderAreRefusedWithANotice) {
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "Aviso");
     EXPECT_EQ(ui.boxes[0].text, "O servidor listou nomes de arquivo inválidos, que foram ignorados:"
-                                "|../fora.usr|sub/dentro.usr|..\\win.usr|x\ty.usr");
+                                "|../fora.usr|sub/dentro.usr|..\\win.usr|x?y.usr|../a?b?[2J.usr");
 
     // What a flow does with a listing: fetch every name into tmp. Nothing lands anywhere else.
     for (const std::string& name : names) EXPECT_TRUE(FtpGetFile(connection, name, "tmp/" + name));
