@@ -2,6 +2,7 @@
 #include "file_errors.h"
 
 #include "cp1252.h"
+#include "text.h"
 
 #include <filesystem>
 
@@ -19,10 +20,7 @@ std::string ErrorDescription(const Table& table) {
 }
 
 BoxAnswer FileError(UserInterface& ui, int id, const Table& table) {
-    std::string_view name = table.name();
-    while (!name.empty() && name.back() == ' ')
-        name.remove_suffix(1);
-    const std::string file = cp1252_to_utf8(name);
+    const std::string file = cp1252_to_utf8(TrimRight(table.name()));
     const std::string desc = ErrorDescription(table);
     const std::string press_ok = ".  Press OK to end this application.";
 
