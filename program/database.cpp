@@ -5,11 +5,9 @@
 #include "table.h"
 #include "text.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -267,10 +265,7 @@ void SqlTable::check_record(const store::Layout& layout) const {
 }
 
 void SqlTable::clear() {
-    std::fill(record_.begin(), record_.end(), uint8_t{0});
-    for (const store::FieldDesc& f : layout_.fields)
-        if (f.kind == store::FieldKind::String)
-            std::fill_n(record_.begin() + f.offset, static_cast<size_t>(f.size) * f.count, uint8_t{' '});
+    store::clear_record(layout_, record_.data());
 }
 
 int SqlTable::fail(int code, odbc::Diagnostic driver) {
@@ -376,11 +371,7 @@ void SqlTable::store_column(const store::FieldDesc& field, const std::optional<s
     }
     case store::FieldKind::String:
     case store::FieldKind::CString: {
-        std::string bytes = utf8_to_cp1252(text);
-        size_t room = field.kind == store::FieldKind::String ? field.size : field.size - 1u;
-        size_t n = std::min(bytes.size(), room);
-        std::memcpy(p, bytes.data(), n);
-        std::memset(p + n, field.kind == store::FieldKind::String ? ' ' : 0, field.size - n);
+        store::store_text(field, p, utf8_to_cp1252(text));
         break;
     }
     }

@@ -27,6 +27,21 @@ int Layout::find_field(std::string_view field_name) const {
     return -1;
 }
 
+void clear_record(const Layout& layout, uint8_t* record) {
+    std::fill_n(record, layout.record_size, uint8_t{0});
+    for (const FieldDesc& f : layout.fields)
+        if (f.kind == FieldKind::String)
+            std::fill_n(record + f.offset, static_cast<std::size_t>(f.size) * f.count, uint8_t{' '});
+}
+
+void store_text(const FieldDesc& field, uint8_t* element, std::string_view text) {
+    const bool blank_padded = field.kind == FieldKind::String;
+    std::size_t room = blank_padded ? field.size : field.size - 1u;
+    std::size_t n = std::min(text.size(), room);
+    std::copy_n(text.data(), n, element);
+    std::fill(element + n, element + field.size, blank_padded ? uint8_t{' '} : uint8_t{0});
+}
+
 Layout make_layout(std::string_view name, std::size_t record_size, std::vector<FieldDesc> fields,
                    std::initializer_list<KeySpec> keys, std::initializer_list<std::string_view> memos) {
     Layout layout{name, record_size, std::move(fields), {}, {memos.begin(), memos.end()}};

@@ -59,6 +59,13 @@ struct Layout {
     int find_field(std::string_view field_name) const;
 };
 
+// Empties a record of the layout: blanks in the text fields, zeros elsewhere.
+void clear_record(const Layout& layout, uint8_t* record);
+
+// Stores Windows-1252 text in one element of a text field: a String is cut at its size and padded with
+// blanks, a CString cut one shorter and filled up with zeros.
+void store_text(const FieldDesc& field, uint8_t* element, std::string_view text);
+
 // Field descriptions from the C++ field types.
 template <typename T> struct FieldTraits;
 template <> struct FieldTraits<Byte> {

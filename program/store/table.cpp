@@ -419,10 +419,7 @@ int Table::send(std::string_view option) {
 // ---- The record buffer -------------------------------------------------------------------------------
 
 void Table::clear() {
-    std::fill(record_.begin(), record_.end(), uint8_t{0});
-    for (const FieldDesc& f : layout_.fields)
-        if (f.kind == FieldKind::String)
-            std::fill_n(record_.begin() + f.offset, static_cast<std::size_t>(f.size) * f.count, uint8_t{' '});
+    clear_record(layout_, record_.data());
     for (std::string& memo : memos_)
         memo.clear();
 }
@@ -535,10 +532,7 @@ void Table::read_row(sqlite3_stmt* stmt) {
                                    static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
             std::string converted;
             if (!is_ascii(value)) value = converted = utf8_to_cp1252(value);
-            std::size_t room = f.kind == FieldKind::String ? f.size : f.size - 1u;
-            std::size_t n = value.size() < room ? value.size() : room;
-            std::copy_n(value.data(), n, p);
-            std::fill(p + n, p + f.size, f.kind == FieldKind::String ? uint8_t{' '} : uint8_t{0});
+            store_text(f, p, value);
             break;
         }
         }
