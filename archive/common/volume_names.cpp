@@ -19,4 +19,8 @@ std::string volume_name(std::string_view base, int number, bool last) {
     return std::string(base) + suffix;
 }
 
+bool stands_for_current_folder(std::string_view folder) {
+    return folder.size() < 3 && (folder.empty() || folder[0] != '/');
+}
+
 } // namespace vnl

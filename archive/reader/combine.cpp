@@ -63,10 +63,9 @@ struct OpenVolume {
 extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int options) {
     using namespace vnl;
     if (archive == nullptr || folder == nullptr) return kOutputFailed;
-    // A folder shorter than three characters that is not a root stands for the current folder, which the
-    // caller gets back in its buffer.
+    // A folder that stands for the current one gets the current folder back in the caller's buffer.
     std::string dest = folder;
-    if (dest.size() < 3 && (dest.empty() || dest[0] != '/')) {
+    if (stands_for_current_folder(dest)) {
         char cwd[kFolderCapacity];
         if (::getcwd(cwd, sizeof cwd) == nullptr) return kOutputFailed;
         dest = cwd;

@@ -1,6 +1,8 @@
 // Reading item headers and searching an archive by name.
 #include "item_reader.h"
 
+#include "whole_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,14 +13,10 @@
 namespace vnl::reader {
 
 size_t read_at(int fd, uint64_t offset, uint8_t* out, size_t size) {
-    std::memset(out, 0, size);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
+    ssize_t got = pread_full(fd, out, size, static_cast<off_t>(offset));
+    size_t held = got < 0 ? 0 : static_cast<size_t>(got);
+    std::memset(out + held, 0, size - held);
+    return held;
 }
 
 uint64_t file_length(int fd) {

@@ -38,11 +38,6 @@ int make_working_file(char* folder, int flags) {
     return VNL_TEMPFILE_FAILED;
 }
 
-void show_left_as(const std::string& working_name) {
-    show_box("New VNL file left as: " + working_name, "WARNING",
-             VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
-}
-
 // Copies every item that is not the one to remove. 0, VNL_TEMPFILE_FAILED on a read or write failure,
 // VNL_HEADER_ERROR on a damaged item after the ones copied.
 int copy_other_items(int archive_fd, uint64_t archive_size, int working_fd, const std::string& name,

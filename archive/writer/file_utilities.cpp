@@ -143,6 +143,11 @@ bool put_in_place(const std::string& working_name, const std::string& archive) {
     return false;
 }
 
+void show_left_as(const std::string& working_name) {
+    show_box("New VNL file left as: " + working_name, "WARNING",
+             VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
+}
+
 } // namespace vnl
 
 extern "C" {

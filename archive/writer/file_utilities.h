@@ -30,6 +30,10 @@ int file_copy(const char* source, const char* target);
 // then stays where it is.
 bool put_in_place(const std::string& working_name, const std::string& archive);
 
+// Tells the user, in a warning box, where the new archive was left when it could not take the old one's
+// place (or when a damaged archive stopped the copy).
+void show_left_as(const std::string& working_name);
+
 // Whether the path names an existing file or folder.
 bool path_exists(const char* path);
 

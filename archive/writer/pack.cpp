@@ -425,8 +425,7 @@ int Pack::run() {
         return VNL_WRITE_FAILED;
     }
     if (to_replace && !put_in_place(working_name, archive_)) {
-        show_box("New VNL file left as: " + working_name, "WARNING",
-                 VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
+        show_left_as(working_name);
         return VNL_REPLACE_FAILED;
     }
     return 0;

@@ -75,11 +75,10 @@ bool is_self_extracting(const std::string& path) {
            (ext[3] == 'E' || ext[3] == 'e');
 }
 
-// The destination folder with a trailing separator. An empty folder, or one shorter than three characters
-// that is not a root, stands for the current folder.
+// The destination folder with a trailing separator; a folder that stands for the current one gives it.
 std::string destination_prefix(const char* folder) {
     std::string dest = folder ? folder : "";
-    if (dest.size() < 3 && (dest.empty() || dest[0] != '/')) {
+    if (stands_for_current_folder(dest)) {
         char cwd[4096];
         dest = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
     }
