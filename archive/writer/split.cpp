@@ -24,6 +24,7 @@
 #include "file_io.h"
 #include "item_header.h"
 #include "library_ui.h"
+#include "path_text.h"
 #include "volume_names.h"
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -67,12 +69,8 @@ size_t read_at(int fd, uint64_t offset, uint8_t* buffer, size_t size) {
 
 // A self-extracting archive's extension begins with ".EXE" in any letter case.
 bool is_self_extracting(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    std::string ext = path.substr(dot);
-    return ext.size() >= 4 && (ext[1] == 'E' || ext[1] == 'e') && (ext[2] == 'X' || ext[2] == 'x') &&
-           (ext[3] == 'E' || ext[3] == 'e');
+    std::string_view extension = std::string_view(path).substr(volume_base(path).size());
+    return equal_ignoring_case(extension.substr(0, 4), ".EXE");
 }
 
 // The destination folder with a trailing separator; a folder that stands for the current one gives it.

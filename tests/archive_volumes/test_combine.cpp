@@ -38,7 +38,7 @@ protected:
 
     // Splits `archive` as PKG.ADM into the folder "vol" in volumes of `kb` KB.
     void split(int kb = 2) {
-        write_file(path("PKG.ADM"), archive);
+        write_bytes(path("PKG.ADM"), archive);
         struct timeval times[2] = {{1205576431, 0}, {1205576431, 0}};
         ASSERT_EQ(::utimes(path("PKG.ADM").c_str(), times), 0);
         stamp = vnl::from_dos_date_time(vnl::to_dos_date_time(1205576431)); // two-second steps
@@ -56,7 +56,7 @@ TEST_F(CombineTest, JoinGivesTheArchiveBackWhicheverSetNameIsPassed) {
         CombineCall call(path("vol/") + name, path("out"));
         ASSERT_EQ(call.result, VNL_OK) << name;
         EXPECT_STREQ(call.archive, path("out/PKG.VNL").c_str());
-        EXPECT_EQ(read_file(dir / "out" / "PKG.VNL"), archive) << name;
+        EXPECT_EQ(read_bytes(dir / "out" / "PKG.VNL"), archive) << name;
         struct stat st {};
         ASSERT_EQ(::stat(path("out/PKG.VNL").c_str(), &st), 0);
         EXPECT_EQ(st.st_mtime, stamp) << "the output takes the split archive's date and time";
@@ -70,7 +70,7 @@ TEST_F(CombineTest, ShortFolderStandsForTheCurrentFolderAndSingleVolumeSetsJoin)
     CombineCall call(path("vol/PKG._01"), ".");
     ASSERT_EQ(call.result, VNL_OK);
     EXPECT_STREQ(call.folder, dir.c_str()) << "the current folder is written back";
-    EXPECT_EQ(read_file(path("PKG.VNL")), archive);
+    EXPECT_EQ(read_bytes(path("PKG.VNL")), archive);
 }
 
 TEST_F(CombineTest, MissingVolumeAsksForADisk) {
@@ -105,13 +105,13 @@ TEST_F(CombineTest, MissingVolumeAsksForADisk) {
     };
     CombineCall inserted(path("vol/PKG"), path("out"));
     EXPECT_EQ(inserted.result, VNL_OK);
-    EXPECT_EQ(read_file(dir / "out" / "PKG.VNL"), archive);
+    EXPECT_EQ(read_bytes(dir / "out" / "PKG.VNL"), archive);
 }
 
 TEST_F(CombineTest, FirstVolumeMustStartASet) {
     split();
     // A plain archive where the first volume should be.
-    write_file(dir / "vol" / "PKG.-01", archive);
+    write_bytes(dir / "vol" / "PKG.-01", archive);
     CombineCall plain(path("vol/PKG"), path("out"));
     EXPECT_EQ(plain.result, VNL_NOT_VNL_FILE);
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -130,7 +130,7 @@ TEST_F(CombineTest, FirstVolumeMustStartASet) {
 
 TEST_F(CombineTest, ExistingOutputIsReplacedOnlyAfterYes) {
     split();
-    write_file(dir / "out" / "PKG.VNL", {'o', 'l', 'd'});
+    write_bytes(dir / "out" / "PKG.VNL", {'o', 'l', 'd'});
     ui.answers = {VNL_IDNO};
     CombineCall kept(path("vol/PKG"), path("out"));
     EXPECT_EQ(kept.result, VNL_ANSWERED_NO);
@@ -138,12 +138,12 @@ TEST_F(CombineTest, ExistingOutputIsReplacedOnlyAfterYes) {
     EXPECT_EQ(ui.boxes[0].caption, "WARNING");
     EXPECT_EQ(ui.boxes[0].text, "Are you sure you wish to replace " + path("out/PKG.VNL") + " ?");
     EXPECT_EQ(ui.boxes[0].style & VNL_MB_BUTTONS_MASK, unsigned{VNL_MB_YESNO});
-    EXPECT_EQ(read_file(dir / "out" / "PKG.VNL"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(read_bytes(dir / "out" / "PKG.VNL"), (Bytes{'o', 'l', 'd'}));
 
     ui.answers = {VNL_IDYES};
     CombineCall replaced(path("vol/PKG"), path("out"));
     EXPECT_EQ(replaced.result, VNL_OK);
-    EXPECT_EQ(read_file(dir / "out" / "PKG.VNL"), archive);
+    EXPECT_EQ(read_bytes(dir / "out" / "PKG.VNL"), archive);
 
     CombineCall no_folder(path("vol/PKG"), path("nowhere"));
     EXPECT_EQ(no_folder.result, VNL_VOLUME_CREATE_FAILED);
@@ -182,11 +182,11 @@ TEST_F(CombineTest, SetWithoutItsLastVolumeIsNotJoined) {
     Bytes first = stored_item("A.DAT", filler(100));
     first[3] = 5;
     fs::create_directories(dir / "vol");
-    write_file(dir / "vol" / "PKG.-01", first);
+    write_bytes(dir / "vol" / "PKG.-01", first);
     for (int n = 2; n <= 99; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "PKG.-%02d", n);
-        write_file(dir / "vol" / name, filler(10));
+        write_bytes(dir / "vol" / name, filler(10));
     }
     CombineCall call(path("vol/PKG"), dir.string());
     EXPECT_EQ(call.result, VNL_COMPONENT_MISSING);
@@ -197,10 +197,10 @@ TEST_F(CombineTest, SetWithoutItsLastVolumeIsNotJoined) {
 TEST_F(CombineTest, ArchiveStartingWithZerosComesBackUnchanged) {
     archive = Bytes(3000, 0);
     split(1);
-    EXPECT_EQ(read_file(dir / "vol" / "PKG.-01")[3], 0) << "nothing to mark";
+    EXPECT_EQ(read_bytes(dir / "vol" / "PKG.-01")[3], 0) << "nothing to mark";
     CombineCall call(path("vol/PKG"), path("out"));
     ASSERT_EQ(call.result, VNL_OK);
-    EXPECT_EQ(read_file(dir / "out" / "PKG.VNL"), archive);
+    EXPECT_EQ(read_bytes(dir / "out" / "PKG.VNL"), archive);
 }
 
 } // namespace

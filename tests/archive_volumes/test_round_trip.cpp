@@ -62,12 +62,12 @@ TEST_F(RoundTripTest, SplitSetIsWalkedExtractedAndJoinedBackWhole) {
     VNL_CRYPTKEY(kKey);
     VNL_DECRYPTKEY(kKey);
     for (const Source& s : sources) {
-        write_file(dir / s.file, s.content);
+        write_bytes(dir / s.file, s.content);
         char file[256], archive[256] = "PKG.VNL", folder[256] = "";
         std::strcpy(file, s.file.c_str());
         ASSERT_EQ(VNL_PACK(file, archive, folder, s.method, VNLF_QUIET | s.flags), VNL_OK) << s.file;
     }
-    Bytes archive = read_file(path("PKG.VNL"));
+    Bytes archive = read_bytes(path("PKG.VNL"));
 
     // Volumes of 2 KB: every bigger item runs across volumes, and the header rule cuts volumes short.
     fs::create_directory(dir / "vol");
@@ -103,7 +103,7 @@ TEST_F(RoundTripTest, SplitSetIsWalkedExtractedAndJoinedBackWhole) {
     }
     VNL_RESETDLL();
     EXPECT_EQ(walked, sources.size()) << "every item is reached across the volumes";
-    for (const Source& s : sources) EXPECT_EQ(read_file(dir / "out" / s.extracted()), s.content) << s.file;
+    for (const Source& s : sources) EXPECT_EQ(read_bytes(dir / "out" / s.extracted()), s.content) << s.file;
 
     char joined[256] = {};
     char folder[260] = {};
@@ -111,7 +111,7 @@ TEST_F(RoundTripTest, SplitSetIsWalkedExtractedAndJoinedBackWhole) {
     std::strcpy(folder, path("joined").c_str());
     fs::create_directory(dir / "joined");
     ASSERT_EQ(VNL_COMBINE(joined, folder, 0), VNL_OK);
-    EXPECT_EQ(read_file(joined), archive) << "signature 3,4 and zero set fields restored";
+    EXPECT_EQ(read_bytes(joined), archive) << "signature 3,4 and zero set fields restored";
     EXPECT_TRUE(ui.boxes.empty());
 }
 

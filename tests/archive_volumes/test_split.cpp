@@ -24,7 +24,7 @@ Bytes archive_of_long_names(int count, size_t data_base = 300) {
 // The set read back in order gives the archive, but for the mark of the first volume.
 void expect_set_holds(const Bytes& archive, const std::vector<fs::path>& volumes, const Bytes& first40) {
     Bytes joined;
-    for (const fs::path& v : volumes) append(joined, read_file(v));
+    for (const fs::path& v : volumes) append(joined, read_bytes(v));
     ASSERT_EQ(joined.size(), archive.size());
     EXPECT_TRUE(std::equal(joined.begin(), joined.begin() + 40, first40.begin()));
     EXPECT_TRUE(std::equal(joined.begin() + 40, joined.end(), archive.begin() + 40));
@@ -38,11 +38,11 @@ void set_mtime(const std::string& file, time_t when) {
 using SplitTest = VolumeTest;
 
 TEST_F(SplitTest, RefusesWhatItCannotSplit) {
-    write_file(path("PKG.VNL"), archive_of_long_names(6));
-    write_file(path("SMALL.VNL"), stored_item("A", filler(1024 - 42)));
+    write_bytes(path("PKG.VNL"), archive_of_long_names(6));
+    write_bytes(path("SMALL.VNL"), stored_item("A", filler(1024 - 42)));
     ASSERT_EQ(fs::file_size(path("SMALL.VNL")), 1024u);
-    write_file(path("BIG.VNL"), stored_item("B", filler(2 * 1024 * 1024)));
-    write_file(path("TEXT.VNL"), filler(5000));
+    write_bytes(path("BIG.VNL"), stored_item("B", filler(2 * 1024 * 1024)));
+    write_bytes(path("TEXT.VNL"), filler(5000));
     fs::create_directory(path("FOLDER.VNL"));
     struct Case {
         const char* archive;
@@ -71,7 +71,7 @@ TEST_F(SplitTest, RefusesWhatItCannotSplit) {
 
 TEST_F(SplitTest, SetIsTheArchiveInOrderWithTheFirstVolumeMarked) {
     Bytes archive = archive_of_long_names(40);
-    write_file(path("PKG.ADM"), archive);
+    write_bytes(path("PKG.ADM"), archive);
     time_t when = 1205576430; // 15 March 2008, around 10:20 in most zones
     set_mtime(path("PKG.ADM"), when);
     fs::create_directory(path("out"));
@@ -96,7 +96,7 @@ TEST_F(SplitTest, SetIsTheArchiveInOrderWithTheFirstVolumeMarked) {
     vnl::store_u32(&first40[32], static_cast<uint32_t>(archive.size()));
     expect_set_holds(archive, volumes, first40);
     expect_headers_whole(archive, volumes);
-    EXPECT_EQ(read_file(path("PKG.ADM")), archive) << "the archive itself is never changed";
+    EXPECT_EQ(read_bytes(path("PKG.ADM")), archive) << "the archive itself is never changed";
 }
 
 TEST_F(SplitTest, StraySignaturesInItemDataNeverLoseBytes) {
@@ -112,7 +112,7 @@ TEST_F(SplitTest, StraySignaturesInItemDataNeverLoseBytes) {
             vnl::store_u16(&data[at + 38], static_cast<uint16_t>(state >> 20));
         }
         Bytes archive = stored_item("NOISE.DAT", data);
-        write_file(path("PKG.VNL"), archive);
+        write_bytes(path("PKG.VNL"), archive);
         for (int kb : {1, 3}) {
             fs::remove_all(dir / "out");
             fs::create_directory(dir / "out");
@@ -122,7 +122,7 @@ TEST_F(SplitTest, StraySignaturesInItemDataNeverLoseBytes) {
             std::vector<fs::path> volumes = volumes_of(dir / "out" / "PKG");
             for (const fs::path& v : volumes) EXPECT_LE(fs::file_size(v), kb * 1024u) << v;
             Bytes joined;
-            for (const fs::path& v : volumes) append(joined, read_file(v));
+            for (const fs::path& v : volumes) append(joined, read_bytes(v));
             ASSERT_EQ(joined.size(), archive.size()) << "seed " << seed << ", " << kb << " KB";
             EXPECT_TRUE(std::equal(joined.begin() + 40, joined.end(), archive.begin() + 40));
         }
@@ -136,7 +136,7 @@ TEST_F(SplitTest, ItemWithoutDataBeforeACutStaysWholeInItsVolume) {
     Bytes archive = stored_item("A.DAT", filler(1900 - 46));
     append(archive, stored_item("EMPTY.DAT", {}));
     append(archive, stored_item(std::string(200, 'L'), filler(3000)));
-    write_file(path("PKG.VNL"), archive);
+    write_bytes(path("PKG.VNL"), archive);
 
     ASSERT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), path("out").c_str(), 2, 0), VNL_VOLUME_CREATE_FAILED)
         << "the destination folder does not exist";
@@ -150,7 +150,7 @@ TEST_F(SplitTest, ItemWithoutDataBeforeACutStaysWholeInItsVolume) {
 TEST_F(SplitTest, ArchiveFillingItsVolumesExactlyEndsWithAnEmptyLastVolume) {
     Bytes archive = stored_item("ONE.DAT", filler(3 * 2048 - 48));
     ASSERT_EQ(archive.size(), 3u * 2048);
-    write_file(path("PKG.VNL"), archive);
+    write_bytes(path("PKG.VNL"), archive);
     ASSERT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), "", 2, 0), VNL_OK) << "an empty folder is the current one";
     std::vector<fs::path> volumes = volumes_of(dir / "PKG");
     ASSERT_EQ(volumes.size(), 4u);
@@ -163,25 +163,25 @@ TEST_F(SplitTest, SelfExtractingArchiveKeepsItsProgramAsFirstVolume) {
     Bytes program = {'M', 'Z'};
     append(program, filler(3000));
     append(program, stored_item("A.DAT", filler(3000)));
-    write_file(path("SETUP.exe"), program);
+    write_bytes(path("SETUP.exe"), program);
     fs::create_directory(path("out"));
 
     ASSERT_EQ(VNL_SPLIT(path("SETUP.exe").c_str(), path("out").c_str(), 2, 0), VNL_OK);
-    Bytes first = read_file(dir / "out" / "SETUP.EXE");
+    Bytes first = read_bytes(dir / "out" / "SETUP.EXE");
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(std::equal(first.begin(), first.end(), program.begin())) << "first bytes unchanged";
     EXPECT_FALSE(fs::exists(dir / "out" / "SETUP.-01"));
     EXPECT_TRUE(fs::exists(dir / "out" / "SETUP.-02"));
 
     // Split into its own folder, the archive is not replaced by its first volume.
-    write_file(path("SETUP.EXE"), program);
+    write_bytes(path("SETUP.EXE"), program);
     ASSERT_EQ(VNL_SPLIT(path("SETUP.EXE").c_str(), dir.c_str(), 2, 0), VNL_OK);
-    EXPECT_EQ(read_file(path("SETUP.EXE")), program);
+    EXPECT_EQ(read_bytes(path("SETUP.EXE")), program);
     EXPECT_TRUE(fs::exists(path("SETUP.-01")));
 }
 
 TEST_F(SplitTest, AsksForADiskBeforeEveryVolumeAndStopsOnCancel) {
-    write_file(path("PKG.VNL"), stored_item("A.DAT", filler(5000)));
+    write_bytes(path("PKG.VNL"), stored_item("A.DAT", filler(5000)));
     ui.answers = {VNL_IDOK, VNL_IDCANCEL};
     EXPECT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), dir.c_str(), 2, VNLF_ASKDISK), VNL_CANCELLED);
     ASSERT_EQ(ui.boxes.size(), 2u);
@@ -197,7 +197,7 @@ TEST_F(SplitTest, AsksForADiskBeforeEveryVolumeAndStopsOnCancel) {
 
 TEST_F(SplitTest, AbortAtAProgressStepRemovesOnlyTheVolumeBeingWritten) {
     Bytes archive = stored_item("A.DAT", filler(200 * 1024));
-    write_file(path("PKG.VNL"), archive);
+    write_bytes(path("PKG.VNL"), archive);
 
     // 32 KB volumes: the first progress step (after 64 pieces of 1 KB) comes at the end of volume 2.
     ui.abort_requests = 1;
@@ -228,25 +228,25 @@ TEST_F(SplitTest, AbortAtAProgressStepRemovesOnlyTheVolumeBeingWritten) {
 
 TEST_F(SplitTest, FailingVolumesAreReportedAndTheArchiveIsNeverOverwritten) {
     Bytes archive = stored_item("A.DAT", filler(5000));
-    write_file(path("PKG.VNL"), archive);
+    write_bytes(path("PKG.VNL"), archive);
     fs::create_directory(path("out"));
     fs::create_symlink("/dev/full", dir / "out" / "PKG.-02");
     EXPECT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), path("out").c_str(), 2, 0), VNL_REPLACE_FAILED);
     EXPECT_TRUE(ui.boxes.empty());
 
     // An archive named like its own first volume, split into its own folder.
-    write_file(path("SET.-01"), archive);
+    write_bytes(path("SET.-01"), archive);
     EXPECT_EQ(VNL_SPLIT(path("SET.-01").c_str(), dir.c_str(), 2, 0), VNL_VOLUME_CREATE_FAILED);
-    EXPECT_EQ(read_file(path("SET.-01")), archive);
+    EXPECT_EQ(read_bytes(path("SET.-01")), archive);
 }
 
 TEST_F(SplitTest, StaleVolumeOfAnEarlierSetCannotShadowTheLastVolume) {
     // An earlier split left PKG.-02 and PKG._03; the new set ends with PKG._02, which a reader looks for
     // only after PKG.-02.
-    write_file(path("PKG.-02"), filler(10));
-    write_file(path("PKG._03"), filler(10));
+    write_bytes(path("PKG.-02"), filler(10));
+    write_bytes(path("PKG._03"), filler(10));
     Bytes archive = stored_item("A.DAT", filler(3000));
-    write_file(path("PKG.VNL"), archive);
+    write_bytes(path("PKG.VNL"), archive);
     ASSERT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), dir.c_str(), 2, 0), VNL_OK);
     std::vector<fs::path> volumes = volumes_of(dir / "PKG");
     ASSERT_EQ(volumes.size(), 2u);

@@ -1,11 +1,12 @@
-// Helpers of the volume tests: a scratch folder, whole-file reads and writes, hand-built archives of
-// stored items (so a test can put an item header exactly where a volume ends), and user-interface hooks
-// that record every box and progress message and answer boxes from a queue.
+// Helpers of the volume tests: a scratch folder, the shared whole-file reads and writes, hand-built
+// archives of stored items (so a test can put an item header exactly where a volume ends), and
+// user-interface hooks that record every box and progress message and answer boxes from a queue.
 #pragma once
 
 #include "byte_order.h"
 #include "crc32.h"
 #include "item_header.h"
+#include "scratch.h"
 #include "vornel.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,16 @@
 #include <deque>
 #include <functional>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace volumes_test {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using archive_test::Bytes;
 
-inline Bytes read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void write_file(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using archive_test::read_bytes;
+using archive_test::write_bytes;
 
 // One stored, unencrypted item: header, name, directory "\" and the data.
 inline Bytes stored_item(const std::string& name, const Bytes& data, const std::string& directory = "\\") {
