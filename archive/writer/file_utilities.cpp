@@ -126,14 +126,15 @@ int file_copy(const char* source, const char* target) {
 
 bool put_in_place(const std::string& working_name, const std::string& archive) {
     struct stat info;
-    if (::stat(archive.c_str(), &info) == 0) ::chmod(working_name.c_str(), info.st_mode & 07777);
+    bool keeps_mode = ::stat(archive.c_str(), &info) == 0;
+    if (keeps_mode) ::chmod(working_name.c_str(), info.st_mode & 07777);
     if (::rename(working_name.c_str(), archive.c_str()) == 0) return true;
 
     // The working copy lies on another file system: bring it next to the archive first.
     std::string beside;
     if (!make_temp_file(folder_part(archive), beside)) return false;
     if (file_copy(working_name.c_str(), beside.c_str()) == 0) {
-        if (::stat(archive.c_str(), &info) == 0) ::chmod(beside.c_str(), info.st_mode & 07777);
+        if (keeps_mode) ::chmod(beside.c_str(), info.st_mode & 07777);
         if (::rename(beside.c_str(), archive.c_str()) == 0) {
             ::unlink(working_name.c_str());
             return true;
