@@ -1,5 +1,6 @@
 // The RAII layer over ODBC: handles, connection, statement, diagnostics, UTF-16 conversion.
 #include "odbc.h"
+#include "text.h"
 
 #include <sqlucode.h>
 
@@ -28,34 +29,13 @@ bool Succeeded(SQLRETURN rc) {
 std::u16string ToUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());
-    size_t i = 0;
-    while (i < utf8.size()) {
-        auto byte = [&](size_t k) { return static_cast<unsigned char>(utf8[k]); };
-        unsigned char lead = byte(i);
-        char32_t cp = 0xFFFD;
-        size_t length = 1;
-        if (lead < 0x80) {
-            cp = lead;
-        } else {
-            size_t need = lead >= 0xF0 && lead <= 0xF4  ? 4
-                          : lead >= 0xE0                ? 3
-                          : lead >= 0xC2 && lead < 0xE0 ? 2
-                                                        : 0;
-            if (need && i + need <= utf8.size()) {
-                char32_t value = lead & (0xFF >> (need + 1));
-                bool ok = true;
-                for (size_t k = 1; k < need; ++k) {
-                    if ((byte(i + k) & 0xC0) != 0x80) ok = false;
-                    value = value << 6 | (byte(i + k) & 0x3F);
-                }
-                // Overlong forms, surrogates and values beyond Unicode stay malformed.
-                static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-                if (ok && value >= kMinimum[need] && value <= 0x10FFFF &&
-                    (value < 0xD800 || value > 0xDFFF)) {
-                    cp = value;
-                    length = need;
-                }
-            }
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        size_t length = DecodeUtf8(utf8, i, cp);
+        // A malformed byte, and each byte of an encoded surrogate, becomes U+FFFD.
+        if (length == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            cp = 0xFFFD;
+            length = 1;
         }
         if (cp >= 0x10000) {
             out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));

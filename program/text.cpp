@@ -5,9 +5,6 @@
 
 namespace orvan {
 
-namespace {
-
-// Decodes one UTF-8 character at `i`; returns its length, or 0 when the bytes there are not UTF-8.
 size_t DecodeUtf8(std::string_view s, size_t i, char32_t& c) {
     unsigned char b = static_cast<unsigned char>(s[i]);
     size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
@@ -22,8 +19,6 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& c) {
     if (c < kMin[len] || c > 0x10FFFF) return 0;
     return len;
 }
-
-} // namespace
 
 bool IsUtf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {

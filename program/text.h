@@ -7,6 +7,11 @@
 
 namespace orvan {
 
+// Decodes the UTF-8 character at byte `i`: its length in bytes, with its code point in `c`; 0 when the bytes
+// there are no well-formed character (cut short, a stray continuation byte, an overlong form, beyond
+// U+10FFFF). Surrogate code points pass: a caller that needs Unicode scalar values checks for them.
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& c);
+
 // True when the bytes are well-formed UTF-8.
 bool IsUtf8(std::string_view bytes);
 

@@ -3,6 +3,7 @@
 #include "cp1252.h"
 #include "database.h"
 #include "layouts.h"
+#include "odbc.h"
 #include "recording_ui.h"
 #include "scratch_database.h"
 #include "table.h"
@@ -459,6 +460,23 @@ TEST(Odbc, LongTextsArriveWholeAcrossTheDriversChunks) {
         return s;
     }();
     EXPECT_EQ(admin.value("SELECT repeat('x', 2046) || '😀' || repeat('ã', 3000)"), expected);
+}
+
+// Statements and names go to the driver as UTF-16; each byte that starts no well-formed UTF-8 character
+// goes as U+FFFD.
+TEST(Odbc, MalformedUtf8BecomesOneReplacementCharacterPerByte) {
+    const struct {
+        std::string_view utf8;
+        std::u16string utf16;
+    } cases[] = {
+        {"ação €😀", u"ação €😀"},
+        {"\xF5\x80\x80", u"\uFFFD\uFFFD\uFFFD"}, // no character begins with a byte beyond F4
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // an encoded surrogate
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},            // an overlong "/"
+        {"a\xE2\x82", u"a\uFFFD\uFFFD"},          // cut short
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(orvan::odbc::ToUtf16(c.utf8), c.utf16) << c.utf8;
 }
 
 TEST(SqlTable, ALostConnectionFailsTheStatementThatFindsItAndTheNextConnectsAgain) {
