@@ -11,6 +11,9 @@
 
 namespace orvan {
 
+// Appends the UTF-8 bytes of a code point (up to U+10FFFF).
+void append_utf8(std::string& out, char32_t cp);
+
 // The Unicode code point of one Windows-1252 byte.
 char32_t cp1252_code_point(unsigned char byte);
 
