@@ -3,6 +3,7 @@
 #include "cp1252.h"
 #include "flows/flows.h"
 #include "ftp_session.h"
+#include "run_tables.h"
 #include "log.h"
 #include "file_errors.h"
 #include "settings_record.h"
@@ -10,9 +11,7 @@
 #include "tables.h"
 #include "text.h"
 
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace orvan {
 
@@ -129,26 +128,10 @@ void RunCommunication(RunContext& ctx) {
     ctx.ui.message_box("Aviso", "Comunicação concluída com sucesso.", BoxIcon::Exclamation, BoxButtons::Ok);
 }
 
-bool RunTables::open(UserInterface& ui) {
-    static const store::TableDef* const kTables[] = {
-        &tables::kAcessorio, &tables::kClientes, &tables::kCtr,           &tables::kEmpresa, &tables::kFormapag,
-        &tables::kMunicip,   &tables::kPedacessorio, &tables::kPedcon,    &tables::kPedicon, &tables::kProduto,
-        &tables::kRepresentante, &tables::kRex,  &tables::kVestocfg,      &tables::kSocios,  &tables::kSupxven,
-        &tables::kVendas,    &tables::kVendasI,  &tables::kVendedor};
-    for (const store::TableDef* def : kTables) {
-        tables_.push_back(std::make_unique<store::Table>(*def));
-        if (!OpenChecked(ui, *tables_.back())) return false;
-    }
-    return true;
-}
-
-RunTables::RunTables() = default;
-RunTables::~RunTables() = default;
-
 bool RunProgress(UserInterface& ui, const RunOptions& options) {
     RunTables tables;
     if (!tables.open(ui)) return false;
-    RunContext ctx(ui, options);
+    RunContext ctx(ui, options, &tables);
     RunCommunication(ctx);
     return !ctx.incomplete;
 }

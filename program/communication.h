@@ -5,13 +5,6 @@
 
 #include "run_context.h"
 
-#include <memory>
-#include <vector>
-
-namespace orvan::store {
-class Table;
-}
-
 namespace orvan {
 
 // The head office's fixed user password.
@@ -20,22 +13,6 @@ inline constexpr const char* kHeadOfficePassword = "pxlvoqremta";
 // One exchange run from start to end; every failure is shown in one message box. The outcome is the run
 // context's incomplete flag: clear only when every step succeeded.
 void RunCommunication(RunContext& ctx);
-
-// The local tables the flows use, open for the length of a run. Opening them first creates the missing
-// ones and converts any of an older structure before the run begins.
-class RunTables {
-public:
-    RunTables();
-    ~RunTables(); // closes them
-    RunTables(const RunTables&) = delete;
-    RunTables& operator=(const RunTables&) = delete;
-
-    // Opens every table with OpenChecked; false when the program ends because one cannot be opened.
-    bool open(UserInterface& ui);
-
-private:
-    std::vector<std::unique_ptr<store::Table>> tables_;
-};
 
 // What the progress window does, for a front end without one: opens the local tables, runs
 // RunCommunication on a fresh run context and releases the tables. True when the run completed.

@@ -7,8 +7,10 @@
 // (40 and 80 characters) when they are shown.
 #pragma once
 
+#include "clock.h"
 #include "layouts.h"
 #include "run_options.h"
+#include "run_tables.h"
 #include "user_interface.h"
 
 #include <cstdint>
@@ -21,12 +23,18 @@ struct FtpSession;
 struct FtpConnection;
 
 struct RunContext {
-    RunContext(UserInterface& ui_, const RunOptions& options_) : ui(ui_), options(options_) {}
+    RunContext(UserInterface& ui_, const RunOptions& options_, RunTables* tables_ = nullptr)
+        : ui(ui_), options(options_), local_tables(tables_) {}
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
     UserInterface& ui;          // the person watching the run: boxes, action line, history list
     const RunOptions& options;  // the main window's options for this run
+    RunTables* local_tables;    // the local tables, open for the run (the progress window's)
+    Clock clock = SystemLocalTime; // today and the time of day for package names and date rules
+
+    // The run's open local table of a definition of tables.h (run.table(tables::kClientes)).
+    store::Table& table(const store::TableDef& def) { return local_tables->get(def); }
 
     tables::Settings settings{}; // the settings record vestocfg as read at the start of the run
     tables::Representative CFGCOM{}; // a representative's configuration as the head office published it

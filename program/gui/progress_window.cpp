@@ -1,6 +1,7 @@
 // The progress window and its part in a run.
 #include "progress_window.h"
 #include "communication.h"
+#include "run_tables.h"
 #include "qt_user_interface.h"
 
 #include <QApplication>
@@ -36,8 +37,8 @@ bool ProgressWindow::run() {
     RunTables tables;
     if (!tables.open(*this)) return false;
     // The run starts once the window is on screen, and the window closes itself when it ends.
-    QTimer::singleShot(0, this, [this] {
-        RunContext ctx(*this, options_);
+    QTimer::singleShot(0, this, [this, &tables] {
+        RunContext ctx(*this, options_, &tables);
         RunCommunication(ctx);
         completed_ = !ctx.incomplete;
         done(completed_ ? Accepted : Rejected);

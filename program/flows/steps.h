@@ -1,0 +1,93 @@
+// The steps the four flows share: showing and logging a step, moving files to and from the server with
+// their history lines, log lines and boxes, the boxes of a record that cannot be written, recreating an
+// exchange table, opening one that arrived in a package, and the package's name and backup copy.
+//
+// A step that fails has shown its own box (and logged it where the flows log) and, where the flows treat it
+// as a failure of the run, set FALHA; it returns false and the flow decides what follows.
+#pragma once
+
+#include "run_context.h"
+#include "table.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvan {
+
+// Where packages and exchange files live while a run works, and where sent packages are kept.
+inline constexpr std::string_view kTmpFolder = "tmp/";
+inline constexpr std::string_view kBackupFolder = "bkp/";
+std::string TmpPath(std::string_view name);    // "tmp/" + name
+std::string BackupPath(std::string_view name); // "bkp/" + name
+
+// Showing and logging.
+
+// Puts the text into the history buffer and shows it.
+void Show(RunContext& run, std::string_view text);
+// Appends the text to orvancom.log.
+void Log(RunContext& run, std::string_view text);
+// A box with the stop icon and an OK button, "Erro" unless another caption is given.
+void ErrorBox(RunContext& run, std::string_view text, std::string_view caption = "Erro");
+// "Erro (" code ") " + what, as in "Erro (40) ao gravar produtos.", with its caption (Erro, Erro1, Erro2,
+// Erro3, ErroONE).
+void RecordErrorBox(RunContext& run, int code, std::string_view what, std::string_view caption = "Erro");
+
+// Files on the server.
+
+// The names of the server folder that match the pattern, sorted by name, ascending.
+std::vector<std::string> ListServerFiles(RunContext& run, std::string_view pattern);
+
+// Downloads `name` into tmp/: shows "Recebendo arquivo NAME de SERVER..." and logs it. On failure: the box
+// "Erro ao receber arquivo (NAME) do servidor", logged too, FALHA, and the local file deleted.
+bool ReceiveServerFile(RunContext& run, const std::string& name);
+
+// Deletes `name` on the server: shows "Excluindo arquivo NAME em SERVER..." and logs it. On failure: the
+// box "Erro ao excluir o arquivo (NAME) do servidor", logged too, and FALHA.
+bool DeleteServerFile(RunContext& run, const std::string& name);
+
+// Uploads the local file under `remote`: shows "Transferindo arquivo REMOTE para SERVER..." and logs it.
+// On failure: the box "Erro ao transmitir arquivo (REMOTE) para servidor", or with the FTP client's error
+// number in front ("Erro (n) ao transmitir arquivo (REMOTE) para servidor") when `with_error_number`,
+// logged too, and FALHA.
+bool SendServerFile(RunContext& run, const std::string& local, const std::string& remote,
+                    bool with_error_number = false);
+
+// Packages.
+
+// The name of a new package for representative `representative`: its two digits, "_", the stamp of the
+// run's clock (yyyymmdd_hhmmss) and `extension` (".adm", ".usr"). When the server or bkp/ already holds a
+// package of that representative with that stamp (another run in the same second, or an installation
+// point's copy), the stamp moves on by a second, so that no package is ever uploaded over another.
+std::string NewPackageName(RunContext& run, int representative, std::string_view extension);
+
+// Copies tmp/NAME to bkp/NAME (replacing an older copy). False after the box "Erro ao copiar o arquivo
+// (NAME) para bkp/" and FALHA.
+bool CopyToBackup(RunContext& run, const std::string& name);
+
+// A package that could not be tested, unpacked or imported is kept before the server copy goes: tmp/NAME
+// is copied into bkp/ and the notice "O arquivo NAME não foi importado; uma cópia foi guardada em bkp/NAME."
+// says where. False (FALHA set, the server copy must stay) when the copy cannot be made.
+bool KeepRejectedPackage(RunContext& run, const std::string& name);
+
+// Local files; a missing file is no failure.
+void DeleteLocalFile(const std::string& path);
+bool LocalFileExists(const std::string& path);
+
+// Tables.
+
+// Deletes the table's file and opens it with OpenChecked, which creates it empty. False when the program
+// ends (OpenChecked's message).
+bool RecreateTable(RunContext& run, store::Table& table);
+
+// Opens an exchange table that arrived in a package. Unlike OpenChecked it never ends the program: a file
+// that is missing, damaged or no table of this layout is data from outside, reported with the box "Erro
+// (code) ao abrir o arquivo: PATH" and FALHA, and false comes back.
+bool OpenReceivedTable(RunContext& run, store::Table& table);
+
+// Copies the record (and memos) of `received` over the buffer of `local` after getting the local record by
+// the key's values in `received`, then adds it when the get found nothing, otherwise updates it. The
+// store's error code of the add or update (0 on success).
+int Upsert(store::Table& local, const store::Table& received, int key);
+
+} // namespace orvan
