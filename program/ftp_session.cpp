@@ -111,11 +111,17 @@ struct EventPump {
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
 };
 
-int PumpEvents(void* pump, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int PumpEvents(void* pump, curl_off_t download_total, curl_off_t downloaded, curl_off_t upload_total,
+               curl_off_t uploaded) {
     EventPump& p = *static_cast<EventPump*>(pump);
     auto now = std::chrono::steady_clock::now();
     if (now - p.last >= std::chrono::milliseconds(50)) {
         p.last = now;
+        // A transfer goes one way: the side that moved bytes is the one to show.
+        if (uploaded > 0 || upload_total > 0)
+            p.ui.show_progress(static_cast<uint64_t>(uploaded), static_cast<uint64_t>(upload_total));
+        else if (downloaded > 0)
+            p.ui.show_progress(static_cast<uint64_t>(downloaded), static_cast<uint64_t>(download_total));
         p.ui.process_events();
     }
     return 0;

@@ -5,6 +5,7 @@
 // converted before they reach it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,14 @@ public:
 
     // Lets the windows repaint and react while long work runs in the one thread.
     virtual void process_events() {}
+
+    // How far the long work of the current step has come: `done` of `total` units (bytes of a transfer,
+    // records of a table); `total` 0 when it is not known. Called often; an implementation shows it at its
+    // own pace, or not at all.
+    virtual void show_progress(uint64_t done, uint64_t total) {
+        (void)done;
+        (void)total;
+    }
 
     // A short warning beep.
     virtual void beep() {}
