@@ -119,9 +119,9 @@ int PumpEvents(void* pump, curl_off_t download_total, curl_off_t downloaded, cur
         p.last = now;
         // A transfer goes one way: the side that moved bytes is the one to show.
         if (uploaded > 0 || upload_total > 0)
-            p.ui.show_progress(static_cast<uint64_t>(uploaded), static_cast<uint64_t>(upload_total));
+            p.ui.show_progress(static_cast<uint64_t>(uploaded), static_cast<uint64_t>(upload_total), ProgressUnit::Bytes);
         else if (downloaded > 0)
-            p.ui.show_progress(static_cast<uint64_t>(downloaded), static_cast<uint64_t>(download_total));
+            p.ui.show_progress(static_cast<uint64_t>(downloaded), static_cast<uint64_t>(download_total), ProgressUnit::Bytes);
         p.ui.process_events();
     }
     return 0;

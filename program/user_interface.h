@@ -14,6 +14,7 @@ namespace orvan {
 enum class BoxIcon { None, Stop, Exclamation, Question, Information };
 enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class BoxAnswer { Ok, Cancel, Yes, No };
+enum class ProgressUnit { Bytes, Records };
 
 class UserInterface {
 public:
@@ -41,12 +42,13 @@ public:
     // Lets the windows repaint and react while long work runs in the one thread.
     virtual void process_events() {}
 
-    // How far the long work of the current step has come: `done` of `total` units (bytes of a transfer,
-    // records of a table); `total` 0 when it is not known. Called often; an implementation shows it at its
-    // own pace, or not at all.
-    virtual void show_progress(uint64_t done, uint64_t total) {
+    // How far the long work of the current step has come: `done` of `total` bytes of a transfer or records
+    // of a table; `total` 0 when it is not known. Called often; an implementation shows it at its own pace,
+    // or not at all.
+    virtual void show_progress(uint64_t done, uint64_t total, ProgressUnit unit) {
         (void)done;
         (void)total;
+        (void)unit;
     }
 
     // A short warning beep.

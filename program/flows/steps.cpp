@@ -16,6 +16,12 @@ std::string BackupPath(std::string_view name) { return std::string(kBackupFolder
 
 void Show(RunContext& run, std::string_view text) { AddHistory(run, text); }
 
+void ShowRecordProgress(RunContext& run, uint64_t done, uint64_t total) {
+    if (done % 256 != 0 && done != total) return;
+    run.ui.show_progress(done, total, ProgressUnit::Records);
+    run.ui.process_events();
+}
+
 void Log(RunContext& run, std::string_view text) { WriteLog(run.ui, text); }
 
 void ErrorBox(RunContext& run, std::string_view text, std::string_view caption) {

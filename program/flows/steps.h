@@ -25,6 +25,9 @@ std::string BackupPath(std::string_view name); // "bkp/" + name
 
 // Puts the text into the history buffer and shows it.
 void Show(RunContext& run, std::string_view text);
+// Long work on records: every few hundred records the user interface gets the count (of `total`, 0 when
+// unknown) and a chance to redraw. Cheap enough to call for every record.
+void ShowRecordProgress(RunContext& run, uint64_t done, uint64_t total = 0);
 // Appends the text to orvancom.log.
 void Log(RunContext& run, std::string_view text);
 // A box with the stop icon and an OK button, "Erro" unless another caption is given.

@@ -12,9 +12,10 @@ namespace orvan::cli {
 
 namespace {
 
-// "12.3 MB", "850 KB", "312 B".
-std::string Amount(uint64_t bytes) {
+// "12.3 MB", "850 KB", "312 B"; records as "1234 registros".
+std::string Amount(uint64_t bytes, ProgressUnit unit) {
     char text[32];
+    if (unit == ProgressUnit::Records) return std::to_string(bytes) + " registros";
     if (bytes >= 1000 * 1000)
         std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
     else if (bytes >= 1000)
@@ -63,9 +64,10 @@ void TerminalUi::add_history(std::string_view line) {
 
 void TerminalUi::process_events() { draw_status(false); }
 
-void TerminalUi::show_progress(uint64_t done, uint64_t total) {
+void TerminalUi::show_progress(uint64_t done, uint64_t total, ProgressUnit unit) {
     done_ = done;
     total_ = total;
+    unit_ = unit;
     draw_status(false);
 }
 
@@ -87,9 +89,9 @@ void TerminalUi::draw_status(bool force) {
         char percent[16];
         std::snprintf(percent, sizeof percent, " %3d%%", int(done_ * 100 / total_));
         status += percent;
-        status += " (" + Amount(done_) + " / " + Amount(total_) + ")";
+        status += " (" + Amount(done_, unit_) + " / " + Amount(total_, unit_) + ")";
     } else if (done_ > 0) {
-        status += " (" + Amount(done_) + ")";
+        status += " (" + Amount(done_, unit_) + ")";
     }
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - step_start_).count();
     status += "  " + std::to_string(seconds) + " s";

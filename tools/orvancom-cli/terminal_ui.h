@@ -26,7 +26,7 @@ public:
     void add_history(std::string_view line) override;
     void set_busy(bool) override {}
     void process_events() override;
-    void show_progress(uint64_t done, uint64_t total) override;
+    void show_progress(uint64_t done, uint64_t total, ProgressUnit unit) override;
     void end_program() override;
     void end_program_with_text(std::string_view final_text) override;
 
@@ -38,6 +38,7 @@ private:
     bool status_shown_ = false; // a status line stands on the screen now
     std::string step_;          // the last history line: what is being done
     uint64_t done_ = 0, total_ = 0; // progress of the step, when it reports any
+    ProgressUnit unit_ = ProgressUnit::Bytes;
     unsigned spin_ = 0;
     std::chrono::steady_clock::time_point step_start_{}, last_draw_{};
 };
