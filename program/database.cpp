@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t kConnectionStringChars = 199; // longest connection string; a longer one is cut
 constexpr size_t kQueryColumnChars = 79;       // a column of the generic query cursor holds 79 characters
+constexpr int kDefaultPort = 5432;             // PostgreSQL's port when "Servidor" names none
 
 // The program's one database: the connection string and the connection the open tables share. The tables
 // and statements hold the connection; it ends when the last of them lets it go.
@@ -156,12 +157,51 @@ std::string ConnectionValue(std::string_view value) {
     return quoted + "}";
 }
 
+// "Servidor" split into the host and the port (see BuildConnectionString).
+struct ServerAddress {
+    std::string_view host;
+    int port = kDefaultPort;
+};
+
+// The port of "host:port": 1 to 65535 written in digits only; nullopt for any other text.
+std::optional<int> ParsePort(std::string_view text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    int port = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        port = port * 10 + (c - '0');
+    }
+    if (port < 1 || port > 65535) return std::nullopt;
+    return port;
+}
+
+ServerAddress SplitServer(std::string_view server) {
+    if (server.starts_with('[')) { // "[IPv6]" or "[IPv6]:port"
+        size_t close = server.find(']');
+        if (close != std::string_view::npos) {
+            std::string_view rest = server.substr(close + 1);
+            if (rest.empty()) return {server.substr(1, close - 1)};
+            if (rest.starts_with(':'))
+                if (std::optional<int> port = ParsePort(rest.substr(1)))
+                    return {server.substr(1, close - 1), *port};
+        }
+        return {server};
+    }
+    size_t colon = server.find(':');
+    if (colon == std::string_view::npos || server.find(':', colon + 1) != std::string_view::npos)
+        return {server}; // no port, or a bare IPv6 address
+    if (std::optional<int> port = ParsePort(server.substr(colon + 1))) return {server.substr(0, colon), *port};
+    return {server};
+}
+
 } // namespace
 
 std::string BuildConnectionString(const DatabaseSettings& s) {
+    ServerAddress server = SplitServer(s.server);
     std::string text = "DRIVER=PostgreSQL;DATABASE=" + ConnectionValue(s.database) +
-                       ";SERVER=" + ConnectionValue(s.server) + ";PORT=5432;UID=" + ConnectionValue(s.user) +
-                       ";PWD=" + ConnectionValue(s.password) + ";SHOWSYSTEMTABLES=1;";
+                       ";SERVER=" + ConnectionValue(server.host) + ";PORT=" + std::to_string(server.port) +
+                       ";UID=" + ConnectionValue(s.user) + ";PWD=" + ConnectionValue(s.password) +
+                       ";SHOWSYSTEMTABLES=1;";
     return std::string(CutText(text, kConnectionStringChars));
 }
 

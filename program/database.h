@@ -27,13 +27,18 @@ namespace orvan {
 // The connection settings, tandro.cfg section "Configuração".
 struct DatabaseSettings {
     std::string database; // "DataBase": empty when no database is configured
-    std::string server;   // "Servidor"
+    std::string server;   // "Servidor": "host" or "host:port"
     std::string user;     // "Usuário"
     std::string password; // "Senha"
 };
 
 // The driver connection string of the settings, cut to 199 characters. Values stand as they are, except
 // that one holding ";" or beginning with "{" goes in braces so that it stays one value.
+//
+// "Servidor" gives SERVER and PORT: "host:port" when the text after its one ":" is a port, 1 to 65535 in
+// digits only ("db.local:5433"); an IPv6 address takes a port only in brackets ("[::1]:5433"; "[::1]" is
+// the address alone). Any other text, a bad port included ("db:0", "db:54x", "db:"), is the host as a
+// whole, and so is a bare IPv6 address ("::1"); the port is then PostgreSQL's 5432.
 std::string BuildConnectionString(const DatabaseSettings& settings);
 
 // Sets the connection string from the settings and tests the connection behind the database wait window.

@@ -58,6 +58,42 @@ TEST(ConnectionString, JoinsTheSettingsAsTheyAreAndCutsAt199Characters) {
                        repeat("ç", 12));
 }
 
+TEST(ConnectionString, TakesThePortOfServidorOnlyWhenItIsOne) {
+    struct Case {
+        std::string server;
+        std::string server_and_port; // as the connection string writes them
+    };
+    const Case cases[] = {
+        {"10.0.0.5", "SERVER=10.0.0.5;PORT=5432"},
+        {"db.local:5433", "SERVER=db.local;PORT=5433"},
+        {"db:1", "SERVER=db;PORT=1"},
+        {"db:65535", "SERVER=db;PORT=65535"},
+        {"db:05433", "SERVER=db;PORT=5433"},
+        {":5433", "SERVER=;PORT=5433"},
+        {"[::1]:5433", "SERVER=::1;PORT=5433"},
+        {"[fe80::1]", "SERVER=fe80::1;PORT=5432"},
+        // No port: the whole text is the host and the port stays 5432.
+        {"db:0", "SERVER=db:0;PORT=5432"},
+        {"db:65536", "SERVER=db:65536;PORT=5432"},
+        {"db:123456", "SERVER=db:123456;PORT=5432"},
+        {"db:", "SERVER=db:;PORT=5432"},
+        {"db:54x", "SERVER=db:54x;PORT=5432"},
+        {"db:+5433", "SERVER=db:+5433;PORT=5432"},
+        {"db: 5433", "SERVER=db: 5433;PORT=5432"},
+        {"::1", "SERVER=::1;PORT=5432"},
+        {"fe80::1:5433", "SERVER=fe80::1:5433;PORT=5432"},
+        {"[::1]:0", "SERVER=[::1]:0;PORT=5432"},
+        {"[::1]x", "SERVER=[::1]x;PORT=5432"},
+        // A host with ";" still goes in braces, its port apart.
+        {"a;b:5433", "SERVER={a;b};PORT=5433"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(orvan::BuildConnectionString({"gestao", c.server, "ana", "pw"}),
+                  "DRIVER=PostgreSQL;DATABASE=gestao;" + c.server_and_port + ";UID=ana;PWD=pw;SHOWSYSTEMTABLES=1;")
+            << c.server;
+    }
+}
+
 TEST(OpenDatabase, WithoutADatabaseNameWarnsAndOpensNothing) {
     RecordingUi ui;
     ScratchDatabase db;
@@ -129,7 +165,7 @@ TEST(OpenDatabase, AServerThatIsDownOrSilentEndsTheWaitWithTheDriversText) {
     ASSERT_GE(silent, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string path = silent_folder + "/.s.PGSQL.5432";
+    const std::string path = silent_folder + "/.s.PGSQL.5432"; // "Servidor" names no port: 5432
     ASSERT_LT(path.size(), sizeof address.sun_path);
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
