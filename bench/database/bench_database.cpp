@@ -5,6 +5,7 @@
 #include "database.h"
 #include "layouts.h"
 #include "recording_ui.h"
+#include "test_postgres_server.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,8 +25,9 @@ const std::string kScratch = "orvbench_" + std::to_string(getpid());
 const std::string kSelect = "SELECT * FROM ONLY tandro.ctr WHERE id_empresa=1 AND cod_vendedor=5 AND "
                             "(dt_baixa>='2026-01-01' or dt_baixa IS NULL);";
 
+// The fixture's server on its port, read after start has run.
 orvan::DatabaseSettings Settings(const std::string& database) {
-    return {database, "127.0.0.1", "orvan", "orvan"};
+    return orvan::testing::TestServer(database);
 }
 
 bool Exec(orvan::odbc::Connection& c, const std::string& sql) {

@@ -1,8 +1,10 @@
 // Helpers of the database tests: a connection of the test itself, and a database of its own for each test,
-// on the PostgreSQL server of the fixture "postgres" (127.0.0.1:5432, role orvan, tests/fixtures/postgres).
+// on the PostgreSQL server of the fixture "postgres" (127.0.0.1 on the fixture's port, role orvan,
+// tests/fixtures/postgres).
 #pragma once
 
 #include "database.h"
+#include "test_postgres_server.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +15,11 @@
 
 namespace orvan::testing {
 
-inline const DatabaseSettings kTestServer{"postgres", "127.0.0.1", "orvan", "orvan"};
-
 // A connection of the test itself, for preparing data and looking at the server.
 class AdminConnection {
   public:
     explicit AdminConnection(const std::string& database) {
-        DatabaseSettings settings = kTestServer;
-        settings.database = database;
-        if (!connection_.connect(BuildConnectionString(settings)))
+        if (!connection_.connect(BuildConnectionString(TestServer(database))))
             ADD_FAILURE() << "cannot reach the test server: " << connection_.error().message;
     }
 
@@ -62,11 +60,7 @@ class ScratchDatabase {
     ScratchDatabase& operator=(const ScratchDatabase&) = delete;
 
     const std::string& name() const { return name_; }
-    DatabaseSettings settings() const {
-        DatabaseSettings settings = kTestServer;
-        settings.database = name_;
-        return settings;
-    }
+    DatabaseSettings settings() const { return TestServer(name_); }
     AdminConnection admin() const { return AdminConnection(name_); }
 
     // Connections that sessions of the program hold on this database right now.

@@ -1,5 +1,5 @@
-// Database access against the real PostgreSQL server of the test fixture (127.0.0.1:5432, role orvan):
-// the connection test at start-up, free statements and the SQL-backed tables.
+// Database access against the real PostgreSQL server of the test fixture (127.0.0.1 on the fixture's
+// port, role orvan): the connection test at start-up, free statements and the SQL-backed tables.
 #include "cp1252.h"
 #include "database.h"
 #include "layouts.h"
@@ -207,6 +207,23 @@ TEST(OpenDatabase, APasswordWithASemicolonStillConnects) {
 
     EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
     EXPECT_EQ(ExecSql(ui, nullptr, "SELECT current_user"), "orvan_semicolon");
+}
+
+// The fixture's server listens on a port of its own, never 5432: "Servidor" names it.
+TEST(OpenDatabase, ReachesTheServerOnThePortServidorNames) {
+    RecordingUi ui;
+    ScratchDatabase db;
+    const int port = orvan::testing::TestPostgresPort();
+    ASSERT_NE(port, 0) << "no port file: the fixture has not run";
+    ASSERT_NE(port, 5432);
+    DatabaseSettings settings = db.settings();
+    ASSERT_EQ(settings.server, "127.0.0.1:" + std::to_string(port));
+
+    OpenDatabase(ui, settings);
+
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
+    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT inet_server_port()"), std::to_string(port));
+    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT current_database()"), db.name());
 }
 
 TEST(ExecSql, WithoutATableReturnsTheFirstColumnOrTheStatementsOutcome) {

@@ -1,0 +1,34 @@
+// Where the test PostgreSQL server of the fixture "postgres" listens: 127.0.0.1 on the port its cluster
+// was given when it was made, read from the cluster's folder (tests/fixtures/postgres/pg_common.sh).
+#pragma once
+
+#include "database.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace orvan::testing {
+
+// The cluster's folder: ORVANCOM_PG_DIR, as the fixture's scripts take it, or their default.
+inline std::string TestPostgresFolder() {
+    const char* folder = std::getenv("ORVANCOM_PG_DIR");
+    return folder && *folder ? folder : "/tmp/orvancom-pg";
+}
+
+// The server's port, from the file the fixture writes once the server runs; 0 when there is none (the
+// fixture has not run), which no connection reaches.
+inline int TestPostgresPort() {
+    std::ifstream file(TestPostgresFolder() + "/port");
+    int port = 0;
+    if (!(file >> port) || port < 1 || port > 65535) return 0;
+    return port;
+}
+
+// The settings that reach `database` on the test server as the role orvan: "Servidor" is
+// "127.0.0.1:port".
+inline DatabaseSettings TestServer(const std::string& database = "postgres") {
+    return {database, "127.0.0.1:" + std::to_string(TestPostgresPort()), "orvan", "orvan"};
+}
+
+} // namespace orvan::testing
