@@ -1,5 +1,11 @@
-// Takes pictures of the main, configuration and progress windows with sample contents, for a person to
-// look at (layout, accents). Usage: orvancom-screenshots OUTPUT_FOLDER (run in a scratch work folder).
+// Takes pictures of the main, configuration and progress windows, for a person to look at (layout, accents).
+//   orvancom-screenshots OUTPUT_FOLDER
+//       the windows with sample contents (run in a scratch work folder);
+//   orvancom-screenshots OUTPUT_FOLDER --run INSTALLATION NAME [--send]
+//       one real exchange run of the installation through its main window, as a person presses "&OK": the
+//       picture NAME.png shows the window that was in front when the run's last box came up (the progress
+//       window of a completed run, the main window of a failed one) with that box over it. The box is
+//       answered and the program ends as it would; the exit status is 0 when the run completed.
 #include "config_window.h"
 #include "main_window.h"
 #include "progress_window.h"
@@ -9,10 +15,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "archive_calls.h"
 
 namespace {
 
@@ -35,15 +48,88 @@ void Save(QWidget& window, const QString& file) {
     if (!picture.save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
 }
 
+// The window's picture with another picture drawn over its middle, framed.
+QPixmap Composed(const QPixmap& window, const QPixmap& top) {
+    QPixmap picture = window;
+    QPainter painter(&picture);
+    int x = (picture.width() - top.width()) / 2, y = (picture.height() - top.height()) / 2;
+    painter.drawPixmap(x, y, top);
+    painter.setPen(Qt::black);
+    painter.drawRect(x, y, top.width() - 1, top.height() - 1);
+    return picture;
+}
+
+// The program's interface, keeping the picture of each box and of the window in front of which it came up
+// before the box is answered with its default button.
+class CapturingUi : public orvan::gui::QtUserInterface {
+public:
+    QPixmap last_box;   // the last box shown
+    QPixmap last_front; // the window in front when it came up
+
+    orvan::BoxAnswer message_box(std::string_view caption, std::string_view text, orvan::BoxIcon icon,
+                                 orvan::BoxButtons buttons) override {
+        QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                          : QApplication::activeWindow();
+        QTimer::singleShot(300, [this, front] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            last_box = box->grab();
+            last_front = front ? front->grab() : QPixmap();
+            box->defaultButton() ? box->defaultButton()->click() : box->buttons().first()->click();
+        });
+        return QtUserInterface::message_box(caption, text, icon, buttons);
+    }
+};
+
+// One real run of the installation in `folder` through its main window, as a person presses "&OK". The
+// picture: a completed run's progress window with its last box; a failed run's main window, which stays
+// open, with the box that told why.
+int RealRun(const QDir& out, const char* folder, const QString& name, bool send) {
+    if (chdir(folder) != 0) {
+        std::fprintf(stderr, "cannot use the folder %s\n", folder);
+        return 2;
+    }
+    CapturingUi ui;
+    orvan::InstallArchiveHooks(ui);
+    if (!orvan::StartProgram(ui)) return 1;
+    orvan::RunOptions options;
+    orvan::MainWindowSetup setup;
+    if (!orvan::PrepareMainWindow(ui, options, setup)) return 1;
+    orvan::gui::MainWindow window(ui, options, setup);
+    window.openWindow();
+    bool completed = false;
+    QPixmap picture;
+    QTimer::singleShot(0, [&] {
+        if (send && setup.administrator) window.optionCheckBoxes[0]->setChecked(false);
+        QApplication::processEvents();
+        window.okButton->click();
+        completed = window.result() == QDialog::Accepted;
+        if (!ui.last_box.isNull())
+            picture = Composed(completed && !ui.last_front.isNull() ? ui.last_front : window.grab(), ui.last_box);
+        window.close();
+    });
+    window.exec();
+    orvan::CloseMainWindow();
+    QString file = out.filePath(name + ".png");
+    if (picture.isNull() || !picture.save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    return completed ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: orvancom-screenshots OUTPUT_FOLDER\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: orvancom-screenshots OUTPUT_FOLDER [--run INSTALLATION NAME [--send]]\n");
         return 2;
     }
-    QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir out(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
+    if (argc >= 5 && std::strcmp(argv[2], "--run") == 0)
+        return RealRun(out, argv[3], QString::fromLocal8Bit(argv[4]), argc >= 6 && std::strcmp(argv[5], "--send") == 0);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: orvancom-screenshots OUTPUT_FOLDER [--run INSTALLATION NAME [--send]]\n");
+        return 2;
+    }
     orvan::gui::QtUserInterface ui;
     if (!orvan::CreateWorkingFolders(ui)) return 1;
 
