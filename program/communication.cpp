@@ -3,6 +3,7 @@
 #include "cp1252.h"
 #include "flows/flows.h"
 #include "ftp_session.h"
+#include "run_lock.h"
 #include "run_tables.h"
 #include "log.h"
 #include "file_errors.h"
@@ -129,6 +130,8 @@ void RunCommunication(RunContext& ctx) {
 }
 
 bool RunProgress(UserInterface& ui, const RunOptions& options) {
+    RunLock lock;
+    if (!lock.acquire(ui)) return false;
     RunTables tables;
     if (!tables.open(ui)) return false;
     RunContext ctx(ui, options, &tables);

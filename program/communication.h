@@ -14,8 +14,9 @@ inline constexpr const char* kHeadOfficePassword = "pxlvoqremta";
 // context's incomplete flag: clear only when every step succeeded.
 void RunCommunication(RunContext& ctx);
 
-// What the progress window does, for a front end without one: opens the local tables, runs
-// RunCommunication on a fresh run context and releases the tables. True when the run completed.
+// What the progress window does, for a front end without one: takes the installation's run lock (a second
+// run is refused with a box), opens the local tables, runs RunCommunication on a fresh run context and
+// releases the tables and the lock. True when the run completed.
 bool RunProgress(UserInterface& ui, const RunOptions& options);
 
 } // namespace orvan

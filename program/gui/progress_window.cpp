@@ -1,6 +1,7 @@
 // The progress window and its part in a run.
 #include "progress_window.h"
 #include "communication.h"
+#include "run_lock.h"
 #include "run_tables.h"
 #include "qt_user_interface.h"
 
@@ -34,6 +35,8 @@ ProgressWindow::ProgressWindow(UserInterface& ui, const RunOptions& options, QWi
 }
 
 bool ProgressWindow::run() {
+    RunLock lock;
+    if (!lock.acquire(*this)) return false;
     RunTables tables;
     if (!tables.open(*this)) return false;
     // The run starts once the window is on screen, and the window closes itself when it ends.
