@@ -190,7 +190,8 @@ ServerAddress SplitServer(std::string_view server) {
     size_t colon = server.find(':');
     if (colon == std::string_view::npos || server.find(':', colon + 1) != std::string_view::npos)
         return {server}; // no port, or a bare IPv6 address
-    if (std::optional<int> port = ParsePort(server.substr(colon + 1))) return {server.substr(0, colon), *port};
+    if (std::optional<int> port = ParsePort(server.substr(colon + 1)))
+        return {server.substr(0, colon), *port};
     return {server};
 }
 

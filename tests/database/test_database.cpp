@@ -89,7 +89,8 @@ TEST(ConnectionString, TakesThePortOfServidorOnlyWhenItIsOne) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(orvan::BuildConnectionString({"gestao", c.server, "ana", "pw"}),
-                  "DRIVER=PostgreSQL;DATABASE=gestao;" + c.server_and_port + ";UID=ana;PWD=pw;SHOWSYSTEMTABLES=1;")
+                  "DRIVER=PostgreSQL;DATABASE=gestao;" + c.server_and_port +
+                      ";UID=ana;PWD=pw;SHOWSYSTEMTABLES=1;")
             << c.server;
     }
 }
