@@ -5,6 +5,7 @@
 
 #include "user_interface.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ inline constexpr int kFtpServerChars = 39;
 inline constexpr int kFtpUserChars = 19;
 inline constexpr int kFtpPasswordChars = 19;
 inline constexpr int kUserPasswordChars = 20;
+// The head office's data folder (PASTA_DADOS), which the window does not show.
+inline constexpr int kDataFolderChars = 199;
 
 // The controls the checks of "&Ok" send the focus to, numbered in the window's tab order.
 enum class ConfigControl {
@@ -49,8 +52,11 @@ inline constexpr const char* kPointMessage = "Ponto de Instalação tem que esta
 bool LoadConfigForm(ConfigForm& form);
 
 // Stores the form as the settings record: a head office gets representative 0; an existing record is
-// overwritten (its other fields kept), else a new one is added with price code 2. On a storage error the
-// user is told "Erro (n) ao gravar arquivo de configurações." and false comes back.
-bool StoreConfigForm(UserInterface& ui, ConfigForm& form);
+// overwritten (its other fields kept), else a new one is added with price code 2. `data_folder` (UTF-8),
+// when given, becomes the head office's data folder PASTA_DADOS in the same write; without it the stored
+// folder stays. On a storage error the user is told "Erro (n) ao gravar arquivo de configurações." and
+// false comes back.
+bool StoreConfigForm(UserInterface& ui, ConfigForm& form,
+                     std::optional<std::string_view> data_folder = std::nullopt);
 
 } // namespace orvan

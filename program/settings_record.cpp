@@ -70,7 +70,7 @@ bool LoadConfigForm(ConfigForm& form) {
     return true;
 }
 
-bool StoreConfigForm(UserInterface& ui, ConfigForm& form) {
+bool StoreConfigForm(UserInterface& ui, ConfigForm& form, std::optional<std::string_view> data_folder) {
     if (form.administrator) form.representative = 0;
     store::Table table(tables::kVestocfg);
     OpenChecked(ui, table);
@@ -80,6 +80,7 @@ bool StoreConfigForm(UserInterface& ui, ConfigForm& form) {
         table.rec<tables::Settings>().CD_PRECO = 2;
     }
     RecordFromForm(form, table.rec<tables::Settings>());
+    if (data_folder) table.rec<tables::Settings>().PASTA_DADOS = utf8_to_cp1252(*data_folder);
     int error = existing ? table.update() : table.add();
     table.close();
     if (error != 0) {

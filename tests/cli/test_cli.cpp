@@ -46,7 +46,8 @@ TEST(Cli, FreshFolderRunSaysHowToConfigure) {
 
 TEST(Cli, ConfigExplainsEveryFailingCheckInTheWindowsOrderAndStoresNothing) {
     WorkFolder folder;
-    Result r = Cli("config --point c --password '   ' --user " + std::string(20, 'u'));
+    Result r = Cli("config --point c --password '   ' --user " + std::string(20, 'u') + " --data-folder " +
+                   std::string(200, 'd'));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err,
               "ID Representante: um representante precisa de um número de 1 a 99 (--id N), ou --admin para a "
@@ -55,8 +56,67 @@ TEST(Cli, ConfigExplainsEveryFailingCheckInTheWindowsOrderAndStoresNothing) {
               "Servidor FTP: não pode ficar vazio (--server).\n"
               "Usuario do servidor FTP: no máximo 19 caracteres.\n"
               "Senha para acesso FTP: não pode ficar vazia (--ftp-password).\n"
-              "Senha do usuário: não pode ficar em branco (--password).\n");
+              "Senha do usuário: não pode ficar em branco (--password).\n"
+              "Pasta de dados: no máximo 199 caracteres.\n");
     EXPECT_FALSE(std::filesystem::exists(tables::kVestocfg.path));
+}
+
+// The stored settings record.
+tables::Settings StoredSettings() {
+    tables::Settings record;
+    EXPECT_EQ(ReadSettings(record), 0);
+    return record;
+}
+
+TEST(Cli, ConfigPointIsBlankWithoutPointAndOneLetterAToJWhenGiven) {
+    WorkFolder folder;
+    const std::string rest = " --server ftp.exemplo --ftp-password segredo --password senha";
+    ASSERT_EQ(Cli("config --id 5 --point J" + rest).status, 0);
+    EXPECT_EQ(StoredSettings().PONTO_INSTALACAO.view(), "J");
+
+    // A single installation of the representative: no point, and the stored one does not stay.
+    Result single = Cli("config --id 5" + rest);
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(StoredSettings().PONTO_INSTALACAO.view(), "");
+    EXPECT_EQ(StoredSettings().ID_REPRESENTANTE, 5);
+
+    for (const std::string point : {"K", "a", "AB", ""}) {
+        Result r = Cli("config --id 6 --point '" + point + "'" + rest);
+        EXPECT_EQ(r.status, 2) << point;
+        EXPECT_EQ(r.err, "Ponto de Instalação: Ponto de Instalação tem que estar entre \"A\" e \"J\"!\n")
+            << point;
+        EXPECT_EQ(StoredSettings().ID_REPRESENTANTE, 5) << "nothing stored for " << point;
+    }
+}
+
+TEST(Cli, ConfigDataFolderIsStoredInWindows1252OrKeptWhenNotGiven) {
+    WorkFolder folder;
+    const std::string config = "config --admin --server ftp.exemplo --ftp-password segredo --password senha";
+    ASSERT_EQ(Cli(config + " --data-folder /srv/gestão").status, 0);
+    EXPECT_EQ(StoredSettings().PASTA_DADOS.view(), "/srv/gest\xe3o");
+    ASSERT_EQ(Cli(config).status, 0);
+    EXPECT_EQ(StoredSettings().PASTA_DADOS.view(), "/srv/gest\xe3o") << "kept without --data-folder";
+
+    struct Case {
+        std::string folder;  // as given, UTF-8
+        std::string stored;  // Windows-1252; the folder of before when refused
+        std::string refusal; // standard error
+    };
+    const std::string longest = "/" + std::string(197, 'p') + "\xc3\xa7"; // 199 characters, 200 bytes
+    const Case cases[] = {
+        {longest, "/" + std::string(197, 'p') + "\xe7", ""},
+        {"/mnt/€ dados", "/mnt/\x80 dados", ""},
+        {"", "", ""},
+        {longest + "x", "", "Pasta de dados: no máximo 199 caracteres.\n"},
+        {"/srv/Āgua", "", "Pasta de dados: tem caracteres que o Windows-1252 não representa.\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Cli(config + " --data-folder /antes").status, 0);
+        Result r = Cli(config + " --data-folder '" + c.folder + "'");
+        EXPECT_EQ(r.err, c.refusal) << c.folder;
+        EXPECT_EQ(r.status, c.refusal.empty() ? 0 : 2) << c.folder;
+        EXPECT_EQ(StoredSettings().PASTA_DADOS.view(), c.refusal.empty() ? c.stored : "/antes") << c.folder;
+    }
 }
 
 TEST(Cli, ConfigOfAHeadOfficeStoresRepresentativeZero) {

@@ -1,12 +1,13 @@
 // orvancom-cli: the exchange program on a terminal, for unattended and scheduled runs. It works in the
 // current folder, or in the one given with -C, exactly as orvancom works in the folder it was started in.
 //
-//   orvancom-cli [-C DIR] config --id N --point L --server HOST[:PORT] --user U --ftp-password P
-//                                --password S [--admin]
+//   orvancom-cli [-C DIR] config --id N [--point L] --server HOST[:PORT] --user U --ftp-password P
+//                                --password S [--admin] [--data-folder DIR]
 //   orvancom-cli [-C DIR] run [--send] [--all-products] ... [--representative N]
 #include "archive_calls.h"
 #include "communication.h"
 #include "config.h"
+#include "cp1252.h"
 #include "startup.h"
 #include "terminal_ui.h"
 #include "text.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -36,18 +38,21 @@ constexpr const char* kUsage =
     "Use \"orvancom-cli COMANDO --help\" para as opções de cada comando.\n";
 
 constexpr const char* kConfigUsage =
-    "Uso: orvancom-cli [-C PASTA] config --id N --point L --server SERVIDOR[:PORTA] [--user USUARIO]\n"
-    "                  --ftp-password SENHA --password SENHA [--admin]\n"
+    "Uso: orvancom-cli [-C PASTA] config --id N [--point L] --server SERVIDOR[:PORTA] [--user USUARIO]\n"
+    "                  --ftp-password SENHA --password SENHA [--admin] [--data-folder PASTA]\n"
     "\n"
     "Grava a configuração como a janela \"Configurações\", com as mesmas verificações e na mesma ordem.\n"
     "\n"
     "  --id N               ID Representante (1 a 99; ignorado com --admin, que grava 00)\n"
-    "  --point L            Ponto de Instalação (uma letra de A a J)\n"
+    "  --point L            Ponto de Instalação (uma letra de A a J); sem ele fica em branco: uma só\n"
+    "                       instalação do representante. Com várias, cada uma usa a sua (A, B, ...)\n"
     "  --server S           Servidor FTP (até 39 caracteres; SERVIDOR:PORTA para outra porta que 21)\n"
     "  --user U             Usuario do servidor FTP (até 19 caracteres; pode ficar vazio)\n"
     "  --ftp-password P     Senha para acesso FTP (até 19 caracteres)\n"
     "  --password S         Senha do usuário (até 20 caracteres)\n"
     "  --admin              Administrador do sistema (a matriz)\n"
+    "  --data-folder PASTA  Pasta de dados da matriz, onde ficam portador.tps e auxiliar.tps (até 199\n"
+    "                       caracteres do Windows-1252); sem ela fica a pasta já gravada\n"
     "\n"
     "Status de saída 0 quando a configuração foi gravada.\n";
 
@@ -104,8 +109,9 @@ bool ParseNumber(const std::string& text, int low, int high, int& value) {
 
 int ConfigCommand(const std::vector<std::string>& args) {
     std::map<std::string, std::string> o;
-    if (!ParseOptions(args, {"--id", "--point", "--server", "--user", "--ftp-password", "--password"},
-                      {"--admin", "--help"}, o, kConfigUsage))
+    if (!ParseOptions(
+            args, {"--id", "--point", "--server", "--user", "--ftp-password", "--password", "--data-folder"},
+            {"--admin", "--help"}, o, kConfigUsage))
         return 2;
     if (o.count("--help")) {
         std::fputs(kConfigUsage, stdout);
@@ -114,7 +120,8 @@ int ConfigCommand(const std::vector<std::string>& args) {
 
     ConfigForm form;
     form.administrator = o.count("--admin") != 0;
-    form.point = o["--point"];
+    const bool point_given = o.count("--point") != 0;
+    form.point = point_given ? o["--point"] : "";
     form.ftp_server = o["--server"];
     form.ftp_user = o["--user"];
     form.ftp_password = o["--ftp-password"];
@@ -124,8 +131,10 @@ int ConfigCommand(const std::vector<std::string>& args) {
     // they are explained one per line in the window's order.
     std::vector<std::pair<int, std::string>> problems;
     bool id_readable = !o.count("--id") || ParseNumber(o["--id"], 0, 99, form.representative);
-    if (!id_readable) problems.push_back({2, "ID Representante: \"" + o["--id"] + "\" não é um número de 0 a 99."});
-    if (!form.administrator && !InstallationPointValid(form.point))
+    if (!id_readable)
+        problems.push_back({2, "ID Representante: \"" + o["--id"] + "\" não é um número de 0 a 99."});
+    // Like the window, which checks the point only once one is typed: without --point it stays blank.
+    if (!form.administrator && point_given && !InstallationPointValid(form.point))
         problems.push_back({5, std::string("Ponto de Instalação: ") + kPointMessage});
     struct Width {
         int control;
@@ -140,6 +149,17 @@ int ConfigCommand(const std::vector<std::string>& args) {
         if (CharCount(w.value) > w.chars)
             problems.push_back({w.control, std::string(w.label) + ": no máximo " + std::to_string(w.chars) +
                                                 " caracteres."});
+    // The data folder is not on the window: it is explained after the window's fields. It is a path, so a
+    // character that Windows-1252 cannot hold would store another folder's name: it is refused.
+    std::optional<std::string> data_folder;
+    if (o.count("--data-folder")) {
+        data_folder = o["--data-folder"];
+        if (CharCount(*data_folder) > kDataFolderChars)
+            problems.push_back(
+                {99, "Pasta de dados: no máximo " + std::to_string(kDataFolderChars) + " caracteres."});
+        else if (cp1252_to_utf8(utf8_to_cp1252(*data_folder)) != *data_folder)
+            problems.push_back({99, "Pasta de dados: tem caracteres que o Windows-1252 não representa."});
+    }
     // The checks of "&Ok" stop at the first failure; each failing one is mended in a copy to reach the next.
     ConfigForm rest = form;
     for (ConfigControl failing; (failing = FirstFailingCheck(rest)) != ConfigControl::None;) {
@@ -175,7 +195,7 @@ int ConfigCommand(const std::vector<std::string>& args) {
 
     cli::TerminalUi ui;
     if (!CreateWorkingFolders(ui)) return 1;
-    if (!StoreConfigForm(ui, form)) return 1;
+    if (!StoreConfigForm(ui, form, data_folder)) return 1;
     std::printf("Configuração gravada em dados/vestocfg.tps.\n");
     return 0;
 }
@@ -203,9 +223,10 @@ int RunCommand(const std::vector<std::string>& args) {
     RunOptions options;
     MainWindowSetup setup;
     if (!OpenMainWindow(ui, options, setup)) {
-        std::fprintf(stderr, "orvancom-cli: não há configuração em dados/vestocfg.tps. Crie-a com:\n"
-                             "  orvancom-cli config --id N --point L --server SERVIDOR[:PORTA] --user USUARIO "
-                             "--ftp-password SENHA --password SENHA [--admin]\n");
+        std::fprintf(stderr,
+                     "orvancom-cli: não há configuração em dados/vestocfg.tps. Crie-a com:\n"
+                     "  orvancom-cli config --id N [--point L] --server SERVIDOR[:PORTA] --user USUARIO "
+                     "--ftp-password SENHA --password SENHA [--admin]\n");
         CloseMainWindow();
         return 1;
     }
