@@ -1,8 +1,213 @@
-// Representative send (SendUserPackage): not built yet; the entry point does nothing.
+// Representative send (SendUserPackage): the clients created on this machine with their partners and the
+// finished orders with their items and item accessories go into one ".usr" package, which is kept in bkp/,
+// uploaded, and whose orders are then marked as transmitted.
 #include "flows.h"
+
+#include "archive_calls.h"
+#include "log.h"
+#include "steps.h"
+#include "tables.h"
+
+#include <climits>
+#include <set>
+#include <utility>
 
 namespace orvan {
 
-void SendUserPackage(RunContext&) {}
+namespace {
+
+using store::Table;
+using tables::Client;
+using tables::ItemAccessory;
+using tables::Order;
+using tables::OrderItem;
+using tables::Partner;
+
+// Clients from this id on were created on this machine and are sent on every run until the head office
+// gives them one of its own ids.
+constexpr int32_t kFirstLocalClientId = 900000;
+
+// Order status (VDA:SITUA): finished by the sales application and waiting for transmission, and sent.
+constexpr uint8_t kOrderFinished = 2;
+constexpr uint8_t kOrderTransmitted = 3;
+
+// The exchange tables of the package, in the order they are packed.
+const store::TableDef* const kPackageTables[] = {&tables::kClicom, &tables::kSoccom, &tables::kVdacom,
+                                                 &tables::kVdicom, &tables::kPedacom};
+
+// The orders that went into the package, by id and number: only these are marked as transmitted after the
+// upload, so an order that the sales application finishes while the run works waits for the next run.
+using SentOrders = std::set<std::pair<int32_t, int32_t>>;
+
+// A failed write to an exchange table: its box and FALHA. False, for the caller to stop.
+bool WriteFailed(RunContext& run, int code, std::string_view what) {
+    RecordErrorBox(run, code, what);
+    run.FALHA = 1;
+    return false;
+}
+
+// Every client with an id of 900000 or more, with its partners, into tmp/clientes.sap and tmp/socios.sap.
+// Stops at the first record that cannot be written.
+bool WriteClients(RunContext& run, Table& clicom, Table& soccom) {
+    Table& clients = run.table(tables::kClientes);
+    Table& partners = run.table(tables::kSocios);
+    clients.clear();
+    clients.rec<Client>().ID = kFirstLocalClientId;
+    clients.set_key(Client::KEYID);
+    while (clients.next() == store::kOk) {
+        clicom.copy_record_from(clients);
+        if (int code = clicom.add()) return WriteFailed(run, code, "ao gravar cliente/comunicação.");
+        const int32_t id = clients.rec<Client>().ID;
+        partners.clear();
+        partners.rec<Partner>().ID_CLIENTE = id;
+        partners.set_key(Partner::KEYID_CLIENTE);
+        while (partners.next() == store::kOk && partners.rec<Partner>().ID_CLIENTE == id) {
+            soccom.copy_record_from(partners);
+            if (int code = soccom.add()) return WriteFailed(run, code, "ao gravar socios/cliente/comunicação.");
+        }
+    }
+    return true;
+}
+
+// One order's items and their accessories into tmp/peditens.sap and tmp/pedacess.sap. Stops at the first
+// record that cannot be written.
+bool WriteOrderItems(RunContext& run, int32_t order_id, Table& vdicom, Table& pedacom) {
+    Table& items = run.table(tables::kVendasI);
+    Table& accessories = run.table(tables::kPedacessorio);
+    items.clear();
+    items.rec<OrderItem>().ID_VENDA = order_id;
+    items.rec<OrderItem>().PRODU = INT32_MIN; // the first item of the order, whatever its product
+    items.set_key(OrderItem::KEYID);
+    while (items.next() == store::kOk && items.rec<OrderItem>().ID_VENDA == order_id) {
+        vdicom.copy_record_from(items);
+        if (int code = vdicom.add()) return WriteFailed(run, code, "ao gravar itens/pedidos/comunicação.");
+        const int32_t item_id = items.rec<OrderItem>().ID_VENDASI;
+        accessories.clear();
+        accessories.rec<ItemAccessory>().ID_VENDASI = item_id;
+        accessories.set_key(ItemAccessory::KEYID_VENDASI);
+        while (accessories.next() == store::kOk && accessories.rec<ItemAccessory>().ID_VENDASI == item_id) {
+            pedacom.copy_record_from(accessories);
+            if (int code = pedacom.add())
+                return WriteFailed(run, code, "ao gravar acessórios/pedidos/comunicação.");
+        }
+    }
+    return true;
+}
+
+// Every order waiting for transmission, with its items and their accessories, into tmp/pedidos.sap,
+// tmp/peditens.sap and tmp/pedacess.sap; the orders written are added to `sent`. An order whose items
+// cannot be written leaves FALHA set and the later orders are still written; an order that cannot be
+// written stops them.
+void WriteOrders(RunContext& run, Table& vdacom, Table& vdicom, Table& pedacom, SentOrders& sent) {
+    Table& orders = run.table(tables::kVendas);
+    orders.set_physical();
+    while (orders.next() == store::kOk) {
+        const Order& order = orders.rec<Order>();
+        if (order.SITUA != kOrderFinished) continue;
+        vdacom.copy_record_from(orders);
+        if (int code = vdacom.add()) {
+            WriteFailed(run, code, "ao gravar pedidos/comunicação.");
+            return;
+        }
+        sent.emplace(order.ID, order.NUMER);
+        WriteOrderItems(run, order.ID, vdicom, pedacom);
+        Log(run, "Pedido # " + std::to_string(order.NUMER) + " gerado para transmissão");
+    }
+}
+
+// Ends buffered writing on an exchange table; a failure means its records are not in the file.
+void FlushExchangeTable(RunContext& run, Table& table, std::string_view what) {
+    if (int code = table.flush()) WriteFailed(run, code, what);
+}
+
+// Marks the orders of the uploaded package as transmitted (SITUA 3). An order whose status changed since it
+// was written (the sales application took it back) keeps its status.
+void ConfirmSentOrders(RunContext& run, const SentOrders& sent) {
+    Show(run, "Confirmando dados transmitidos...");
+    Table& orders = run.table(tables::kVendas);
+    orders.begin_buffered();
+    orders.set_physical();
+    while (orders.next() == store::kOk) {
+        Order& order = orders.rec<Order>();
+        if (order.SITUA != kOrderFinished || !sent.contains({order.ID, order.NUMER})) continue;
+        order.SITUA = kOrderTransmitted;
+        if (int code = orders.update()) {
+            WriteFailed(run, code, "ao gravar pedidos.");
+            break;
+        }
+    }
+    if (int code = orders.flush()) WriteFailed(run, code, "ao gravar pedidos.");
+}
+
+// Packs the five exchange tables into tmp/NAME, one call per file; every call is made even after one
+// failed. False (FALHA set) when any failed.
+bool PackPackage(RunContext& run, const std::string& name) {
+    bool packed = true;
+    for (const store::TableDef* def : kPackageTables)
+        if (!PackFiles(run.ui, std::string(def->path), TmpPath(name))) packed = false;
+    if (!packed) run.FALHA = 1;
+    return packed;
+}
+
+// The exchange tables written for the package: tmp/*.sap.
+void DeleteExchangeTables() {
+    for (const store::TableDef* def : kPackageTables)
+        store::Table::remove_file(std::string(def->path));
+}
+
+// Writes the exchange tables and packs, keeps, uploads and confirms the package. The exchange tables are
+// left in tmp/ for the caller to remove.
+void BuildAndSendPackage(RunContext& run) {
+    Show(run, "Preparando arquivo de clientes...");
+    {
+        Table clicom(tables::kClicom), soccom(tables::kSoccom);
+        if (!RecreateTable(run, clicom) || !RecreateTable(run, soccom)) return;
+        Table& clients = run.table(tables::kClientes);
+        clicom.begin_buffered();
+        soccom.begin_buffered();
+        clients.begin_buffered();
+        WriteClients(run, clicom, soccom);
+        FlushExchangeTable(run, clicom, "ao gravar cliente/comunicação.");
+        FlushExchangeTable(run, soccom, "ao gravar socios/cliente/comunicação.");
+        clients.flush();
+    }
+    if (run.FALHA) return;
+
+    Show(run, "Preparando arquivo de pedidos...");
+    SentOrders sent;
+    {
+        Table vdacom(tables::kVdacom), vdicom(tables::kVdicom), pedacom(tables::kPedacom);
+        if (!RecreateTable(run, vdacom) || !RecreateTable(run, vdicom) || !RecreateTable(run, pedacom)) return;
+        Table& orders = run.table(tables::kVendas);
+        Table& items = run.table(tables::kVendasI);
+        for (Table* table : {&vdacom, &vdicom, &pedacom, &orders, &items})
+            table->begin_buffered();
+        WriteOrders(run, vdacom, vdicom, pedacom, sent);
+        FlushExchangeTable(run, vdacom, "ao gravar pedidos/comunicação.");
+        FlushExchangeTable(run, vdicom, "ao gravar itens/pedidos/comunicação.");
+        FlushExchangeTable(run, pedacom, "ao gravar acessórios/pedidos/comunicação.");
+        orders.flush();
+        items.flush();
+    }
+    if (run.FALHA) return;
+
+    Show(run, "Compactando arquivos para transmissão...");
+    const std::string name = NewPackageName(run, run.settings.ID_REPRESENTANTE, ".usr");
+    const std::string package = TmpPath(name);
+    DeleteLocalFile(package); // a leftover of a run that ended in the middle would refuse the items
+    // The copy in bkp/ is made before the upload and stays whatever the upload does; without it nothing is
+    // uploaded, and the orders wait for the next run.
+    if (PackPackage(run, name) && CopyToBackup(run, name) && SendServerFile(run, package, name))
+        ConfirmSentOrders(run, sent);
+    DeleteLocalFile(package);
+}
+
+} // namespace
+
+void SendUserPackage(RunContext& run) {
+    SetAction(run, "Preparando e transmitindo arquivos...");
+    BuildAndSendPackage(run);
+    DeleteExchangeTables();
+}
 
 } // namespace orvan
