@@ -1,8 +1,276 @@
-// Head-office send (SendAdminPackages): not built yet; the entry point does nothing.
+// Head-office send (SendAdminPackages): the shared tables are written into tmp/ once, then each
+// representative that takes part gets its own tables, one ".adm" package with all of them, its
+// configuration file and the package on the server, a copy in bkp/, and its records confirmed; the shared
+// records are confirmed after the last representative.
 #include "flows.h"
+
+#include "archive_calls.h"
+#include "head_office_send.h"
+#include "log.h"
+#include "steps.h"
+#include "tables.h"
+#include "text.h"
+#include "text_lines.h"
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace orvan {
 
-void SendAdminPackages(RunContext&) {}
+namespace {
+
+using namespace tables;
+
+// Status of a record that went into the current send (SIT_ATUAL); 0 is "nothing to send".
+constexpr Byte kSent = 2;
+
+// The logo every package carries, and the one the head office keeps in its start folder.
+const std::string kLogoFile = "logo2.wmf";
+
+// What goes into a package, in this order.
+const std::string_view kPackageFiles[] = {
+    kProcom.path, kAcessoriText,   kFpcom.path,      kRexcom.path, kVencom.path, kClicom.path,   kSoccom.path,
+    kCtrText,     kPedconCom.path, kPediconCom.path, kMuncom.path, kEmpcom.path, "tmp/logo2.wmf"};
+
+void Fail(RunContext& run, int code, std::string_view what, std::string_view caption = "Erro") {
+    RecordErrorBox(run, code, what, caption);
+    run.FALHA = 1;
+}
+
+// The messages of one table whose changed records are sent.
+struct MarkedTable {
+    std::string_view history;      // the step's history line
+    const TableDef& exchange;      // where the copies go
+    std::string_view update_error; // the local record could not be marked
+    std::string_view update_caption;
+    std::string_view add_error; // the copy could not be added
+    bool buffered;              // both tables written in one stretch
+};
+
+// Copies the records of `local` that carry a change (every record when `all`) into a new exchange table,
+// marking each as sent in both. A failed write shows its box, sets FALHA and ends the table. False when
+// FALHA is set.
+template <typename R>
+bool SendMarkedRecords(RunContext& run, store::Table& local, const MarkedTable& step, bool all) {
+    Show(run, step.history);
+    run.FALHA = 0;
+    store::Table exchange(step.exchange);
+    if (!RecreateTable(run, exchange)) {
+        run.FALHA = 1;
+        return false;
+    }
+    if (step.buffered) {
+        exchange.begin_buffered();
+        local.begin_buffered();
+    }
+    local.set_physical();
+    while (local.next() == store::kOk) {
+        R& record = local.rec<R>();
+        if (record.SIT_ATUAL == 0 && !all) continue;
+        record.SIT_ATUAL = kSent;
+        exchange.copy_record_from(local);
+        if (local.update() != store::kOk) {
+            Fail(run, local.error_code(), step.update_error, step.update_caption);
+            break;
+        }
+        if (exchange.add() != store::kOk) {
+            Fail(run, exchange.error_code(), step.add_error);
+            break;
+        }
+    }
+    if (step.buffered) {
+        // A stretch that cannot be written leaves the records unmarked or the copies missing: a failure too.
+        if (local.flush() != store::kOk && !run.FALHA)
+            Fail(run, local.error_code(), step.update_error, step.update_caption);
+        if (exchange.flush() != store::kOk && !run.FALHA) Fail(run, exchange.error_code(), step.add_error);
+    }
+    exchange.close();
+    return run.FALHA == 0;
+}
+
+// Copies every record of `local` into a new exchange table when `send`; otherwise the table goes empty.
+bool SendAllRecords(RunContext& run, std::string_view history, store::Table& local,
+                    const TableDef& exchange_def, bool send, std::string_view add_error) {
+    Show(run, history);
+    run.FALHA = 0;
+    store::Table exchange(exchange_def);
+    if (!RecreateTable(run, exchange)) {
+        run.FALHA = 1;
+        return false;
+    }
+    if (send) {
+        local.set_physical();
+        while (local.next() == store::kOk) {
+            exchange.copy_record_from(local);
+            if (exchange.add() != store::kOk) {
+                Fail(run, exchange.error_code(), add_error);
+                break;
+            }
+        }
+    }
+    exchange.close();
+    return run.FALHA == 0;
+}
+
+// tmp/acessori.sap: every accessory, as fixed-width lines.
+bool SendAccessories(RunContext& run) {
+    Show(run, "Preparando arquivo de acessórios...");
+    run.FALHA = 0;
+    store::TextFile file{std::string(kAcessoriText)};
+    int code = file.create();
+    if (code == store::kOk) code = file.open(store::AccessMode::ReadWriteDenyWrite);
+    if (code != store::kOk) {
+        Fail(run, code, "ao abrir o arquivo: " + file.name(), "ErroONE");
+        return false;
+    }
+    store::Table& accessories = run.table(kAcessorio);
+    accessories.set_key_first(Accessory::PK_ACESSORIO);
+    while (accessories.next() == store::kOk) {
+        // A file cut short would replace the representatives' accessories with part of them.
+        if (WriteAccessoryLine(file, accessories.rec<Accessory>()) != store::kOk) {
+            Fail(run, file.error_code(), "ao gravar o arquivo: " + file.name(), "ErroONE");
+            break;
+        }
+    }
+    file.close();
+    return run.FALHA == 0;
+}
+
+// The shared tables, written once for every package of the run.
+bool PrepareSharedTables(RunContext& run) {
+    const RunOptions& o = run.options;
+    return SendMarkedRecords<Product>(run, run.table(kProduto),
+                                      {"Preparando arquivo de produtos...", kProcom, "ao gravar produtos.",
+                                       "Erro1", "ao gravar produtos/comunicação.", true},
+                                      o.TODOS_PRODUTOS) &&
+           SendAccessories(run) &&
+           SendMarkedRecords<PaymentForm>(run, run.table(kFormapag),
+                                          {"Preparando arquivo de formas de pagamento...", kFpcom,
+                                           "ao gravar formas de pagamento.", "Erro",
+                                           "ao gravar formas de pagamento/comunicação.", true},
+                                          o.TODAS_FORMAPAG) &&
+           SendAllRecords(run, "Preparando arquivo de municipios...", run.table(kMunicip), kMuncom,
+                          o.TODOS_MUNICIP, "ao gravar municipio/comunicação.") &&
+           SendAllRecords(run, "Preparando arquivo de empresas...", run.table(kEmpresa), kEmpcom,
+                          o.TODAS_EMPRESAS, "ao gravar Empresa/comunicação.") &&
+           SendMarkedRecords<Deletion>(run, run.table(kRex),
+                                       {"Preparando arquivo de registro de exclusões...", kRexcom,
+                                        "ao gravar reg. de exclusão.", "Erro",
+                                        "ao gravar reg. de exclusão/comunicação.", false},
+                                       false);
+}
+
+// "Atualizar Logo" puts the start folder's logo in tmp/; a missing tmp/logo2.wmf is filled in from there
+// too. Without either file the packing reports the missing logo.
+bool PrepareLogo(RunContext& run) {
+    const std::string target = TmpPath(kLogoFile);
+    if (!LocalFileExists(kLogoFile) || (!run.options.AT_LOGO && LocalFileExists(target))) return true;
+    std::error_code ec;
+    std::filesystem::copy_file(kLogoFile, target, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) return true;
+    ErrorBox(run, "Erro ao copiar o arquivo (" + kLogoFile + ") para " + std::string(kTmpFolder));
+    run.FALHA = 1;
+    return false;
+}
+
+// The names a package goes under on the server: once as it is, or once per installation point from "A" up
+// to the representative's last one, the letter following the two digits (07A_20081015_143005.adm).
+std::vector<std::string> UploadNames(const std::string& package, const Representative& rep) {
+    const std::string_view points = rep.ULT_PONTO_INSTALACAO.view();
+    const char last =
+        points.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(points[0])));
+    // Anything but a letter names no point: the package still goes out once, never zero times.
+    if (last < 'A' || last > 'Z') return {package};
+    std::vector<std::string> names;
+    for (char letter = 'A'; letter <= last; ++letter)
+        names.push_back(package.substr(0, 2) + letter + package.substr(2));
+    return names;
+}
+
+// One representative: its tables, its package, the configuration and the package on the server, the copy
+// in bkp/, and its records confirmed. False when FALHA is set.
+bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
+    PrepareRepresentativeTables(run);
+    if (run.FALHA) return false;
+
+    Show(run, "Compactando arquivos para transmissão...");
+    const std::string package = NewPackageName(run, rep.ID, ".adm");
+    const std::string package_path = TmpPath(package);
+    DeleteLocalFile(package_path); // a leftover of an interrupted run would take no new items
+    for (std::string_view file : kPackageFiles)
+        if (!PackFiles(run.ui, std::string(file), package_path)) run.FALHA = 1;
+    if (run.FALHA) {
+        DeleteLocalFile(package_path);
+        return false;
+    }
+
+    // The configuration goes first: a representative that finds the package also finds its settings.
+    if (!SendServerFile(run, std::string(kCfgcom.path), TwoDigits(rep.ID) + "_config.adm", true) ||
+        !CopyToBackup(run, package)) {
+        DeleteLocalFile(package_path);
+        return false;
+    }
+    for (const std::string& remote : UploadNames(package, rep)) {
+        if (!SendServerFile(run, package_path, remote)) {
+            DeleteLocalFile(package_path);
+            return false;
+        }
+    }
+    DeleteLocalFile(package_path);
+    ConfirmRepresentativeData(run);
+    return run.FALHA == 0;
+}
+
+// Sets SIT_ATUAL 2 back to 0 in every record of the table. False after the box of a failed update.
+template <typename R>
+bool ConfirmMarked(RunContext& run, store::Table& table, std::string_view error, std::string_view caption) {
+    table.set_physical();
+    while (table.next() == store::kOk) {
+        R& record = table.rec<R>();
+        if (record.SIT_ATUAL != kSent) continue;
+        record.SIT_ATUAL = 0;
+        if (table.update() != store::kOk) {
+            Fail(run, table.error_code(), error, caption);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void ConfirmSharedData(RunContext& run) {
+    if (!ConfirmMarked<Product>(run, run.table(kProduto), "ao gravar produtos.", "Erro2")) return;
+    ConfirmMarked<PaymentForm>(run, run.table(kFormapag), "ao gravar formas de pagamento.", "Erro");
+    store::Table& deletions = run.table(kRex);
+    deletions.set_physical();
+    while (deletions.next() == store::kOk) {
+        if (deletions.rec<Deletion>().SIT_ATUAL != kSent) continue;
+        if (deletions.erase() != store::kOk) {
+            Fail(run, deletions.error_code(), "ao excluir reg. de exclusão.");
+            return;
+        }
+    }
+}
+
+void SendAdminPackages(RunContext& run) {
+    if (run.options.SO_RECEBER) return;
+    SetAction(run, "Preparando e transmitindo arquivos...");
+    if (!PrepareLogo(run) || !PrepareSharedTables(run)) return;
+
+    store::Table& representatives = run.table(kRepresentante);
+    representatives.set_physical();
+    while (representatives.next() == store::kOk) {
+        const Representative& rep = representatives.rec<Representative>();
+        if (rep.LIB_COMUNICA == 0) continue;
+        if (run.options.ID_REPRESENTANTE != 0 && run.options.ID_REPRESENTANTE != rep.ID) continue;
+        // Shared records stay marked when a representative fails: the next run sends them again.
+        if (!SendRepresentativePackage(run, rep)) return;
+    }
+    ConfirmSharedData(run);
+}
 
 } // namespace orvan

@@ -1,0 +1,421 @@
+// The tables the head office writes for one representative (its configuration, sellers, clients with their
+// partners, receivables from the management database and consultation orders) and the confirmation of its
+// sellers and clients once its package is on the server.
+#include "head_office_send.h"
+
+#include "cp1252.h"
+#include "database.h"
+#include "steps.h"
+#include "tables.h"
+#include "text.h"
+#include "text_lines.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace orvan {
+
+namespace {
+
+using namespace tables;
+
+constexpr Byte kSent = 2;                         // SIT_ATUAL of a record in the current send
+constexpr int32_t kLastHeadOfficeClient = 900000; // ids above belong to clients a representative created
+constexpr int32_t kReceiptDays = 60;              // settled receivables and invoiced orders stay this long
+constexpr int32_t kCancelledOrderDays = 360;      // cancelled consultation orders stay this long
+constexpr Byte kCancelledOrder = 4;               // SITUACAO of a cancelled consultation order
+
+void Fail(RunContext& run, int code, std::string_view what, std::string_view caption = "Erro") {
+    RecordErrorBox(run, code, what, caption);
+    run.FALHA = 1;
+}
+
+store::Table& Representatives(RunContext& run) {
+    return run.table(kRepresentante);
+}
+const Representative& CurrentRepresentative(RunContext& run) {
+    return Representatives(run).rec<Representative>();
+}
+
+// Calls `each(seller)` for every seller of representative `rep_id` (by KEYID_REPRESENTANTE) until it
+// returns false.
+template <typename F> void ForEachSellerOf(store::Table& sellers, int rep_id, F each) {
+    sellers.clear();
+    sellers.rec<Seller>().ID_REPRESENTANTE = static_cast<Byte>(rep_id);
+    if (sellers.set_key(Seller::KEYID_REPRESENTANTE) != store::kOk) return;
+    while (sellers.next() == store::kOk && sellers.rec<Seller>().ID_REPRESENTANTE == rep_id)
+        if (!each(sellers.rec<Seller>())) return;
+}
+
+// Whether a date lies more than `days` days before `today` (a day number). No date counts as long ago.
+bool OlderThan(const Date& date, int32_t today, int32_t days) {
+    return date.empty() || today - store::day_number(date.civil()) > days;
+}
+
+// A day number as the database writes dates: yyyy-mm-dd.
+std::string SqlDate(int32_t day_number) {
+    store::CivilDate date = store::civil_date(day_number);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year % 10000, date.month % 100, date.day % 100);
+    return text;
+}
+
+std::string ElapsedText(std::chrono::steady_clock::duration elapsed) {
+    long long seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+// ---- Configuration, sellers, clients ----
+
+bool WriteConfiguration(RunContext& run) {
+    Show(run, "Preparando arquivo de configuração...");
+    store::Table config(kCfgcom);
+    if (!RecreateTable(run, config)) {
+        run.FALHA = 1;
+        return false;
+    }
+    config.copy_record_from(Representatives(run));
+    if (config.add() != store::kOk) Fail(run, config.error_code(), "ao gravar configuração/comunicação.");
+    config.close();
+    return run.FALHA == 0;
+}
+
+// Whether supervisor `supervisor` sees seller `seller` (dados/supxven.tps).
+bool Supervises(store::Table& links, int32_t supervisor, int32_t seller) {
+    links.clear();
+    links.rec<SupervisorLink>().ID_SUPERVISOR = supervisor;
+    links.rec<SupervisorLink>().ID_VENDEDOR = seller;
+    return links.get(SupervisorLink::KEYSUPXVEN) == store::kOk;
+}
+
+// Every seller of the representative (a supervisor's: those linked to it) is sent, changed or not.
+bool WriteSellers(RunContext& run) {
+    Show(run, "Preparando arquivo de vendedores...");
+    store::Table exchange(kVencom);
+    if (!RecreateTable(run, exchange)) {
+        run.FALHA = 1;
+        return false;
+    }
+    const Representative& rep = CurrentRepresentative(run);
+    const bool supervisor = rep.TIPO == "S";
+    store::Table& sellers = run.table(kVendedor);
+    store::Table& links = run.table(kSupxven);
+    sellers.set_physical();
+    while (sellers.next() == store::kOk) {
+        Seller& seller = sellers.rec<Seller>();
+        if (supervisor ? !Supervises(links, rep.ID, seller.ID) : seller.ID_REPRESENTANTE != rep.ID) continue;
+        seller.SIT_ATUAL = kSent;
+        exchange.copy_record_from(sellers);
+        if (sellers.update() != store::kOk) {
+            Fail(run, sellers.error_code(), "ao gravar vendedor.");
+            break;
+        }
+        if (exchange.add() != store::kOk) {
+            Fail(run, exchange.error_code(), "ao gravar vendedor/comunicação.");
+            break;
+        }
+    }
+    exchange.close();
+    return run.FALHA == 0;
+}
+
+// Copies the partners of client `client` into the exchange table. A failed copy shows its box, sets FALHA
+// and leaves the client's other partners.
+void WritePartners(RunContext& run, store::Table& exchange, int32_t client) {
+    store::Table& partners = run.table(kSocios);
+    partners.clear();
+    partners.rec<Partner>().ID_CLIENTE = client;
+    if (partners.set_key(Partner::KEYID_CLIENTE) != store::kOk) return;
+    while (partners.next() == store::kOk && partners.rec<Partner>().ID_CLIENTE == client) {
+        exchange.copy_record_from(partners);
+        if (exchange.add() != store::kOk) {
+            Fail(run, exchange.error_code(), "ao gravar socios/cliente/comunicação.");
+            return;
+        }
+    }
+}
+
+// Whether the client's seller belongs to representative `rep_id` (the seller is left in VEN's buffer).
+bool ClientOfRepresentative(store::Table& sellers, const Client& client, int rep_id) {
+    sellers.clear();
+    sellers.rec<Seller>().ID = client.VENDE;
+    return sellers.get(Seller::KEYID) == store::kOk && sellers.rec<Seller>().ID_REPRESENTANTE == rep_id;
+}
+
+// The changed clients (every one with "Atualizar todos os Clientes") of the representative's sellers, with
+// their partners. Clients a representative created (ids above 900000) are never sent back.
+bool WriteClients(RunContext& run) {
+    Show(run, "Preparando arquivo de clientes...");
+    store::Table clients_out(kClicom);
+    store::Table partners_out(kSoccom);
+    if (!RecreateTable(run, clients_out) || !RecreateTable(run, partners_out)) {
+        run.FALHA = 1;
+        return false;
+    }
+    const int rep_id = CurrentRepresentative(run).ID;
+    store::Table& clients = run.table(kClientes);
+    store::Table& sellers = run.table(kVendedor);
+    clients.set_physical();
+    while (clients.next() == store::kOk) {
+        Client& client = clients.rec<Client>();
+        if (client.ID > kLastHeadOfficeClient || !ClientOfRepresentative(sellers, client, rep_id)) continue;
+        if (client.SIT_ATUAL == 0 && !run.options.TODOS_CLIENTES) continue;
+        client.SIT_ATUAL = kSent;
+        clients_out.copy_record_from(clients); // with its memos
+        if (clients.update() != store::kOk) {
+            Fail(run, clients.error_code(), "ao gravar cliente.");
+            break;
+        }
+        if (clients_out.add() != store::kOk) {
+            Fail(run, clients_out.error_code(), "ao gravar cliente/comunicação.");
+            break;
+        }
+        WritePartners(run, partners_out, client.ID);
+    }
+    clients_out.close();
+    partners_out.close();
+    return run.FALHA == 0;
+}
+
+// ---- Receivables ----
+
+// The files the receivables are read from and written to, open for the length of WriteReceivablesFile.
+struct ReceivableFiles {
+    SqlTable receivables{DbReceivable::layout(), "tandro.ctr"};
+    SqlTable receipts{DbReceipt::layout(), "tandro.recbtos"};
+    store::Table carriers{kPortador};
+    store::Table portfolios{kAuxiliar};
+    store::TextFile text{std::string(kCtrText)};
+};
+
+// Opens the files in order; on failure shows the box, sets FALHA and leaves the rest to the destructors.
+bool OpenReceivableFiles(RunContext& run, ReceivableFiles& files) {
+    if (int code = files.receivables.open(); code != store::kOk) {
+        Fail(run, code, "ao abrir arquivo de CTR!");
+        return false;
+    }
+    if (int code = files.receipts.open(); code != store::kOk) {
+        Fail(run, code, "ao abrir arquivo de recebimentos!");
+        return false;
+    }
+    const std::string folder(TrimRight(run.settings.PASTA_DADOS.view()));
+    files.carriers.set_name(folder + "/portador.tps");
+    files.portfolios.set_name(folder + "/auxiliar.tps");
+    for (store::Table* table : {&files.carriers, &files.portfolios}) {
+        if (int code = table->open(store::AccessMode::ReadWriteShared); code != store::kOk) {
+            ErrorBox(run, "Erro (" + std::to_string(code) + ") ao abrir arquivo \"" +
+                              cp1252_to_utf8(table->name()) + "\").");
+            run.FALHA = 1;
+            return false;
+        }
+    }
+    int code = files.text.create();
+    if (code == store::kOk) code = files.text.open(store::AccessMode::ReadWriteDenyWrite);
+    if (code != store::kOk) {
+        Fail(run, code, "ao abrir o arquivo: " + files.text.name());
+        return false;
+    }
+    return true;
+}
+
+// The company's id in the management database: ID_EMP_GERENCIAL of the configured company, 0 without one.
+int32_t ManagementCompanyId(RunContext& run) {
+    store::Table& companies = run.table(kEmpresa);
+    companies.clear();
+    companies.rec<Company>().ID_EMPRESA = run.options.company;
+    if (companies.get(Company::KEYID) != store::kOk) companies.clear();
+    return companies.rec<Company>().ID_EMP_GERENCIAL;
+}
+
+// Looks up the row's latest receipt when nothing is left to pay: false when that receipt is older than 60
+// days (the receivable stays home). A settled receivable without a receipt goes out as unpaid.
+bool KeepReceivable(RunContext& run, ReceivableFiles& files, DbReceivable& row, int32_t today) {
+    files.receipts.clear();
+    if (row.SALDO.units() >= 1) return true; // 0.01 or more still open
+    std::string found =
+        ExecSql(run.ui, &files.receipts,
+                "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=" + std::to_string(row.ID_CTR) +
+                    " ORDER BY bom DESC LIMIT 1;");
+    if (found == "1") return !OlderThan(files.receipts.rec<DbReceipt>().DATA, today, kReceiptDays);
+    row.RECBT.set_units(0);
+    row.SALDO.set_units(row.VALOR.units());
+    files.receipts.clear();
+    return true;
+}
+
+// One line of tmp/ctr.sap with the row's carrier and portfolio names (blank when not found).
+int WriteReceivable(ReceivableFiles& files, const DbReceivable& row) {
+    files.carriers.clear();
+    files.carriers.rec<BankCarrier>().ID = row.PORTA;
+    if (files.carriers.get(BankCarrier::KEYID) != store::kOk) files.carriers.clear();
+    files.portfolios.clear();
+    files.portfolios.rec<CodedDescription>().TIPO = "CAR";
+    files.portfolios.rec<CodedDescription>().CODIGO = row.COD_CARTEIRA;
+    if (files.portfolios.get(CodedDescription::KEYCODIGO) != store::kOk) files.portfolios.clear();
+    return WriteReceivableLine(files.text, row, files.receipts.rec<DbReceipt>().BOM,
+                               files.carriers.rec<BankCarrier>().NOME.raw(),
+                               files.portfolios.rec<CodedDescription>().DESCRICAO.raw());
+}
+
+// The receivables of one seller: open ones and those settled since `limit`. A refused statement or read is
+// shown and the next seller follows; false when tmp/ctr.sap could not be written.
+bool WriteSellerReceivables(RunContext& run, ReceivableFiles& files, int32_t company, int32_t seller,
+                            const std::string& limit, int32_t today) {
+    SqlTable& receivables = files.receivables;
+    auto show_refusal = [&](int code) {
+        ErrorBox(run, receivables.error_text(), "Erro (" + std::to_string(code) + ")/CTR");
+    };
+    if (int code = receivables.send("SELECT * FROM ONLY tandro.ctr WHERE id_empresa=" +
+                                    std::to_string(company) + " AND cod_vendedor=" + std::to_string(seller) +
+                                    " AND (dt_baixa>='" + limit + "' or dt_baixa IS NULL);");
+        code != store::kOk)
+        show_refusal(code);
+    int code;
+    while ((code = receivables.next()) == store::kOk) {
+        DbReceivable& row = receivables.rec<DbReceivable>();
+        if (!KeepReceivable(run, files, row, today)) continue;
+        // A file cut short would replace the representative's receivables with part of them.
+        if (WriteReceivable(files, row) != store::kOk) {
+            Fail(run, files.text.error_code(), "ao gravar o arquivo: " + files.text.name());
+            return false;
+        }
+    }
+    if (code != store::kRecordNotAvailable) show_refusal(code);
+    return true;
+}
+
+} // namespace
+
+void WriteReceivablesFile(RunContext& run) {
+    ReceivableFiles files;
+    if (!OpenReceivableFiles(run, files)) return;
+    const int32_t company = ManagementCompanyId(run);
+    const int32_t today = DayNumber(run.clock());
+    const std::string limit = SqlDate(today - kReceiptDays);
+    ForEachSellerOf(run.table(kVendedor), CurrentRepresentative(run).ID, [&](const Seller& seller) {
+        return WriteSellerReceivables(run, files, company, seller.ID, limit, today);
+    });
+    files.text.close();
+}
+
+// ---- Consultation orders ----
+
+namespace {
+
+// Creates an exchange table empty and opens it. False after "Erro (code) ao abrir o arquivo: PATH" and FALHA.
+bool CreateExchangeTable(RunContext& run, store::Table& table) {
+    int code = table.create();
+    if (code == store::kOk) code = table.open(store::AccessMode::ReadWriteDenyWrite);
+    if (code == store::kOk) return true;
+    Fail(run, code, "ao abrir o arquivo: " + table.name());
+    return false;
+}
+
+// Orders invoiced more than 60 days ago, and cancelled orders placed more than 360 days ago, stay home.
+bool OrderLeftOut(const ConsultOrder& order, int32_t today) {
+    if (order.SITUACAO == kCancelledOrder && OlderThan(order.DATA_PEDIDO, today, kCancelledOrderDays))
+        return true;
+    return !order.DATA_FATUR.empty() && OlderThan(order.DATA_FATUR, today, kReceiptDays);
+}
+
+// Copies the items of order number `number`, of every company. A failed copy is shown; the next follows.
+void WriteOrderItems(RunContext& run, store::Table& exchange, int32_t number) {
+    store::Table& items = run.table(kPedicon);
+    items.clear();
+    items.rec<ConsultItem>().NUM_PEDIDO = number;
+    items.rec<ConsultItem>().ID_EMPRESA = INT32_MIN;
+    if (items.set_key(ConsultItem::KEYNUM_PEDIDO) != store::kOk) return;
+    while (items.next() == store::kOk && items.rec<ConsultItem>().NUM_PEDIDO == number) {
+        exchange.copy_record_from(items);
+        if (exchange.add() != store::kOk)
+            RecordErrorBox(run, exchange.error_code(), "ao gravar item do pedido consulta");
+    }
+}
+
+void WriteSellerOrders(RunContext& run, store::Table& orders_out, store::Table& items_out, int32_t seller,
+                       int32_t today) {
+    store::Table& orders = run.table(kPedcon);
+    orders.clear();
+    orders.rec<ConsultOrder>().ID_VENDEDOR = seller;
+    if (orders.set_key(ConsultOrder::KEYID_VENDEDOR) != store::kOk) return;
+    while (orders.next() == store::kOk && orders.rec<ConsultOrder>().ID_VENDEDOR == seller) {
+        const ConsultOrder& order = orders.rec<ConsultOrder>();
+        if (!run.options.TODOS_PEDIDOS && OrderLeftOut(order, today)) continue;
+        orders_out.copy_record_from(orders);
+        if (orders_out.add() != store::kOk)
+            RecordErrorBox(run, orders_out.error_code(), "ao gravar pedido consulta", "Erro1");
+        WriteOrderItems(run, items_out, order.NUMERO);
+    }
+}
+
+} // namespace
+
+void WriteOrderConsultations(RunContext& run) {
+    store::Table orders_out(kPedconCom);
+    store::Table items_out(kPediconCom);
+    if (!CreateExchangeTable(run, orders_out) || !CreateExchangeTable(run, items_out)) return;
+    orders_out.begin_buffered();
+    items_out.begin_buffered();
+    const int32_t today = DayNumber(run.clock());
+    ForEachSellerOf(run.table(kVendedor), CurrentRepresentative(run).ID, [&](const Seller& seller) {
+        WriteSellerOrders(run, orders_out, items_out, seller.ID, today);
+        return true;
+    });
+    // Copies that never reach the file would leave the representative without its orders.
+    if (orders_out.flush() != store::kOk)
+        Fail(run, orders_out.error_code(), "ao gravar pedido consulta", "Erro1");
+    if (items_out.flush() != store::kOk)
+        Fail(run, items_out.error_code(), "ao gravar item do pedido consulta");
+    orders_out.close();
+    items_out.close();
+}
+
+void PrepareRepresentativeTables(RunContext& run) {
+    if (!WriteConfiguration(run) || !WriteSellers(run) || !WriteClients(run)) return;
+
+    Show(run, "Preparando arquivo de contas a receber...");
+    const auto started = std::chrono::steady_clock::now();
+    WriteReceivablesFile(run);
+    Show(run, "Arquivo do CTR gerado (" + ElapsedText(std::chrono::steady_clock::now() - started) + ")...");
+
+    Show(run, "Preparando arquivo de pedidos consulta...");
+    WriteOrderConsultations(run);
+}
+
+void ConfirmRepresentativeData(RunContext& run) {
+    Show(run, "Confirmando dados transmitidos...");
+    store::Table& sellers = run.table(kVendedor);
+    std::vector<int32_t> seller_ids;
+    ForEachSellerOf(sellers, CurrentRepresentative(run).ID, [&](Seller& seller) {
+        seller_ids.push_back(seller.ID);
+        if (seller.SIT_ATUAL != kSent) return true;
+        seller.SIT_ATUAL = 0;
+        if (sellers.update() == store::kOk) return true;
+        Fail(run, sellers.error_code(), "ao gravar vendedor.");
+        return false;
+    });
+    if (run.FALHA) return;
+
+    store::Table& clients = run.table(kClientes);
+    for (int32_t seller : seller_ids) {
+        clients.clear();
+        clients.rec<Client>().VENDE = seller;
+        if (clients.set_key(Client::KEYVENDE) != store::kOk) continue;
+        while (clients.next() == store::kOk && clients.rec<Client>().VENDE == seller) {
+            Client& client = clients.rec<Client>();
+            if (client.SIT_ATUAL != kSent) continue;
+            client.SIT_ATUAL = 0;
+            if (clients.update() != store::kOk) {
+                Fail(run, clients.error_code(), "ao gravar cliente.");
+                return;
+            }
+        }
+    }
+}
+
+} // namespace orvan
