@@ -1,8 +1,361 @@
-// Head-office receive (ReceiveUserPackages): not built yet; the entry point does nothing.
+// Head-office receive (ReceiveUserPackages): every ".usr" package that the representatives uploaded is
+// downloaded, tested and imported (orders with their items and item accessories, and the clients the
+// representatives created), then deleted from the server; a package that cannot be imported is kept in bkp/.
+//
+// An import may be cut short at any moment (the program killed, the machine off) while the package is still
+// on the server; the next run imports it again. Orders are idempotent by their number, so an order must
+// never stand in the local tables without everything that belongs to it. The local tables are separate
+// files with no commit across them, so each order is written last, after its items and their accessories,
+// and the tables are committed in that order of dependency (partners, clients, accessories, items, orders)
+// once per order: what a cut leaves behind is at most the items, accessories or partners of an order or
+// client that was never written. Those leftovers carry the id that the next import gives the same order (or
+// client) again, and are deleted before that id is used.
 #include "flows.h"
+
+#include "archive_calls.h"
+#include "log.h"
+#include "steps.h"
+#include "tables.h"
+
+#include <climits>
+#include <cstdint>
+#include <optional>
 
 namespace orvan {
 
-void ReceiveUserPackages(RunContext&) {}
+namespace {
+
+using store::Table;
+using tables::Client;
+using tables::ItemAccessory;
+using tables::Order;
+using tables::OrderItem;
+using tables::Partner;
+
+// Client ids above this one were given on a representative machine; the head office gives such a client
+// an id of its own, never below 900001.
+constexpr int32_t kRepresentativeClientIds = 900000;
+constexpr int32_t kFirstHeadOfficeIdForRepresentativeClient = 900001;
+
+// The exchange tables of one package and the local tables it is imported into.
+struct Import {
+    RunContext& run;
+    Table vdacom{tables::kVdacom};
+    Table vdicom{tables::kVdicom};
+    Table pedacom{tables::kPedacom};
+    Table clicom{tables::kClicom};
+    Table soccom{tables::kSoccom};
+    Table& orders;
+    Table& items;
+    Table& accessories;
+    Table& clients;
+    Table& partners;
+    bool complete = true; // every order of the package is now at the head office, whole
+
+    explicit Import(RunContext& run_)
+        : run(run_), orders(run_.table(tables::kVendas)), items(run_.table(tables::kVendasI)),
+          accessories(run_.table(tables::kPedacessorio)), clients(run_.table(tables::kClientes)),
+          partners(run_.table(tables::kSocios)) {}
+
+    // A record that could not be written: its box; the package is then kept.
+    void write_failed(int code, std::string_view what) {
+        RecordErrorBox(run, code, what);
+        complete = false;
+    }
+};
+
+// The exchange files an import reads, deleted before each package is extracted.
+const char* const kExchangeFiles[] = {"tmp/clientes.sap", "tmp/socios.sap",  "tmp/pedidos.sap",
+                                      "tmp/peditens.sap", "tmp/municip.sap", "tmp/pedacess.sap"};
+
+// The highest value of a table's id key, 0 when the table is empty; nothing when it cannot be read.
+std::optional<int32_t> LastId(Table& table, int key, int32_t (*id)(Table&)) {
+    table.set_key_last(key);
+    int code = table.previous();
+    if (code == store::kRecordNotAvailable) return 0;
+    if (code != store::kOk) return std::nullopt;
+    return id(table);
+}
+
+// The next id after `last`, unless it would not fit the field.
+std::optional<int32_t> NextId(int32_t last) {
+    if (last == INT32_MAX) return std::nullopt;
+    return last + 1;
+}
+
+// Deleting what an import that was cut short left behind. Each deletes every record of the key value; the
+// read goes on after a deleted record, so nothing is skipped.
+
+void DeleteAccessoriesOfItem(Import& in, int32_t item_id) {
+    in.accessories.clear();
+    in.accessories.rec<ItemAccessory>().ID_VENDASI = item_id;
+    in.accessories.set_key(ItemAccessory::KEYID_VENDASI);
+    while (in.accessories.next() == store::kOk && in.accessories.rec<ItemAccessory>().ID_VENDASI == item_id)
+        in.accessories.erase();
+}
+
+void DeleteItemsOfOrder(Import& in, int32_t order_id) {
+    in.items.clear();
+    in.items.rec<OrderItem>().ID_VENDA = order_id;
+    in.items.rec<OrderItem>().PRODU = INT32_MIN;
+    in.items.set_key(OrderItem::KEYID);
+    while (in.items.next() == store::kOk && in.items.rec<OrderItem>().ID_VENDA == order_id) {
+        int32_t item_id = in.items.rec<OrderItem>().ID_VENDASI;
+        in.items.erase();
+        DeleteAccessoriesOfItem(in, item_id);
+    }
+}
+
+void DeletePartnersOfClient(Import& in, int32_t client_id) {
+    in.partners.clear();
+    in.partners.rec<Partner>().ID_CLIENTE = client_id;
+    in.partners.set_key(Partner::KEYID_CLIENTE);
+    while (in.partners.next() == store::kOk && in.partners.rec<Partner>().ID_CLIENTE == client_id)
+        in.partners.erase();
+}
+
+// The client that an order created on a representative machine is to point to: the head-office client with
+// the same CNPJ/CPF (marked changed, SIT_ATUAL 1), or the received client added under a new id with its
+// partners. 0 when the package does not hold the client, its CNPJ/CPF is blank, or it cannot be added.
+int32_t ImportRepresentativeClient(Import& in) {
+    const int32_t received_id = in.vdacom.rec<Order>().CLIEN;
+    in.clicom.clear();
+    in.clicom.rec<Client>().ID = received_id;
+    if (in.clicom.get(Client::KEYID) != store::kOk || in.clicom.rec<Client>().CGCPF.blank()) {
+        in.clients.clear();
+        return 0;
+    }
+
+    in.clients.clear();
+    in.clients.rec<Client>().CGCPF = in.clicom.rec<Client>().CGCPF.view();
+    if (in.clients.get(Client::KEYCGC) == store::kOk) {
+        in.clients.rec<Client>().SIT_ATUAL = 1;
+        if (int code = in.clients.update()) in.write_failed(code, "ao gravar clientes.");
+        return in.clients.rec<Client>().ID;
+    }
+
+    std::optional<int32_t> highest =
+        LastId(in.clients, Client::KEYID, [](Table& t) -> int32_t { return t.rec<Client>().ID; });
+    std::optional<int32_t> new_id;
+    if (highest)
+        new_id = *highest < kRepresentativeClientIds ? kFirstHeadOfficeIdForRepresentativeClient
+                                                     : NextId(*highest);
+    if (!new_id) {
+        // The table cannot be read, or its highest id leaves no id after it.
+        in.write_failed(highest ? int(store::kDuplicateKey) : in.clients.error_code(), "ao gravar clientes.");
+        in.clients.clear();
+        return 0;
+    }
+
+    // The partners first, the client last: a client never stands without its partners.
+    DeletePartnersOfClient(in, *new_id);
+    in.soccom.clear();
+    in.soccom.rec<Partner>().ID_CLIENTE = received_id;
+    in.soccom.set_key(Partner::KEYID_CLIENTE);
+    while (in.soccom.next() == store::kOk && in.soccom.rec<Partner>().ID_CLIENTE == received_id) {
+        in.partners.copy_record_from(in.soccom);
+        in.partners.rec<Partner>().ID_CLIENTE = *new_id;
+        if (int code = in.partners.add()) in.write_failed(code, "ao gravar socios.");
+    }
+
+    in.clients.clear();
+    in.clients.copy_record_from(in.clicom);
+    in.clients.rec<Client>().ID = *new_id;
+    if (int code = in.clients.add()) {
+        in.write_failed(code, "ao gravar clientes.");
+        DeletePartnersOfClient(in, *new_id);
+        in.clients.clear();
+        return 0;
+    }
+    return *new_id;
+}
+
+// The received items of the order being imported, renumbered from the last item id on and pointing to the
+// new order id, each followed by its accessories. False when the items cannot be numbered: the order must
+// not be written.
+bool ImportOrderItems(Import& in, int32_t received_order_id, int32_t new_order_id) {
+    std::optional<int32_t> counter = LastId(in.items, OrderItem::KEYID_VENDASI, [](Table& t) -> int32_t {
+        return t.rec<OrderItem>().ID_VENDASI;
+    });
+    if (!counter) {
+        in.write_failed(in.items.error_code(), "ao gravar itens do pedido.");
+        return false;
+    }
+    in.vdicom.clear();
+    in.vdicom.rec<OrderItem>().ID_VENDA = received_order_id;
+    in.vdicom.rec<OrderItem>().PRODU = INT32_MIN;
+    in.vdicom.set_key(OrderItem::KEYID);
+    while (in.vdicom.next() == store::kOk && in.vdicom.rec<OrderItem>().ID_VENDA == received_order_id) {
+        counter = NextId(*counter);
+        if (!counter) {
+            in.write_failed(store::kDuplicateKey, "ao gravar itens do pedido.");
+            return false;
+        }
+        DeleteAccessoriesOfItem(in, *counter);
+        in.items.copy_record_from(in.vdicom);
+        in.items.rec<OrderItem>().ID_VENDASI = *counter;
+        in.items.rec<OrderItem>().ID_VENDA = new_order_id;
+        if (int code = in.items.add()) {
+            // The item is not there, so neither are its accessories: they would point to no item.
+            in.write_failed(code, "ao gravar itens do pedido.");
+            continue;
+        }
+        const int32_t received_item_id = in.vdicom.rec<OrderItem>().ID_VENDASI;
+        in.pedacom.clear();
+        in.pedacom.rec<ItemAccessory>().ID_VENDASI = received_item_id;
+        in.pedacom.set_key(ItemAccessory::KEYID_VENDASI);
+        while (in.pedacom.next() == store::kOk &&
+               in.pedacom.rec<ItemAccessory>().ID_VENDASI == received_item_id) {
+            in.accessories.copy_record_from(in.pedacom);
+            in.accessories.rec<ItemAccessory>().ID_VENDASI = *counter;
+            if (int code = in.accessories.add()) {
+                in.write_failed(code, "ao gravar acessórios/pedidos.");
+                in.run.FALHA = 1;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+// Commits what one order wrote, in the order of dependency, the order itself last. When an earlier table
+// cannot be committed, the order is taken back, so that it is never committed without what belongs to it.
+// False after the box.
+bool CommitOrder(Import& in, std::optional<int32_t> added_order_id) {
+    struct Step {
+        Table& table;
+        std::string_view what;
+    } steps[] = {{in.partners, "ao gravar socios."},
+                 {in.clients, "ao gravar clientes."},
+                 {in.accessories, "ao gravar acessórios/pedidos."},
+                 {in.items, "ao gravar itens do pedido."},
+                 {in.orders, "ao gravar pedidos."}};
+    for (Step& step : steps) {
+        if (int code = step.table.flush()) {
+            in.write_failed(code, step.what);
+            in.run.FALHA = 1;
+            if (added_order_id && &step.table != &in.orders) {
+                in.orders.clear();
+                in.orders.rec<Order>().ID = *added_order_id;
+                if (in.orders.get(Order::KEYID) == store::kOk) in.orders.erase();
+                in.orders.flush();
+            }
+            return false;
+        }
+        // A commit may have waited for another program's lock on the table: the window catches up.
+        in.run.ui.process_events();
+    }
+    return true;
+}
+
+// Imports the order in the VDACOM buffer, unless the head office has its number already. False when the
+// import of the package must stop.
+bool ImportOrder(Import& in) {
+    Order& received = in.vdacom.rec<Order>();
+    Log(in.run, "Pedido # " + std::to_string(received.NUMER) + " recebido pela comunicação");
+    in.orders.clear();
+    in.orders.rec<Order>().NUMER = received.NUMER;
+    int found = in.orders.get(Order::KEYNUMER);
+    if (found == store::kOk) return true; // imported before
+    if (found != store::kRecordNotFound) {
+        in.write_failed(found, "ao gravar pedidos.");
+        return true;
+    }
+
+    for (Table* table : {&in.partners, &in.clients, &in.accessories, &in.items, &in.orders})
+        table->begin_buffered();
+    const int32_t received_order_id = received.ID;
+    if (received.CLIEN > kRepresentativeClientIds) received.CLIEN = ImportRepresentativeClient(in);
+
+    std::optional<int32_t> last =
+        LastId(in.orders, Order::KEYID, [](Table& t) -> int32_t { return t.rec<Order>().ID; });
+    std::optional<int32_t> new_id = last ? NextId(*last) : std::nullopt;
+    std::optional<int32_t> added;
+    if (!new_id) {
+        in.write_failed(last ? int(store::kDuplicateKey) : in.orders.error_code(), "ao gravar pedidos.");
+    } else {
+        // No order has the new id yet: items under it are leftovers of an import that was cut short.
+        DeleteItemsOfOrder(in, *new_id);
+        if (ImportOrderItems(in, received_order_id, *new_id)) {
+            in.orders.copy_record_from(in.vdacom);
+            in.orders.rec<Order>().ID = *new_id;
+            if (int code = in.orders.add())
+                in.write_failed(code, "ao gravar pedidos.");
+            else
+                added = new_id;
+        }
+        if (!added) DeleteItemsOfOrder(in, *new_id); // the order is skipped with its items
+    }
+    return CommitOrder(in, added);
+}
+
+// Opens the five exchange tables of the package; a package without item accessories has none. False
+// (FALHA set, boxes shown) when one is missing, damaged or holds what its fields cannot.
+bool OpenExchangeTables(Import& in) {
+    if (!LocalFileExists(std::string(tables::kPedacom.path)) && !RecreateTable(in.run, in.pedacom))
+        return false;
+    for (Table* table : {&in.vdacom, &in.vdicom, &in.pedacom, &in.clicom, &in.soccom}) {
+        if (!table->is_open() && !OpenReceivedTable(in.run, *table)) return false;
+        if (!CheckReceivedTable(in.run, *table)) return false;
+    }
+    return true;
+}
+
+// Imports the package tmp/NAME. True when every order of it is now at the head office, whole; false after
+// the boxes when it could not be extracted, opened or wholly written (the caller keeps the package).
+bool ImportUserPackage(RunContext& run, const std::string& name) {
+    Show(run, "Descompactando o arquivo " + name + "...");
+    for (const char* file : kExchangeFiles)
+        Table::remove_file(file);
+    const std::string package = TmpPath(name);
+    struct Item {
+        const char* name;
+        bool missing_allowed;
+    } const items[] = {{"pedidos.sap", false}, {"peditens.sap", false}, {"clientes.sap", false},
+                       {"socios.sap", false},  {"pedacess.sap", true},  {"logo2.wmf", true}};
+    bool extracted = true;
+    for (const Item& item : items)
+        if (!UnpackArchive(run.ui, item.name, package, item.missing_allowed)) extracted = false;
+    if (!extracted) {
+        run.FALHA = 1;
+        return false;
+    }
+
+    Import in(run);
+    if (!OpenExchangeTables(in)) return false;
+    Show(run, "Atualizando tabela de pedidos...");
+    in.vdacom.set_physical();
+    int code;
+    while ((code = in.vdacom.next()) == store::kOk)
+        if (!ImportOrder(in)) break;
+    if (code != store::kOk && code != store::kRecordNotAvailable) {
+        ErrorBox(run, "Erro (" + std::to_string(code) + ") ao ler o arquivo: " + in.vdacom.name());
+        run.FALHA = 1;
+        in.complete = false;
+    }
+    return in.complete;
+}
+
+} // namespace
+
+void ReceiveUserPackages(RunContext& run) {
+    SetAction(run, "Recebendo e atualizando arquivos...");
+    Show(run, "Recebendo lista de arquivos...");
+    const std::vector<std::string> packages = ListServerFiles(run, "*.usr");
+    if (packages.empty()) {
+        Show(run, "Não há arquivo para ser recebido.");
+        return;
+    }
+    for (const std::string& name : packages) {
+        if (!ReceiveServerFile(run, name)) return;
+        Show(run, "Testando o arquivo " + name + "...");
+        bool imported = TestArchive(run.ui, TmpPath(name)) && ImportUserPackage(run, name);
+        // A package that was not wholly imported is kept before the server copy goes; when it cannot be
+        // kept, the server copy stays.
+        bool kept = imported || KeepRejectedPackage(run, name);
+        DeleteLocalFile(TmpPath(name));
+        if (kept && !DeleteServerFile(run, name)) return;
+    }
+}
 
 } // namespace orvan

@@ -63,7 +63,8 @@ bool WriteClients(RunContext& run, Table& clicom, Table& soccom) {
         partners.set_key(Partner::KEYID_CLIENTE);
         while (partners.next() == store::kOk && partners.rec<Partner>().ID_CLIENTE == id) {
             soccom.copy_record_from(partners);
-            if (int code = soccom.add()) return WriteFailed(run, code, "ao gravar socios/cliente/comunicação.");
+            if (int code = soccom.add())
+                return WriteFailed(run, code, "ao gravar socios/cliente/comunicação.");
         }
     }
     return true;
@@ -177,7 +178,8 @@ void BuildAndSendPackage(RunContext& run) {
     SentOrders sent;
     {
         Table vdacom(tables::kVdacom), vdicom(tables::kVdicom), pedacom(tables::kPedacom);
-        if (!RecreateTable(run, vdacom) || !RecreateTable(run, vdicom) || !RecreateTable(run, pedacom)) return;
+        if (!RecreateTable(run, vdacom) || !RecreateTable(run, vdicom) || !RecreateTable(run, pedacom))
+            return;
         Table& orders = run.table(tables::kVendas);
         Table& items = run.table(tables::kVendasI);
         for (Table* table : {&vdacom, &vdicom, &pedacom, &orders, &items})

@@ -88,6 +88,12 @@ bool RecreateTable(RunContext& run, store::Table& table);
 // (code) ao abrir o arquivo: PATH" and FALHA, and false comes back.
 bool OpenReceivedTable(RunContext& run, store::Table& table);
 
+// Checks the content of an exchange table that arrived in a package and is open: a file that opens may
+// still be damaged inside, or hold numbers that do not fit their fields (the store would cut them, and an
+// order number or id would silently become another one). False after the box "Erro (36) ao abrir o
+// arquivo: PATH" (or the driver's code when the file cannot be read at all) and FALHA.
+bool CheckReceivedTable(RunContext& run, const store::Table& table);
+
 // Copies the record (and memos) of `received` over the buffer of `local` after getting the local record by
 // the key's values in `received`, then adds it when the get found nothing, otherwise updates it. The
 // store's error code of the add or update (0 on success).

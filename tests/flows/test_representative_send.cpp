@@ -25,7 +25,7 @@ using Lines = std::vector<std::string>;
 constexpr const char* kPackage = "05_20261212_103000.usr"; // representative 5 at the fixed moment
 
 class RepresentativeSend : public testing::FlowTest {
-protected:
+  protected:
     void SetUp() override {
         InstallArchiveHooks(ui);
         tables::RegisterExchangeTables();
@@ -57,7 +57,9 @@ protected:
             o.TOTAL = 10.5 * id;
         });
     }
-    void AddOrder(int32_t id, int32_t numer, uint8_t situa) { AddOrderTo(run->table(tables::kVendas), id, numer, situa); }
+    void AddOrder(int32_t id, int32_t numer, uint8_t situa) {
+        AddOrderTo(run->table(tables::kVendas), id, numer, situa);
+    }
     void AddItem(int32_t id, int32_t order, int32_t product) {
         Add<OrderItem>(run->table(tables::kVendasI), [&](OrderItem& i) {
             i.ID_VENDASI = id;
@@ -77,7 +79,8 @@ protected:
     // SITUA of every local order, by id.
     std::map<int32_t, int> Situations() {
         std::map<int32_t, int> situa;
-        for (const Order& o : All<Order>(run->table(tables::kVendas))) situa[o.ID] = o.SITUA;
+        for (const Order& o : All<Order>(run->table(tables::kVendas)))
+            situa[o.ID] = o.SITUA;
         return situa;
     }
 
@@ -110,7 +113,8 @@ protected:
         Unpacked u;
         store::Table clicom(tables::kClicom), soccom(tables::kSoccom), vdacom(tables::kVdacom),
             vdicom(tables::kVdicom), pedacom(tables::kPedacom);
-        for (store::Table* t : {&clicom, &soccom, &vdacom, &vdicom, &pedacom}) EXPECT_EQ(t->open(), 0) << t->name();
+        for (store::Table* t : {&clicom, &soccom, &vdacom, &vdicom, &pedacom})
+            EXPECT_EQ(t->open(), 0) << t->name();
         clicom.set_physical();
         while (clicom.next() == 0) {
             u.clients.push_back(clicom.rec<Client>());
@@ -125,7 +129,7 @@ protected:
 };
 
 TEST_F(RepresentativeSend, PacksLocalClientsAndFinishedOrdersUploadsKeepsAndConfirms) {
-    AddClient(1500, "11.111.111/0001-11");           // the head office's: not sent
+    AddClient(1500, "11.111.111/0001-11");          // the head office's: not sent
     AddClient(900000, "22.222.222/0001-22", "bom"); // created here: sent with its partners and memos
     AddClient(900003, "");
     AddPartner(1500, "Sócio da matriz");
@@ -149,10 +153,11 @@ TEST_F(RepresentativeSend, PacksLocalClientsAndFinishedOrdersUploadsKeepsAndConf
     EXPECT_EQ(run->FALHA, 0);
     EXPECT_EQ(Boxes(), Lines{});
     EXPECT_EQ(ui.actions, Lines{"Preparando e transmitindo arquivos..."});
-    EXPECT_EQ(ui.history, (Lines{"Preparando arquivo de clientes...", "Preparando arquivo de pedidos...",
-                                 "Compactando arquivos para transmissão...",
-                                 "Transferindo arquivo " + std::string(kPackage) + " para " + server.address() + "...",
-                                 "Confirmando dados transmitidos..."}));
+    EXPECT_EQ(ui.history,
+              (Lines{"Preparando arquivo de clientes...", "Preparando arquivo de pedidos...",
+                     "Compactando arquivos para transmissão...",
+                     "Transferindo arquivo " + std::string(kPackage) + " para " + server.address() + "...",
+                     "Confirmando dados transmitidos..."}));
     EXPECT_EQ(ServerFiles(), Lines{kPackage});
     EXPECT_EQ(LocalFiles("bkp"), Lines{kPackage});
     EXPECT_EQ(ReadBytes(std::string("bkp/") + kPackage), ReadBytes(vesto() / kPackage));
@@ -162,7 +167,8 @@ TEST_F(RepresentativeSend, PacksLocalClientsAndFinishedOrdersUploadsKeepsAndConf
     for (const char* line : {"Pedido # 501 gerado para transmissão", "Pedido # 504 gerado para transmissão",
                              "Transferindo arquivo 05_20261212_103000.usr para "})
         EXPECT_NE(log.find(line), std::string::npos) << line;
-    for (const char* line : {"Pedido # 502", "Pedido # 503"}) EXPECT_EQ(log.find(line), std::string::npos) << line;
+    for (const char* line : {"Pedido # 502", "Pedido # 503"})
+        EXPECT_EQ(log.find(line), std::string::npos) << line;
 
     EXPECT_EQ(ItemNames(std::string("bkp/") + kPackage),
               (Lines{"clientes.sap", "socios.sap", "pedidos.sap", "peditens.sap", "pedacess.sap"}));
@@ -181,8 +187,10 @@ TEST_F(RepresentativeSend, PacksLocalClientsAndFinishedOrdersUploadsKeepsAndConf
     EXPECT_EQ(u.orders[0].TOTAL, 10.5);
     EXPECT_EQ(u.orders[1].NUMER, 504);
     std::vector<int32_t> item_ids, accessory_items;
-    for (const OrderItem& i : u.items) item_ids.push_back(i.ID_VENDASI);
-    for (const ItemAccessory& a : u.accessories) accessory_items.push_back(a.ID_VENDASI);
+    for (const OrderItem& i : u.items)
+        item_ids.push_back(i.ID_VENDASI);
+    for (const ItemAccessory& a : u.accessories)
+        accessory_items.push_back(a.ID_VENDASI);
     EXPECT_EQ(item_ids, (std::vector<int32_t>{10, 11, 13}));
     EXPECT_EQ(accessory_items, (std::vector<int32_t>{10, 10, 13}));
 }
@@ -209,14 +217,17 @@ TEST_F(RepresentativeSend, AFailedUploadKeepsTheOrdersForTheNextRunAndTheCopyInB
     SendUserPackage(*run);
 
     EXPECT_EQ(run->FALHA, 1);
-    EXPECT_EQ(Boxes(), Lines{"Erro: Erro ao transmitir arquivo (" + std::string(kPackage) + ") para servidor"});
+    EXPECT_EQ(Boxes(),
+              Lines{"Erro: Erro ao transmitir arquivo (" + std::string(kPackage) + ") para servidor"});
     EXPECT_EQ(Situations(), (std::map<int32_t, int>{{1, 2}}));
     EXPECT_EQ(LocalFiles("bkp"), Lines{kPackage});
     EXPECT_EQ(LocalFiles("tmp"), Lines{});
     EXPECT_EQ(ServerFiles(), Lines{std::string(kPackage) + ".tmp"});
-    EXPECT_NE(ReadBytes(kLogFileName).find("Erro ao transmitir arquivo (" + std::string(kPackage) + ") para servidor"),
+    EXPECT_NE(ReadBytes(kLogFileName)
+                  .find("Erro ao transmitir arquivo (" + std::string(kPackage) + ") para servidor"),
               std::string::npos);
-    EXPECT_EQ(ui.history.back(), "Transferindo arquivo " + std::string(kPackage) + " para " + server.address() + "...");
+    EXPECT_EQ(ui.history.back(),
+              "Transferindo arquivo " + std::string(kPackage) + " para " + server.address() + "...");
 
     // The next run sends the order again, under a name of its own.
     std::filesystem::remove(vesto() / (std::string(kPackage) + ".tmp"));
