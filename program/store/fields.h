@@ -153,7 +153,7 @@ template <std::size_t N> struct String {
     // Stores text, cut at N characters and padded with blanks.
     void set(std::string_view text) {
         std::size_t n = text.size() < N ? text.size() : N;
-        std::memcpy(chars, text.data(), n);
+        if (n > 0) std::memcpy(chars, text.data(), n); // an empty view may carry no pointer
         std::memset(chars + n, ' ', N - n);
     }
     String& operator=(std::string_view text) {
@@ -185,7 +185,7 @@ template <std::size_t N> struct CString {
     // Stores text cut at N-1 characters, the rest of the field zero.
     void set(std::string_view text) {
         std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
-        std::memcpy(chars, text.data(), n);
+        if (n > 0) std::memcpy(chars, text.data(), n); // an empty view may carry no pointer
         std::memset(chars + n, 0, N - n);
     }
     CString& operator=(std::string_view text) {

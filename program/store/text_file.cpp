@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 #include <sys/file.h>
 
 namespace orvan::store {
@@ -97,9 +98,15 @@ std::string_view LineField(std::string_view line, std::size_t position, std::siz
 }
 
 int64_t LineNumber(std::string_view line, std::size_t position, std::size_t width) {
+    constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
     int64_t value = 0;
-    for (char c : LineField(line, position, width))
-        if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+    for (char c : LineField(line, position, width)) {
+        if (c < '0' || c > '9') continue;
+        // A field read to the end of a long line may hold more digits than any number: it stops at the
+        // largest one.
+        if (value > (kLargest - (c - '0')) / 10) return kLargest;
+        value = value * 10 + (c - '0');
+    }
     return value;
 }
 

@@ -58,7 +58,8 @@ std::string FormatTextField(std::string_view value, bool numeric, std::size_t wi
 
 // Reading fields of a line by 1-based position (columns past the end of the line are empty).
 std::string_view LineField(std::string_view line, std::size_t position, std::size_t width);
-int64_t LineNumber(std::string_view line, std::size_t position,
-                   std::size_t width); // its digits as an integer
+// A numeric field: its digits as an integer, any other character passed over (an empty field is 0, a field
+// with more digits than an int64_t holds gives its largest value).
+int64_t LineNumber(std::string_view line, std::size_t position, std::size_t width);
 
 } // namespace orvan::store

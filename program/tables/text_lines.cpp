@@ -1,7 +1,9 @@
 // Writing and reading the fixed-width lines of acessori.sap and ctr.sap.
 #include "text_lines.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace orvan::tables {
 namespace {
@@ -62,7 +64,9 @@ void ReadAccessoryLine(std::string_view line, Accessory& a) {
     a.PRECO.set_units(LineNumber(line, 53, 13));
     a.DESCR_SUBGRUPO = LineField(line, 66, 40);
     a.ATIVO = static_cast<Byte>(LineNumber(line, 106, 1));
-    a.ID_EMPRESA = static_cast<int32_t>(LineNumber(line, 107, std::string_view::npos));
+    // Read to the end of the line, so a long line may carry more digits than a LONG holds: the largest.
+    a.ID_EMPRESA = static_cast<int32_t>(
+        std::min<int64_t>(LineNumber(line, 107, std::string_view::npos), std::numeric_limits<int32_t>::max()));
 }
 
 int WriteReceivableLine(store::TextFile& file, const DbReceivable& r, const Date& latest_receipt,

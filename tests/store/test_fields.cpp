@@ -53,6 +53,9 @@ TEST(Fields, StringIsPaddedCutAndComparedWithoutTrailingBlanks) {
     s = "";
     EXPECT_TRUE(s.blank());
     EXPECT_TRUE(s < "a");
+    s = "ab";
+    s = std::string_view{}; // an empty view carries no pointer, as a field past the end of a line
+    EXPECT_EQ(s.raw(), "     ");
 }
 
 TEST(Fields, CStringEndsAtZeroAndKeepsRoomForIt) {
@@ -64,6 +67,8 @@ TEST(Fields, CStringEndsAtZeroAndKeepsRoomForIt) {
     EXPECT_EQ(hex(s), "78000000");
     std::memcpy(s.chars, "wxyz", 4); // a field without its zero: all four bytes
     EXPECT_EQ(s.view(), "wxyz");
+    s = std::string_view{};
+    EXPECT_EQ(hex(s), "00000000");
 }
 
 TEST(Fields, PackedDecimalBytes) {

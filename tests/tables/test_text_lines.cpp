@@ -4,6 +4,7 @@
 #include "work_folder.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace orvan::tables;
 using orvan::store::FormatTextField;
@@ -246,4 +247,45 @@ TEST(TextFiles, OpenCodesAndExclusiveWriting) {
     ASSERT_EQ(second.next_line(line), 0);
     EXPECT_EQ(line, "c");
     EXPECT_EQ(second.next_line(line), orvan::store::kRecordNotAvailable);
+}
+
+// Lines from outside that do not keep to the layout: columns past the end of a short line read as empty or
+// zero, characters other than digits in a numeric column are passed over, and a column read to the end of
+// a long line never overflows.
+TEST(TextLines, LinesFromOutsideThatBreakTheLayout) {
+    EXPECT_EQ(orvan::store::LineNumber("12x4", 1, 4), 124);
+    EXPECT_EQ(orvan::store::LineNumber("-0012", 1, 5), 12);
+    EXPECT_EQ(orvan::store::LineNumber("12", 5, 4), 0);
+    EXPECT_EQ(orvan::store::LineNumber(std::string(60, '9'), 1, std::string_view::npos),
+              std::numeric_limits<int64_t>::max());
+
+    Accessory a{};
+    ReadAccessoryLine("000042Curta", a);
+    EXPECT_EQ(a.ID_ACESSORIO, 42);
+    EXPECT_EQ(a.ID_SUBGRUPO, 0);
+    EXPECT_TRUE(a.DESCRICAO == "");
+    EXPECT_EQ(a.PRECO.units(), 0);
+    EXPECT_EQ(a.ID_EMPRESA, 0);
+
+    ReadAccessoryLine(std::string(400, '9'), a);
+    EXPECT_EQ(a.ID_ACESSORIO, 999999);
+    EXPECT_EQ(a.PRECO.text(), "99999999999.99");
+    EXPECT_EQ(a.ATIVO, 9);
+    EXPECT_EQ(a.ID_EMPRESA, std::numeric_limits<int32_t>::max());
+
+    Receivable r{};
+    ReadReceivableLine("00000009DOC       12a45615102008", r);
+    EXPECT_TRUE(r.NUMER == "00000009");
+    EXPECT_EQ(r.DEVED, 12456);
+    EXPECT_EQ(r.EMISS.civil(), (orvan::store::CivilDate{2008, 10, 15}));
+    EXPECT_TRUE(r.VECTO.empty());
+    EXPECT_EQ(r.VALOR.units(), 0);
+    EXPECT_EQ(r.SALDO.units(), 0);
+    EXPECT_TRUE(r.PORTADOR == "");
+
+    ReadReceivableLine(std::string(178, 'z'), r); // no digit anywhere
+    EXPECT_TRUE(r.NUMER == "zzzzzzzz");
+    EXPECT_EQ(r.DEVED, 0);
+    EXPECT_TRUE(r.EMISS.empty());
+    EXPECT_EQ(r.SALDO.units(), 0);
 }
