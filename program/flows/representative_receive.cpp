@@ -1,8 +1,173 @@
-// Representative receive (ReceiveAdminPackages): not built yet; the entry point does nothing.
+// Representative receive (ReceiveAdminPackages): stores the configuration the head office published for
+// this representative, then takes this installation's packages from the server folder in name order,
+// unpacks and loads each into the local tables, and deletes it from the server.
 #include "flows.h"
+#include "representative_load.h"
+#include "steps.h"
+
+#include "archive_calls.h"
+#include "log.h"
+#include "text.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace orvan {
+namespace {
 
-void ReceiveAdminPackages(RunContext&) {}
+// The files of a package, in the order they are taken out of it; every one must be there.
+constexpr std::string_view kPackageItems[] = {"produto.sap",  "acessori.sap", "formapag.sap", "rex.sap",
+                                              "vendedor.sap", "clientes.sap", "socios.sap",   "ctr.sap",
+                                              "pedcon.sap",   "pedicon.sap",  "municip.sap",  "empresa.sap",
+                                              "logo2.wmf"};
+
+// The picture the representative's applications show; it stays in tmp/ after a load.
+constexpr std::string_view kLogo = "logo2.wmf";
+
+// What became of a package.
+enum class PackageOutcome {
+    Loaded,  // loaded; records that could not be written have shown their boxes
+    Kept,    // not loaded (FALHA): a copy is in bkp/, so the server copy may go
+    NotKept, // not loaded (FALHA) and no copy could be made: the server copy must stay
+};
+
+// Removes the files a package leaves in tmp/, the picture too unless `keep_logo`.
+void DeletePackageItems(bool keep_logo) {
+    for (std::string_view item : kPackageItems)
+        if (!(keep_logo && item == kLogo)) DeleteLocalFile(TmpPath(item));
+}
+
+// The configuration record of this representative, as the head office published it, becomes the first
+// (only) record of dados/represen.tps.
+bool StoreConfiguration(RunContext& run) {
+    store::Table& representatives = run.table(tables::kRepresentante);
+    representatives.set_physical();
+    bool has_record = representatives.next() == store::kOk;
+    representatives.rec<tables::Representative>() = run.CFGCOM;
+    int code = has_record ? representatives.update() : representatives.add();
+    if (code == store::kOk) return true;
+    RecordErrorBox(run, code, "ao gravar configuração.");
+    run.FALHA = 1;
+    return false;
+}
+
+// The installation's user name follows the representative's name at the head office.
+bool StoreUserName(RunContext& run) {
+    store::Table& settings = run.table(tables::kVestocfg);
+    settings.set_physical();
+    int code = settings.next();
+    if (code == store::kOk) {
+        settings.rec<tables::Settings>().NOME_USUARIO = run.CFGCOM.NOME.raw();
+        code = settings.update();
+    }
+    if (code == store::kOk) {
+        run.settings.NOME_USUARIO = run.CFGCOM.NOME.raw();
+        return true;
+    }
+    RecordErrorBox(run, code, "ao gravar vestocfg.");
+    run.FALHA = 1;
+    return false;
+}
+
+// The packages on the server for this installation, sorted by name: "NN*.adm" of this representative but
+// its configuration file (NN_config.adm), and, at an installation point, only those with its letter in
+// the third place ("07B_20081015_143005.adm" for point B).
+std::vector<std::string> ListPackages(RunContext& run) {
+    const std::string_view point = run.settings.PONTO_INSTALACAO.view();
+    std::vector<std::string> packages;
+    for (std::string& name : ListServerFiles(run, TwoDigits(run.settings.ID_REPRESENTANTE) + "*.adm")) {
+        if (name.size() >= 3 && name.substr(3, 6) == "config") continue;
+        if (!point.empty() && (name.size() < 3 || name[2] != point[0])) continue;
+        packages.push_back(std::move(name));
+    }
+    return packages; // ListServerFiles sorts
+}
+
+// A package that cannot be loaded is kept in bkp/ before its server copy goes.
+PackageOutcome Reject(RunContext& run, const std::string& name) {
+    run.FALHA = 1;
+    DeletePackageItems(false);
+    return KeepRejectedPackage(run, name) ? PackageOutcome::Kept : PackageOutcome::NotKept;
+}
+
+// Writes what the buffered tables collected.
+void FlushAll(RunContext& run, const std::vector<store::Table*>& tables) {
+    for (store::Table* table : tables)
+        FlushBuffered(run, *table);
+}
+
+// Loads the exchange tables of a package into the local tables, in a fixed order: the deletion registry
+// first, then every table, the clients with their partners, the receivables and the order consultations.
+void LoadPackage(RunContext& run, ReceivedTables& received) {
+    // One transaction per table for the whole load (the sales applications wait meanwhile); should one
+    // not begin, its records are written one by one.
+    const std::vector<store::Table*> buffered = {&run.table(tables::kClientes), &run.table(tables::kSocios),
+                                                 &run.table(tables::kVendedor), &run.table(tables::kProduto),
+                                                 &run.table(tables::kFormapag), &run.table(tables::kMunicip),
+                                                 &run.table(tables::kEmpresa)};
+    for (store::Table* table : buffered)
+        table->begin_buffered();
+
+    LoadDeletions(run, received.deletions);
+    LoadProducts(run, received.products);
+    LoadAccessories(run);
+    LoadPaymentForms(run, received.payment_forms);
+    LoadMunicipalities(run, received.municipalities);
+    LoadCompanies(run, received.companies);
+    LoadSellers(run, received.sellers);
+    LoadClients(run, received.clients, received.partners);
+    ImportReceivables(run);
+    ImportOrderConsultations(run, received.consult_orders, received.consult_items);
+
+    FlushAll(run, buffered);
+}
+
+// Unpacks the package tmp/NAME and loads it. Every item is taken out, even after one failed; a package
+// that lacks one, or that holds a file which is no table of its layout, loads nothing.
+PackageOutcome ImportAdminPackage(RunContext& run, const std::string& name) {
+    Show(run, "Descompactando o arquivo " + name + "...");
+    DeletePackageItems(false);
+    const std::string package = TmpPath(name);
+    bool unpacked = true;
+    for (std::string_view item : kPackageItems)
+        unpacked = UnpackArchive(run.ui, std::string(item), package, false) && unpacked;
+    if (!unpacked) return Reject(run, name);
+    {
+        ReceivedTables received;
+        if (!received.open(run)) {
+            received.close();
+            return Reject(run, name);
+        }
+        LoadPackage(run, received);
+    } // the exchange tables close here, before their files go
+    // The received data does not outlive its load in tmp/, where the send flow builds its own tables.
+    DeletePackageItems(true);
+    return PackageOutcome::Loaded;
+}
+
+} // namespace
+
+void ReceiveAdminPackages(RunContext& run) {
+    SetAction(run, "Recebendo e atualizando arquivos...");
+    Show(run, "Atualizando arquivo de configuração...");
+    if (!StoreConfiguration(run)) return;
+    if (!StoreUserName(run)) return;
+
+    Show(run, "Recebendo lista de arquivos...");
+    const std::vector<std::string> packages = ListPackages(run);
+    if (packages.empty()) {
+        Show(run, "Não há arquivo para ser recebido.");
+        return;
+    }
+    for (const std::string& name : packages) {
+        if (!ReceiveServerFile(run, name)) return;
+        PackageOutcome outcome = ImportAdminPackage(run, name);
+        DeleteLocalFile(TmpPath(name));
+        // A package that is neither loaded nor kept in bkp/ stays on the server for a later run.
+        if (outcome == PackageOutcome::NotKept) continue;
+        if (!DeleteServerFile(run, name)) return;
+    }
+}
 
 } // namespace orvan

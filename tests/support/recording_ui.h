@@ -28,6 +28,8 @@ public:
     std::deque<BoxAnswer> answers;
     std::vector<std::string> captions;     // progress window captions, in order
     std::function<void()> on_config_window; // what "the user" does in the configuration window
+    // Called with each history line as it is shown, so a test can act at a given step of a flow.
+    std::function<void(const std::string&)> on_history;
     int config_windows = 0;                 // how often the configuration window was opened
     int beeps = 0;
     std::vector<std::string> wait_windows;     // titles of the wait windows shown
@@ -53,6 +55,7 @@ public:
     void add_history(std::string_view line) override {
         history.emplace_back(line);
         timeline.emplace_back(line);
+        if (on_history) on_history(history.back());
     }
     void set_busy(bool busy) override { busy_depth += busy ? 1 : -1; }
     void beep() override { ++beeps; }
