@@ -3,6 +3,7 @@
 #include "communication.h"
 #include "ftp_test_server.h"
 #include "recording_ui.h"
+#include "run_tables.h"
 #include "settings_record.h"
 #include "startup.h"
 #include "table.h"
@@ -52,10 +53,13 @@ protected:
         table.close();
     }
 
-    // Runs once, as the progress window does, and returns the run context's incomplete flag.
+    // Runs once, as the progress window does (the local tables open first), and returns the run context's
+    // incomplete flag.
     bool RunOnce() {
         RunOptions options;
-        RunContext ctx(ui, options);
+        RunTables tables;
+        EXPECT_TRUE(tables.open(ui));
+        RunContext ctx(ui, options, &tables);
         RunCommunication(ctx);
         EXPECT_EQ(ctx.session, nullptr) << "CloseInternet ran";
         EXPECT_EQ(ctx.connection, nullptr);
@@ -93,15 +97,19 @@ protected:
 TEST_F(Run, HeadOfficeCompletesWithEveryLineInOrder) {
     Configure(0, true, "pxlvoqremta");
     EXPECT_FALSE(RunOnce());
+    // No representative uploaded anything, and "Só Receber / Não Transmitir" (marked at each start) keeps the
+    // send from sending.
     EXPECT_EQ(ui.history, Join({Opening(),
                                 {"Verificando senha do usuário...", "Senha do usuário é valida.",
-                                 "Pronto para receber e transmitir arquivos..."},
+                                 "Pronto para receber e transmitir arquivos...",
+                                 "Recebendo lista de arquivos...", "Não há arquivo para ser recebido."},
                                 Closing()}));
     EXPECT_EQ(Boxes(), Lines{"Aviso: Comunicação concluída com sucesso."});
     EXPECT_EQ(ui.boxes[0].icon, BoxIcon::Exclamation);
     EXPECT_EQ(ui.captions, Lines{"Conectado a " + Server()});
     EXPECT_EQ(ui.actions, (Lines{"Preparando comunicação...", "Iniciando serviços da internet...",
-                                 "Autenticando usuário...", "Finalizando serviços da internet..."}));
+                                 "Autenticando usuário...", "Recebendo e atualizando arquivos...",
+                                 "Finalizando serviços da internet..."}));
 }
 
 TEST_F(Run, HeadOfficePasswordIsExactAndCaseSensitive) {
@@ -112,6 +120,8 @@ TEST_F(Run, HeadOfficePasswordIsExactAndCaseSensitive) {
     EXPECT_EQ(ui.boxes[0].icon, BoxIcon::Stop);
 }
 
+// A representative's completed run receives (no package waits for it here) and then sends its package,
+// empty as nothing was typed, named after the representative and the moment.
 TEST_F(Run, RepresentativeChecksThePublishedPasswordAndDeletesTheDownloadedFile) {
     struct Case {
         const char* published; // null: NN_config.adm with no record
@@ -121,11 +131,30 @@ TEST_F(Run, RepresentativeChecksThePublishedPasswordAndDeletesTheDownloadedFile)
         ui = RecordingUi();
         Configure(7, false, "senha");
         Publish("07_config.adm", c.published);
+        std::filesystem::remove_all("bkp");
+        std::filesystem::create_directory("bkp");
         EXPECT_EQ(RunOnce(), !c.completes) << (c.published ? c.published : "(no record)");
         Lines middle = {"Recebendo arquivo 07_config.adm para " + Server() + "...",
                         "Arquivo de configurações recebido com sucesso."};
-        if (c.completes)
-            middle.insert(middle.end(), {"Senha do usuário é valida.", "Pronto para receber e transmitir arquivos..."});
+        Lines kept;
+        for (const auto& entry : std::filesystem::directory_iterator("bkp"))
+            kept.push_back(entry.path().filename());
+        if (c.completes) {
+            ASSERT_EQ(kept.size(), 1u);
+            const std::string& package = kept[0];
+            EXPECT_TRUE(package.starts_with("07_") && package.ends_with(".usr") && package.size() == 22)
+                << package;
+            EXPECT_TRUE(std::filesystem::exists(server.home() / "vesto" / package));
+            middle.insert(middle.end(),
+                          {"Senha do usuário é valida.", "Pronto para receber e transmitir arquivos...",
+                           "Atualizando arquivo de configuração...", "Recebendo lista de arquivos...",
+                           "Não há arquivo para ser recebido.", "Preparando arquivo de clientes...",
+                           "Preparando arquivo de pedidos...", "Compactando arquivos para transmissão...",
+                           "Transferindo arquivo " + package + " para " + Server() + "...",
+                           "Confirmando dados transmitidos..."});
+        } else {
+            EXPECT_EQ(kept, Lines{}) << "nothing sent";
+        }
         EXPECT_EQ(ui.history, Join({Opening(), middle, Closing()}));
         EXPECT_EQ(Boxes(), Lines{c.completes ? "Aviso: Comunicação concluída com sucesso."
                                              : "Erro: Senha do usuário inválida."});
