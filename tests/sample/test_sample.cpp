@@ -222,9 +222,9 @@ TEST_F(Network, TablesAgreeWithEachOther) {
     std::set<std::string> deleted;
     for (const Deletion& d : ReadRecords<Deletion>(kRex, Dados("rex.tps"))) {
         deleted.insert(d.TABELA.str());
+        EXPECT_EQ(d.SIT_ATUAL, 1) << d.TABELA.str();
         if (d.TABELA == "produto" || d.TABELA == "cliente") {
             EXPECT_FALSE((d.TABELA == "produto" ? products : clients).count(d.ID_REGISTRO)) << d.TABELA.str();
-            EXPECT_EQ(d.SIT_ATUAL, 1);
         }
     }
     EXPECT_TRUE(deleted.count("produto") && deleted.count("cliente"));

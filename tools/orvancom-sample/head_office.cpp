@@ -157,19 +157,19 @@ bool WriteSupervisorLinks(const NetworkPlan& plan, const fs::path& head_office, 
     return writer.finish(report.error);
 }
 
-// Deletions waiting to be sent (SIT_ATUAL 1) of records that no installation has, and one sent long ago.
+// Deletions waiting to be sent (SIT_ATUAL 1), of records that no installation has. (An entry that was sent
+// is removed by the send's confirmation, so none with SIT_ATUAL 0 is kept.)
 bool WriteDeletions(const NetworkPlan& plan, const fs::path& head_office, NetworkReport& report) {
     struct Entry {
         const char* table;
         int id;
-        int status;
     };
     const Entry entries[] = {
-        {"produto", plan.products + 500, 1},
-        {"cliente", plan.clients + 1000, 1},
-        {"vendedor", 9001, 1},
-        {"formapag", 99, 1},
-        {"municip", 9999, 0},
+        {"produto", plan.products + 500},
+        {"cliente", plan.clients + 1000},
+        {"vendedor", 9001},
+        {"formapag", 99},
+        {"municip", 9999},
     };
     TableWriter writer(kRex, head_office / "dados/rex.tps");
     if (!writer.create(report.error)) return false;
@@ -177,7 +177,7 @@ bool WriteDeletions(const NetworkPlan& plan, const fs::path& head_office, Networ
         Deletion& d = writer.fresh<Deletion>();
         d.TABELA = entry.table;
         d.ID_REGISTRO = entry.id;
-        d.SIT_ATUAL = static_cast<uint8_t>(entry.status);
+        d.SIT_ATUAL = 1;
         if (!writer.add(report.error)) return false;
     }
     report.table_counts.push_back({"dados/rex.tps", writer.added()});
