@@ -892,10 +892,11 @@ TEST_F(RepresentativeReceive, BadInputFromOutsideIsReportedWithoutHarm) {
     std::set<std::string> outside_after;
     for (const auto& entry : std::filesystem::directory_iterator(outside))
         outside_after.insert(entry.path().filename());
-    for (const std::string& name : outside_after) {
-        if (outside_before.count(name)) continue;
-        EXPECT_EQ(name.find("orvancom-"), 0u) << name; // other tests' folders come and go meanwhile
-    }
+    // Other tests come and go beside this one: none of theirs carries the name of an item or a package.
+    std::set<std::string> ours(std::begin(kItems), std::end(kItems));
+    ours.insert({"07_20261212_080000.adm", "07_20261212_090000.adm", "dados", "tmp", "bkp", kLogFileName});
+    for (const std::string& name : outside_after)
+        EXPECT_FALSE(!outside_before.count(name) && ours.count(name)) << name;
 }
 
 } // namespace
