@@ -103,7 +103,7 @@ TEST(Sample, DocumentCheckDigits) {
         EXPECT_EQ(c.cnpj ? sample::ValidCnpj(c.text) : sample::ValidCpf(c.text), c.valid) << c.text;
 }
 
-class Network : public ::testing::Test {
+class SampleNetwork : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(sample::BuildNetwork(SampleOptions(dir), report)) << report.error; }
 
@@ -114,7 +114,7 @@ class Network : public ::testing::Test {
     sample::NetworkReport report;
 };
 
-TEST_F(Network, EveryDocumentIsValidAndEveryClientsUnique) {
+TEST_F(SampleNetwork, EveryDocumentIsValidAndEveryClientsUnique) {
     std::set<std::string> documents;
     auto clients = ReadRows<Client>(kClientes, Dados("clientes.tps"));
     ASSERT_EQ(clients.size(), 200u);
@@ -139,7 +139,7 @@ TEST_F(Network, EveryDocumentIsValidAndEveryClientsUnique) {
         EXPECT_TRUE(sample::ValidCnpj(c.CNPJ.view())) << c.CNPJ.str();
 }
 
-TEST_F(Network, HeadOfficeAndInstallationsAreConfiguredAlike) {
+TEST_F(SampleNetwork, HeadOfficeAndInstallationsAreConfiguredAlike) {
     Settings head = ReadRecords<Settings>(kVestocfg, Dados("vestocfg.tps")).at(0);
     EXPECT_EQ(head.ADMINISTRADOR, 1);
     EXPECT_EQ(head.SENHA_USUARIO.str(), "pxlvoqremta");
@@ -185,7 +185,7 @@ TEST_F(Network, HeadOfficeAndInstallationsAreConfiguredAlike) {
     EXPECT_FALSE(fs::exists(dir / "rep03"));
 }
 
-TEST_F(Network, TablesAgreeWithEachOther) {
+TEST_F(SampleNetwork, TablesAgreeWithEachOther) {
     std::map<int, int> seller_rep;
     for (const Seller& s : ReadRecords<Seller>(kVendedor, Dados("vendedor.tps"))) {
         seller_rep[s.ID] = s.ID_REPRESENTANTE;
@@ -264,7 +264,7 @@ TEST_F(Network, TablesAgreeWithEachOther) {
     EXPECT_EQ(portfolios, 4);
 }
 
-TEST_F(Network, TextsAreWindows1252WithAccents) {
+TEST_F(SampleNetwork, TextsAreWindows1252WithAccents) {
     Municipality sao_paulo{};
     for (const Municipality& m : ReadRecords<Municipality>(kMunicip, Dados("municip.tps")))
         if (m.CODIGO == 3550308) sao_paulo = m;
@@ -273,10 +273,10 @@ TEST_F(Network, TextsAreWindows1252WithAccents) {
 }
 
 // Sales at the two installations of representative 1, typed twice at A.
-class Sales : public Network {
+class SampleSales : public SampleNetwork {
   protected:
     void SetUp() override {
-        Network::SetUp();
+        SampleNetwork::SetUp();
         for (const char* point : {"rep01A", "rep01B"})
             GivePackage(dir / "matriz", dir / point, 1);
     }
@@ -289,7 +289,7 @@ class Sales : public Network {
     }
 };
 
-TEST_F(Sales, OrderNumbersAreUniqueAcrossInstallationsAndOrdersWellFormed) {
+TEST_F(SampleSales, OrderNumbersAreUniqueAcrossInstallationsAndOrdersWellFormed) {
     sample::SalesReport a = Add("rep01A", 12, 4);
     sample::SalesReport b = Add("rep01B", 12, 4);
     sample::SalesReport a2 = Add("rep01A", 3, 0);
