@@ -301,7 +301,7 @@ TEST_F(HeadOfficeReceive, AnOrderNumberAlreadyPresentAddsNothing) {
     EXPECT_NE(log.find("Pedido # 701 recebido pela comunicação"), std::string::npos);
 }
 
-// Clients that a representative created (ids above 900000): matched by CNPJ/CPF with a head-office client,
+// Clients that a representative created (ids from 900000 on, its first being 900000 itself): matched by CNPJ/CPF with a head-office client,
 // which is marked changed; without CNPJ/CPF or not in the package, the order has no client; otherwise added
 // from 900001 on (the head office's highest id being 1500) with its partners and memos. A second order of a
 // client added so finds it by its CNPJ like any head-office client, and marks it changed too.
@@ -313,9 +313,10 @@ TEST_F(HeadOfficeReceive, RepresentativeClientsAreMatchedByCnpjOrAddedFrom900001
     p.clients = {{900004, "11.111.111/0001-11", {"Sócio da matriz"}},
                  {900005, "", {"Sem CNPJ"}},
                  {900006, "22.222.222/0001-22", {"Ana", "Bruno"}},
-                 {900007, "333.333.333-33", {}}};
+                 {900007, "333.333.333-33", {}},
+                 {900000, "44.444.444/0001-44", {}}};
     p.orders = {{1, 801, 900004, {}}, {2, 802, 900005, {}}, {3, 803, 900006, {}}, {4, 804, 900007, {}},
-                {5, 805, 900006, {}}, {6, 806, 120, {}},    {7, 807, 900099, {}}};
+                {5, 805, 900006, {}}, {6, 806, 120, {}},    {7, 807, 900099, {}}, {8, 808, 900000, {}}};
     Upload("05_20261212_080000.usr", p);
 
     ReceiveUserPackages(*run);
@@ -328,7 +329,8 @@ TEST_F(HeadOfficeReceive, RepresentativeClientsAreMatchedByCnpjOrAddedFrom900001
         client_of[numer] = order.client;
     EXPECT_EQ(client_of,
               (std::map<int32_t, int32_t>{
-                  {801, 1500}, {802, 0}, {803, 900001}, {804, 900002}, {805, 900001}, {806, 120}, {807, 0}}));
+                  {801, 1500}, {802, 0}, {803, 900001}, {804, 900002}, {805, 900001}, {806, 120}, {807, 0},
+                  {808, 900003}}));
 
     std::map<int32_t, std::pair<std::string, int>> clients; // id: CNPJ/CPF, SIT_ATUAL
     store::Table& local = run->table(tables::kClientes);
@@ -337,7 +339,8 @@ TEST_F(HeadOfficeReceive, RepresentativeClientsAreMatchedByCnpjOrAddedFrom900001
     EXPECT_EQ(clients, (std::map<int32_t, std::pair<std::string, int>>{{17, {"", 0}},
                                                                        {1500, {"11.111.111/0001-11", 1}},
                                                                        {900001, {"22.222.222/0001-22", 1}},
-                                                                       {900002, {"333.333.333-33", 0}}}));
+                                                                       {900002, {"333.333.333-33", 0}},
+                                                                       {900003, {"44.444.444/0001-44", 0}}}));
     local.clear();
     local.rec<Client>().ID = 900001;
     ASSERT_EQ(local.get(Client::KEYID), 0);
