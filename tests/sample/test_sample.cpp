@@ -210,7 +210,7 @@ TEST_F(SampleNetwork, TablesAgreeWithEachOther) {
     for (const Client& c : ReadRecords<Client>(kClientes, Dados("clientes.tps"))) {
         clients.insert(c.ID);
         EXPECT_TRUE(seller_rep.count(c.VENDE)) << "client " << c.ID << " of seller " << c.VENDE;
-        EXPECT_EQ(c.SIT_ATUAL, 1);
+        EXPECT_EQ(c.SIT_ATUAL, c.ID % 10 == 7 ? 0 : 1) << "client " << c.ID;
     }
     for (const Product& p : ReadRecords<Product>(kProduto, Dados("produto.tps"))) {
         products.insert(p.ID);

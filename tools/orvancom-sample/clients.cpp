@@ -191,6 +191,10 @@ bool WriteClients(const NetworkPlan& plan, const std::filesystem::path& head_off
         Client& c = clients.fresh<Client>();
         FillClient(c, memos, id, plan.client_seller[static_cast<size_t>(id - 1)],
                    NewDocument(random, documents), plan.today, random);
+        // One client in ten carries no change (SIT_ATUAL 0), so a first send leaves it out: an installation
+        // meets it only when its representative types it anew, and the head office, knowing its CNPJ/CPF,
+        // marks it to be sent and moves the representative's copy to the head office's id.
+        if (id % 10 == kUnchangedClientEvery) c.SIT_ATUAL = 0;
         for (size_t m = 0; m < memos.size(); ++m)
             clients.memo(m) = memos[m];
         int count = PartnerCount(c, random);

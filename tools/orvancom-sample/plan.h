@@ -26,6 +26,9 @@ inline int SellerId(int representative, int k) {
     return representative * 10 + k;
 }
 
+// Head-office clients whose id ends in this digit carry no change to send (SIT_ATUAL 0).
+inline constexpr int kUnchangedClientEvery = 7;
+
 // Bank carriers (portador.tps ids) and portfolios (auxiliar.tps TIPO "CAR" codes) the receivables use.
 inline constexpr int kCarriers = 6;
 inline constexpr int kPortfolios = 4;

@@ -177,6 +177,7 @@ bool ReadStock(SalesTables& t, int representative, Stock& stock, std::string& er
 struct HeadOfficeClients {
     bool read = false;
     std::vector<std::pair<int, std::string>> missing; // id, document
+    std::set<std::string> documents;                  // every CNPJ/CPF of the head office's clients
     store::Table table{kClientes};
 };
 
@@ -191,11 +192,17 @@ bool ReadHeadOfficeClients(const fs::path& folder, const Stock& stock, HeadOffic
         return false;
     }
     head_office.read = true;
+    // Clients of this representative's sellers come first: the head office sends those to this
+    // installation once it has matched them, which moves the typed copy to the head office's id.
+    std::vector<std::pair<int, std::string>> others;
     for (head_office.table.set_physical(); head_office.table.next() == 0;) {
         const Client& c = head_office.table.rec<Client>();
-        if (c.ID < kFirstNewClient && !c.CGCPF.blank() && !stock.documents.count(c.CGCPF.str()))
-            head_office.missing.push_back({c.ID, c.CGCPF.str()});
+        if (!c.CGCPF.blank()) head_office.documents.insert(c.CGCPF.str());
+        if (c.ID >= kFirstNewClient || c.CGCPF.blank() || stock.documents.count(c.CGCPF.str())) continue;
+        bool own = std::find(stock.sellers.begin(), stock.sellers.end(), int32_t(c.VENDE)) != stock.sellers.end();
+        (own ? head_office.missing : others).push_back({c.ID, c.CGCPF.str()});
     }
+    if (head_office.missing.empty()) head_office.missing = std::move(others);
     return true;
 }
 
@@ -206,8 +213,7 @@ bool AddNewClients(const SalesOptions& o, SalesTables& t, Stock& stock, HeadOffi
     size_t matches = o.new_clients >= 2 ? std::max(1, o.new_clients / 3) : 0;
     matches = std::min(matches, head_office.missing.size());
     std::set<std::string> taken = stock.documents;
-    for (const auto& [id, document] : head_office.missing)
-        taken.insert(document);
+    taken.insert(head_office.documents.begin(), head_office.documents.end());
     ClientMemos memos;
     for (int i = 0; i < o.new_clients; ++i) {
         NewClient made;
