@@ -6,6 +6,7 @@
 #include "run_lock.h"
 #include "run_tables.h"
 #include "log.h"
+#include "run_status.h"
 #include "file_errors.h"
 #include "settings_record.h"
 #include "table.h"
@@ -127,6 +128,26 @@ void RunCommunication(RunContext& ctx) {
     CloseInternet(ctx);
     ctx.incomplete = false;
     ctx.ui.message_box("Aviso", "Comunicação concluída com sucesso.", BoxIcon::Exclamation, BoxButtons::Ok);
+}
+
+void CloseInternet(RunContext& ctx) {
+    SetAction(ctx, "Finalizando serviços da internet...");
+    if (ctx.connection) {
+        AddHistory(ctx, "Desconectando de " + ctx.server + "...");
+        if (CloseFtpConnection(ctx.connection))
+            AddHistory(ctx, "Desconectado com sucesso de " + ctx.server + ".");
+        else
+            ShowError(ctx.ui, "Erro ao desconectar de " + ctx.server);
+        ctx.connection = nullptr;
+    }
+    if (ctx.session) {
+        AddHistory(ctx, "Finalizando funções da internet...");
+        if (CloseFtpSession(ctx.session))
+            AddHistory(ctx, "Funções da internet finalizadas com sucesso.");
+        else
+            ShowError(ctx.ui, "Erro ao finalizar funções da internet.");
+        ctx.session = nullptr;
+    }
 }
 
 bool RunProgress(UserInterface& ui, const RunOptions& options) {

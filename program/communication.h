@@ -14,6 +14,10 @@ inline constexpr const char* kHeadOfficePassword = "pxlvoqremta";
 // context's incomplete flag: clear only when every step succeeded.
 void RunCommunication(RunContext& ctx);
 
+// Closes the run's FTP connection and internet session, whichever are open, with their history lines;
+// a failure to close is shown and the handle is dropped all the same. Safe to call in any state.
+void CloseInternet(RunContext& ctx);
+
 // What the progress window does, for a front end without one: takes the installation's run lock (a second
 // run is refused with a box), opens the local tables, runs RunCommunication on a fresh run context and
 // releases the tables and the lock. True when the run completed.

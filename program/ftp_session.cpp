@@ -416,24 +416,4 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
     return p == pattern.size();
 }
 
-void CloseInternet(RunContext& ctx) {
-    SetAction(ctx, "Finalizando serviços da internet...");
-    if (ctx.connection) {
-        AddHistory(ctx, "Desconectando de " + ctx.server + "...");
-        if (CloseFtpConnection(ctx.connection))
-            AddHistory(ctx, "Desconectado com sucesso de " + ctx.server + ".");
-        else
-            ShowError(ctx.ui, "Erro ao desconectar de " + ctx.server);
-        ctx.connection = nullptr;
-    }
-    if (ctx.session) {
-        AddHistory(ctx, "Finalizando funções da internet...");
-        if (CloseFtpSession(ctx.session))
-            AddHistory(ctx, "Funções da internet finalizadas com sucesso.");
-        else
-            ShowError(ctx.ui, "Erro ao finalizar funções da internet.");
-        ctx.session = nullptr;
-    }
-}
-
 } // namespace orvan

@@ -15,7 +15,6 @@
 // (CURLcode) of the failed operation. Calls that succeed leave it alone.
 #pragma once
 
-#include "run_context.h"
 #include "user_interface.h"
 
 #include <chrono>
@@ -25,6 +24,10 @@
 #include <vector>
 
 namespace orvan {
+
+// The session's handles, defined by the client; null means closed.
+struct FtpSession;
+struct FtpConnection;
 
 // Session and connection: opening, the data folder, closing.
 
@@ -83,9 +86,5 @@ uint32_t FtpLastError();
 
 // Whether `name` matches the wildcard `pattern` ("*" and "?"), case-sensitive.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);
-
-// Closes the run's FTP connection and internet session, whichever are open, with their history lines;
-// a failure to close is shown and the handle is dropped all the same. Safe to call in any state.
-void CloseInternet(RunContext& ctx);
 
 } // namespace orvan

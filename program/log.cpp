@@ -87,21 +87,6 @@ void WriteLog(UserInterface& ui, std::string_view text) {
     ::close(fd);
 }
 
-void ShowStatus(RunContext& ctx) {
-    ctx.ui.add_history(CutText(ctx.history, 80));
-    ctx.ui.process_events();
-}
-
-void SetAction(RunContext& ctx, std::string_view text) {
-    ctx.ACAO = CutText(text, 40);
-    ctx.ui.set_action(ctx.ACAO);
-}
-
-void AddHistory(RunContext& ctx, std::string_view text) {
-    ctx.history = text;
-    ShowStatus(ctx);
-}
-
 void ShowError(UserInterface& ui, std::string_view text) {
     ui.message_box("Erro", text, BoxIcon::Stop, BoxButtons::Ok);
 }

@@ -1,8 +1,7 @@
-// Status and log: the progress window's action line and history list, the log file orvancom.log, and
-// the message boxes with which the core reports errors and notices.
+// The log file orvancom.log and the message boxes with which the core reports errors and notices. The run's
+// action line and history list are run_status.h's.
 #pragma once
 
-#include "run_context.h"
 #include "user_interface.h"
 
 #include <string_view>
@@ -17,16 +16,6 @@ inline constexpr const char* kLogFileName = "orvancom.log";
 // locked against other writers meanwhile; when it cannot be opened the user is told
 // "Erro (n) ao abrir arquivo de log." and the line is lost.
 void WriteLog(UserInterface& ui, std::string_view text);
-
-// Appends the run context's history buffer to the history list (cut to 80 characters), makes it the
-// visible line and lets the windows catch up.
-void ShowStatus(RunContext& ctx);
-
-// Sets the action line (cut to 40 characters); the next ShowStatus shows it.
-void SetAction(RunContext& ctx, std::string_view text);
-
-// Stores the text in the history buffer and shows it (ShowStatus).
-void AddHistory(RunContext& ctx, std::string_view text);
 
 // A modal box with an OK button: "Erro" with the stop icon, or "Aviso" with the exclamation icon.
 void ShowError(UserInterface& ui, std::string_view text);

@@ -13,7 +13,7 @@
 #include "flows.h"
 
 #include "archive_calls.h"
-#include "log.h"
+#include "run_status.h"
 #include "steps.h"
 #include "tables.h"
 

@@ -6,7 +6,7 @@
 
 #include "archive_calls.h"
 #include "head_office_send.h"
-#include "log.h"
+#include "run_status.h"
 #include "steps.h"
 #include "tables.h"
 #include "text.h"

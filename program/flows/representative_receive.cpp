@@ -6,7 +6,7 @@
 #include "steps.h"
 
 #include "archive_calls.h"
-#include "log.h"
+#include "run_status.h"
 #include "text.h"
 
 #include <string>

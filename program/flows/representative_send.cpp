@@ -4,7 +4,7 @@
 #include "flows.h"
 
 #include "archive_calls.h"
-#include "log.h"
+#include "run_status.h"
 #include "steps.h"
 #include "tables.h"
 

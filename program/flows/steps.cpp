@@ -4,6 +4,7 @@
 #include "file_errors.h"
 #include "ftp_session.h"
 #include "log.h"
+#include "run_status.h"
 #include "schema.h"
 #include "text.h"
 
