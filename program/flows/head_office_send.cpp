@@ -67,7 +67,9 @@ bool SendMarkedRecords(RunContext& run, store::Table& local, const MarkedTable& 
         local.begin_buffered();
     }
     local.set_physical();
+    uint64_t done = 0;
     while (local.next() == store::kOk) {
+        ShowRecordProgress(run, ++done);
         R& record = local.rec<R>();
         if (record.SIT_ATUAL == 0 && !all) continue;
         record.SIT_ATUAL = kSent;

@@ -161,7 +161,9 @@ bool WriteClients(RunContext& run) {
     store::Table& clients = run.table(kClientes);
     store::Table& sellers = run.table(kVendedor);
     clients.set_physical();
+    uint64_t done = 0;
     while (clients.next() == store::kOk) {
+        ShowRecordProgress(run, ++done);
         Client& client = clients.rec<Client>();
         if (client.ID > kLastHeadOfficeClient || !ClientOfRepresentative(sellers, client, rep_id)) continue;
         if (client.SIT_ATUAL == 0 && !run.options.TODOS_CLIENTES) continue;
