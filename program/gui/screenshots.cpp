@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -29,9 +30,9 @@
 
 namespace {
 
-// Saves the window's picture under a drawn title bar with its icon and caption (the virtual screen has no
-// window manager to draw one).
-void Save(QWidget& window, const QString& file) {
+// The window's picture under a drawn title bar with its icon and caption (the virtual screen has no window
+// manager to draw one).
+QPixmap Framed(QWidget& window) {
     window.show();
     QApplication::processEvents();
     QPixmap contents = window.grab();
@@ -45,17 +46,21 @@ void Save(QWidget& window, const QString& file) {
     painter.drawText(QRect(26, 0, picture.width() - 30, bar), Qt::AlignVCenter | Qt::AlignLeft, window.windowTitle());
     painter.drawPixmap(0, bar, contents);
     painter.end();
-    if (!picture.save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    return picture;
 }
 
-// The window's picture with another picture drawn over its middle, framed.
-QPixmap Composed(const QPixmap& window, const QPixmap& top) {
-    QPixmap picture = window;
+void Save(QWidget& window, const QString& file) {
+    if (!Framed(window).save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+}
+
+// Two pictures one above the other on a plain background: a window and the box it showed.
+QPixmap Stacked(const QPixmap& window, const QPixmap& box) {
+    const int gap = 12;
+    QPixmap picture(std::max(window.width(), box.width()) + 2 * gap, window.height() + box.height() + 3 * gap);
+    picture.fill(QColor(0x5a, 0x6e, 0x82));
     QPainter painter(&picture);
-    int x = (picture.width() - top.width()) / 2, y = (picture.height() - top.height()) / 2;
-    painter.drawPixmap(x, y, top);
-    painter.setPen(Qt::black);
-    painter.drawRect(x, y, top.width() - 1, top.height() - 1);
+    painter.drawPixmap(gap, gap, window);
+    painter.drawPixmap(gap + (window.width() - box.width()) / 2, window.height() + 2 * gap, box);
     return picture;
 }
 
@@ -73,8 +78,8 @@ public:
         QTimer::singleShot(300, [this, front] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
-            last_box = box->grab();
-            last_front = front ? front->grab() : QPixmap();
+            last_box = Framed(*box);
+            last_front = front ? Framed(*front) : QPixmap();
             box->defaultButton() ? box->defaultButton()->click() : box->buttons().first()->click();
         });
         return QtUserInterface::message_box(caption, text, icon, buttons);
@@ -105,7 +110,7 @@ int RealRun(const QDir& out, const char* folder, const QString& name, bool send)
         window.okButton->click();
         completed = window.result() == QDialog::Accepted;
         if (!ui.last_box.isNull())
-            picture = Composed(completed && !ui.last_front.isNull() ? ui.last_front : window.grab(), ui.last_box);
+            picture = Stacked(completed && !ui.last_front.isNull() ? ui.last_front : Framed(window), ui.last_box);
         window.close();
     });
     window.exec();
