@@ -32,11 +32,6 @@ using tables::Order;
 using tables::OrderItem;
 using tables::Partner;
 
-// Client ids from this one on were given on a representative machine (its first new client is 900000 and
-// its send carries every client from there); the head office gives such a client an id of its own, never
-// below 900001, so the order of a representative's client 900000 is matched like any other.
-constexpr int32_t kRepresentativeClientIds = 900000;
-constexpr int32_t kFirstHeadOfficeIdForRepresentativeClient = 900001;
 
 // The exchange tables of one package and the local tables it is imported into.
 struct Import {
@@ -139,7 +134,7 @@ int32_t ImportRepresentativeClient(Import& in) {
         LastId(in.clients, Client::KEYID, [](Table& t) -> int32_t { return t.rec<Client>().ID; });
     std::optional<int32_t> new_id;
     if (highest)
-        new_id = *highest < kRepresentativeClientIds ? kFirstHeadOfficeIdForRepresentativeClient
+        new_id = *highest < tables::kFirstRepresentativeClientId ? tables::kFirstHeadOfficeIdOfRepresentativeClient
                                                      : NextId(*highest);
     if (!new_id) {
         // The table cannot be read, or its highest id leaves no id after it.
@@ -266,7 +261,7 @@ bool ImportOrder(Import& in) {
     for (Table* table : {&in.partners, &in.clients, &in.accessories, &in.items, &in.orders})
         table->begin_buffered();
     const int32_t received_order_id = received.ID;
-    if (received.CLIEN >= kRepresentativeClientIds) received.CLIEN = ImportRepresentativeClient(in);
+    if (received.CLIEN >= tables::kFirstRepresentativeClientId) received.CLIEN = ImportRepresentativeClient(in);
 
     std::optional<int32_t> last =
         LastId(in.orders, Order::KEYID, [](Table& t) -> int32_t { return t.rec<Order>().ID; });

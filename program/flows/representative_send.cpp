@@ -23,9 +23,6 @@ using tables::Order;
 using tables::OrderItem;
 using tables::Partner;
 
-// Clients from this id on were created on this machine and are sent on every run until the head office
-// gives them one of its own ids.
-constexpr int32_t kFirstLocalClientId = 900000;
 
 // Order status (VDA:SITUA): finished by the sales application and waiting for transmission, and sent.
 constexpr uint8_t kOrderFinished = 2;
@@ -52,7 +49,7 @@ bool WriteClients(RunContext& run, Table& clicom, Table& soccom) {
     Table& clients = run.table(tables::kClientes);
     Table& partners = run.table(tables::kSocios);
     clients.clear();
-    clients.rec<Client>().ID = kFirstLocalClientId;
+    clients.rec<Client>().ID = tables::kFirstRepresentativeClientId;
     clients.set_key(Client::KEYID);
     while (clients.next() == store::kOk) {
         clicom.copy_record_from(clients);

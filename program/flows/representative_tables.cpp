@@ -23,7 +23,6 @@ namespace {
 using namespace tables;
 
 constexpr Byte kSent = 2;                         // SIT_ATUAL of a record in the current send
-constexpr int32_t kLastHeadOfficeClient = 900000; // ids above belong to clients a representative created
 constexpr int32_t kReceiptDays = 60;              // settled receivables and invoiced orders stay this long
 constexpr int32_t kCancelledOrderDays = 360;      // cancelled consultation orders stay this long
 constexpr Byte kCancelledOrder = 4;               // SITUACAO of a cancelled consultation order
@@ -165,7 +164,7 @@ bool WriteClients(RunContext& run) {
     while (clients.next() == store::kOk) {
         ShowRecordProgress(run, ++done);
         Client& client = clients.rec<Client>();
-        if (client.ID > kLastHeadOfficeClient || !ClientOfRepresentative(sellers, client, rep_id)) continue;
+        if (client.ID >= kFirstRepresentativeClientId || !ClientOfRepresentative(sellers, client, rep_id)) continue;
         if (client.SIT_ATUAL == 0 && !run.options.TODOS_CLIENTES) continue;
         client.SIT_ATUAL = kSent;
         clients_out.copy_record_from(clients); // with its memos

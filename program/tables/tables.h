@@ -52,6 +52,12 @@ inline constexpr TableDef kVdacom{"vdacom", "VDACOM", "tmp/pedidos.sap", &Order:
 inline constexpr TableDef kVdicom{"vdicom", "VDICOM", "tmp/peditens.sap", &OrderItem::layout};
 inline constexpr TableDef kPedacom{"pedacom", "PEDACOM", "tmp/pedacess.sap", &ItemAccessory::layout};
 
+// Client ids from 900000 on were given on a representative machine: its first new client is 900000, and it
+// sends every client from there on until the head office moves it to an id of its own. The head office
+// gives such a client the next id above its highest, never below 900001, and never sends these back.
+inline constexpr int32_t kFirstRepresentativeClientId = 900000;
+inline constexpr int32_t kFirstHeadOfficeIdOfRepresentativeClient = 900001;
+
 // The fixed-width text files (text_lines.h).
 inline constexpr std::string_view kAcessoriText = "tmp/acessori.sap";
 inline constexpr std::string_view kCtrText = "tmp/ctr.sap";

@@ -24,7 +24,6 @@ using namespace tables;
 
 namespace {
 
-constexpr int kFirstNewClient = 900000; // clients made on a representative machine
 constexpr int kNumbersPerRepresentative = 1000000;
 constexpr int kNumbersPerPoint = 100000;
 
@@ -123,7 +122,7 @@ struct Stock {
     std::vector<int> sellers;        // this representative's active sellers
     std::vector<int> clients;        // every local client id
     std::set<std::string> documents; // every CNPJ/CPF in the local clients
-    int next_client = kFirstNewClient;
+    int next_client = kFirstRepresentativeClientId;
 };
 
 bool ReadStock(SalesTables& t, int representative, Stock& stock, std::string& error, const fs::path& folder) {
@@ -198,7 +197,7 @@ bool ReadHeadOfficeClients(const fs::path& folder, const Stock& stock, HeadOffic
     for (head_office.table.set_physical(); head_office.table.next() == 0;) {
         const Client& c = head_office.table.rec<Client>();
         if (!c.CGCPF.blank()) head_office.documents.insert(c.CGCPF.str());
-        if (c.ID >= kFirstNewClient || c.CGCPF.blank() || stock.documents.count(c.CGCPF.str())) continue;
+        if (c.ID >= kFirstRepresentativeClientId || c.CGCPF.blank() || stock.documents.count(c.CGCPF.str())) continue;
         bool own = std::find(stock.sellers.begin(), stock.sellers.end(), int32_t(c.VENDE)) != stock.sellers.end();
         (own ? head_office.missing : others).push_back({c.ID, c.CGCPF.str()});
     }
