@@ -26,6 +26,7 @@ struct FtpSession {
     std::string agent;                    // agent name given when opening (FTP sends none)
     FtpTimeouts timeouts;                 // how long a server may make no progress
     CURL* easy = nullptr;                 // the one easy handle: its cache keeps the control connection
+    bool passive = false;                 // active mode failed once: the data connections are ours to open
     FtpConnection* connection = nullptr;  // the open connection, null when none
 };
 
@@ -132,11 +133,12 @@ long TimeoutSeconds(std::chrono::seconds value) { return std::max(1L, static_cas
 
 // Runs one request on the session's easy handle with the connection's credentials. Every option is set
 // afresh (curl_easy_reset keeps the live connection): a direct connection, active mode on the control
-// connection's own address, binary transfers, the session's time-outs. The stall time bounds every wait on the server:
-// a reply (also the one that ends a transfer), the server connecting back for a transfer in active mode,
-// and the data, which fails once it moves under one byte a second for the stall time (libcurl takes the
-// rate over its last few seconds, so a transfer that stops dead fails a few seconds after the stall
-// time). There is no limit on a transfer's total length.
+// connection's own address unless the session turned passive, binary transfers, the session's time-outs.
+// The server connecting back for a transfer in active mode is given the accept time. The stall time bounds
+// every other wait on the server: a reply (also the one that ends a transfer), and the data, which fails
+// once it moves under one byte a second for the stall time (libcurl takes the rate over its last few
+// seconds, so a transfer that stops dead fails a few seconds after the stall time). There is no limit on a
+// transfer's total length.
 CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request& request,
                  std::string_view user = {}, std::string_view password = {}) {
     CURL* easy = session.easy;
@@ -148,7 +150,7 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_USERNAME, user_text.c_str());
     curl_easy_setopt(easy, CURLOPT_PASSWORD, password_text.c_str());
-    curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+    if (!session.passive) curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
     // Always a direct connection: an empty proxy also keeps libcurl from taking one from the environment
     // (ftp_proxy, all_proxy).
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
@@ -156,7 +158,7 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     long stall = TimeoutSeconds(session.timeouts.stall);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, TimeoutSeconds(session.timeouts.connect));
     curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
-    curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, stall * 1000);
+    curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, TimeoutSeconds(session.timeouts.accept) * 1000);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stall);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
@@ -176,6 +178,36 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, request.upload_size);
     }
     return curl_easy_perform(easy);
+}
+
+// Whether a request failed because the data connection of active mode never came about: the server
+// refused PORT and EPRT, reported that it could not connect back (425), or did not connect in time. Not
+// when any data moved: then the connection was there and failed for another reason.
+bool ActiveModeFailed(CURL* easy, CURLcode code) {
+    if (code == CURLE_OK) return false;
+    curl_off_t downloaded = 0, uploaded = 0;
+    long reply = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
+    if (downloaded > 0 || uploaded > 0) return false;
+    return code == CURLE_FTP_PORT_FAILED || code == CURLE_FTP_ACCEPT_FAILED ||
+           code == CURLE_FTP_ACCEPT_TIMEOUT || reply == 425;
+}
+
+// Runs a request that opens a data connection (listing, download, upload). When active mode fails, the
+// request is made once more in passive mode, and the session stays passive for the rest of the run. The
+// retry goes over a fresh control connection (a new easy handle; libcurl logs in again and changes to the
+// request's folder), since a server whose connection back failed may still hold the transfer it announced.
+CURLcode PerformTransfer(FtpConnection& connection, const Request& request) {
+    FtpSession& session = connection.session;
+    CURLcode code = Perform(session, &connection, request);
+    if (session.passive || !ActiveModeFailed(session.easy, code)) return code;
+    session.passive = true;
+    WriteLog(session.ui, "Modo ativo recusado pelo servidor; usando modo passivo.");
+    curl_easy_cleanup(session.easy);
+    session.easy = curl_easy_init();
+    return Perform(session, &connection, request);
 }
 
 // Sends commands after changing to the current folder. `replies` receives the server's reply lines.
@@ -295,7 +327,7 @@ std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_vie
     request.list_only = true;
     request.write = AppendToString;
     request.write_data = &listing;
-    CURLcode code = Perform(connection->session, connection, request);
+    CURLcode code = PerformTransfer(*connection, request);
     if (code != CURLE_OK) {
         Fail(code);
         return names;
@@ -337,7 +369,7 @@ bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::s
     request.url = connection->folder_url + EscapeSegment(connection->session.easy, remote);
     request.write = WriteToFile;
     request.write_data = out;
-    CURLcode code = Perform(connection->session, connection, request);
+    CURLcode code = PerformTransfer(*connection, request);
     if (std::fclose(out) != 0 && code == CURLE_OK) code = CURLE_WRITE_ERROR;
     std::error_code ec;
     if (code == CURLE_OK) {
@@ -364,7 +396,7 @@ bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string
     request.read = ReadFromFile;
     request.read_data = in;
     request.upload_size = static_cast<curl_off_t>(size);
-    CURLcode code = Perform(connection->session, connection, request);
+    CURLcode code = PerformTransfer(*connection, request);
     std::fclose(in);
     if (code != CURLE_OK) {
         // The server still answers after these: take away what it may have kept of the file. After a

@@ -6,6 +6,12 @@
 // file under its final name: a download goes to "<local>.part" and replaces the local file only when
 // complete; an upload goes to "<remote>.tmp" on the server and is renamed once complete.
 //
+// Active mode needs the server to connect back to us, which a router or firewall in front of the
+// installation often prevents. When the server refuses the PORT command, reports that it could not open
+// the data connection (425), or does not connect within FtpTimeouts::accept, the transfer is made once more
+// in passive mode (we open the data connection), orvancom.log records the switch, and the session stays
+// passive from then on.
+//
 // A server that stops answering without closing the connection never holds the run forever: connecting
 // and logging in, each reply to a command, the server opening a data connection and the data itself are
 // all given a bounded time without progress (FtpTimeouts), after which the operation fails with
@@ -36,9 +42,12 @@ struct FtpConnection;
 struct FtpTimeouts {
     // Reaching the server and logging in, from the first packet to the last reply of the login.
     std::chrono::seconds connect{30};
-    // With nothing happening: waiting for the reply to a command, waiting for the server to open a data
-    // connection, and a transfer that moves less than one byte a second over this whole time.
+    // With nothing happening: waiting for the reply to a command, opening a data connection in passive
+    // mode, and a transfer that moves less than one byte a second over this whole time.
     std::chrono::seconds stall{120};
+    // In active mode, waiting for the server to connect back for a transfer; past it the session turns
+    // passive. Short, since a server that can reach us does so at once.
+    std::chrono::seconds accept{10};
 };
 
 // Opens the internet session under an agent name. The user interface is where the session reports what

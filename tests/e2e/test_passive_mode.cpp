@@ -1,0 +1,116 @@
+// A whole exchange cycle through an FTP server that refuses active mode, as a server reached through a
+// router or one set up for passive mode only does: orvancom-cli in every installation of a sample network
+// (with the head office's database), each run turning passive at its first transfer and completing.
+#include "ftp_test_server.h"
+#include "log.h"
+#include "sample.h"
+#include "scratch_database.h"
+#include "table.h"
+#include "tables.h"
+#include "work_folder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/wait.h>
+
+namespace orvan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FtpServerOptions;
+using testing::FtpTestServer;
+using testing::ReadBytes;
+using testing::ScratchDatabase;
+using testing::WorkFolder;
+
+constexpr const char* kSwitchLine = " - Modo ativo recusado pelo servidor; usando modo passivo.\r\n";
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// Runs orvancom-cli in an installation's folder; the exit status, with what it printed when it failed.
+int Cli(const fs::path& folder, const std::string& args, std::string& output) {
+    fs::path out = folder / "cli.out";
+    std::string command = std::string(ORVANCOM_CLI) + " -C '" + folder.string() + "' " + args + " >'" +
+                          out.string() + "' 2>&1";
+    int raw = std::system(command.c_str());
+    output = ReadBytes(out);
+    fs::remove(out);
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::set<int32_t> OrderNumbers(const fs::path& installation) {
+    std::set<int32_t> numbers;
+    store::Table table(tables::kVendas);
+    table.set_name((installation / tables::kVendas.path).string());
+    if (table.open(store::AccessMode::ReadOnly) != 0) return numbers;
+    table.set_physical();
+    while (table.next() == 0) numbers.insert(table.rec<tables::Order>().NUMER);
+    table.close();
+    return numbers;
+}
+
+TEST(PassiveMode, AFullCycleThroughAServerThatRefusesActiveModeCompletes) {
+    FtpServerOptions server_options;
+    server_options.refuse_active = true;
+    FtpTestServer server(server_options);
+    ASSERT_TRUE(server.running()) << server.error();
+    fs::create_directory(server.home() / "vesto");
+    WorkFolder scratch;
+    ScratchDatabase database;
+    sample::NetworkOptions options;
+    options.folder = scratch.path() / "rede";
+    options.ftp_server = server.address();
+    options.ftp_user = "vendas";
+    options.ftp_password = "segredo";
+    options.database = database.settings();
+    options.representatives = 3;
+    options.clients = 40;
+    options.products = 20;
+    options.seed = 7;
+    sample::NetworkReport network;
+    ASSERT_TRUE(sample::BuildNetwork(options, network)) << network.error;
+
+    // The head office sends, every installation receives its package, one of them types orders and sends
+    // them, and the head office receives them.
+    std::string output;
+    ASSERT_EQ(Cli(network.head_office, "run --send", output), 0) << output;
+    for (const sample::Installation& installation : network.installations)
+        ASSERT_EQ(Cli(installation.folder, "run", output), 0) << installation.folder << "\n" << output;
+    sample::SalesOptions sales_options;
+    sales_options.folder = network.installations.front().folder;
+    sales_options.orders = 3;
+    sales_options.new_clients = 0;
+    sample::SalesReport sales;
+    ASSERT_TRUE(sample::AddSales(sales_options, sales)) << sales.error;
+    ASSERT_EQ(Cli(sales_options.folder, "run", output), 0) << output;
+    ASSERT_EQ(Cli(network.head_office, "run", output), 0) << output;
+
+    std::set<int32_t> office_orders = OrderNumbers(network.head_office);
+    for (int32_t number : sales.order_numbers) EXPECT_TRUE(office_orders.count(number)) << number;
+
+    // Every run logged the switch once, and the server saw PORT and EPRT only at each run's first transfer.
+    EXPECT_EQ(Occurrences(ReadBytes(network.head_office / kLogFileName), kSwitchLine), 2u);
+    for (const sample::Installation& installation : network.installations) {
+        size_t runs = installation.folder == sales_options.folder ? 2 : 1;
+        EXPECT_EQ(Occurrences(ReadBytes(installation.folder / kLogFileName), kSwitchLine), runs)
+            << installation.folder;
+    }
+    std::vector<std::string> commands = server.commands();
+    size_t logins = std::count_if(commands.begin(), commands.end(),
+                                  [](const std::string& line) { return line.starts_with("USER "); });
+    size_t active = std::count_if(commands.begin(), commands.end(), [](const std::string& line) {
+        return line.starts_with("PORT ") || line.starts_with("EPRT ");
+    });
+    size_t runs = network.installations.size() + 3;
+    EXPECT_EQ(active, 2 * runs) << "EPRT then PORT, once per run";
+    EXPECT_EQ(logins, 2 * runs) << "each run logs in again once, for its first passive transfer";
+}
+
+} // namespace
+} // namespace orvan
