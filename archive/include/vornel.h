@@ -224,6 +224,23 @@ VNL_API void VNL_CALL VNL_CRYPTKEY(const char* key);
 /* Installs the writer's user-interface hooks (null restores the fallbacks); the table is copied. */
 VNL_API void VNL_CALL VNL_PSETHOOKS(const VNL_HOOKS* hooks);
 
+/* Our addition to the writer: a pack session, for a caller that packs a set of files into one archive and
+ * wants all of them added or none. VNL_PACKBEGIN makes one working copy of the archive (cutting trailing
+ * blanks off the archive path and appending ".vnl" to a path without a ".", written back, as VNL_PACK does);
+ * each VNL_PACKADD packs one file into that copy, with the arguments, flags, boxes and results of VNL_PACK
+ * (VNLF_INPLACE and VNLF_TEMPDIR aside); VNL_PACKEND(1) flushes the copy once and puts it in the archive's
+ * place, VNL_PACKEND(0) drops it and leaves the archive as it was. The archive then holds the same bytes as
+ * one VNL_PACK per file would have left (apart from the random bytes of encryption headers), written with
+ * one copy of the archive and one flush instead of one of each per file.
+ * The copy is made beside the archive, or in `folder` with VNLF_TEMPDIR; VNLF_QUIET suppresses the boxes of
+ * VNL_PACKBEGIN. VNL_PACKBEGIN returns 0, 7, 12 or 21 (as VNL_PACK); a session still open is dropped first.
+ * A failed VNL_PACKADD takes its partial item out of the copy again. VNL_PACKADD and VNL_PACKEND without an
+ * open session return 27. VNL_PACKEND(1) returns 0, 28 (the copy could not be flushed; it is removed) or 17
+ * (the copy could not take the archive's place; it stays under the name its box gives). */
+VNL_API int VNL_CALL VNL_PACKBEGIN(char* archive, char* folder, int flags);
+VNL_API int VNL_CALL VNL_PACKADD(char* file, int method, int flags);
+VNL_API int VNL_CALL VNL_PACKEND(int commit);
+
 /* ---- vornelx32: the reader ---- */
 
 /* Extracts (or with VNLF_TEST checks) one item: the item VNL_NEXTLOOP returned last while its walk runs,

@@ -38,8 +38,8 @@ int make_working_file(char* folder, int flags) {
     return VNL_TEMPFILE_FAILED;
 }
 
-// Copies every item that is not the one to remove. 0, VNL_TEMPFILE_FAILED on a read or write failure,
-// VNL_HEADER_ERROR on a damaged item after the ones copied.
+} // namespace
+
 int copy_other_items(int archive_fd, uint64_t archive_size, int working_fd, const std::string& name,
                      const std::string& directory) {
     BufferedOutput out(working_fd);
@@ -65,8 +65,6 @@ int copy_other_items(int archive_fd, uint64_t archive_size, int working_fd, cons
     }
     return out.flush() ? 0 : VNL_TEMPFILE_FAILED;
 }
-
-} // namespace
 
 int delete_items(const std::string& name, const std::string& directory, const std::string& archive,
                  char* folder, int flags, DeleteMode mode) {

@@ -2,6 +2,7 @@
 // copy from which an item it replaces is gone.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vnl {
@@ -16,5 +17,11 @@ enum class DeleteMode {
 // VNL_DELETEITEM.
 int delete_items(const std::string& name, const std::string& directory, const std::string& archive,
                  char* folder, int flags, DeleteMode mode);
+
+// Copies every item of the archive open as `archive_fd` but those named `name` in `directory` to the end of
+// `working_fd`, in their order. 0; VNL_TEMPFILE_FAILED on a read or write failure; VNL_HEADER_ERROR on a
+// damaged item, after the items before it were copied.
+int copy_other_items(int archive_fd, uint64_t archive_size, int working_fd, const std::string& name,
+                     const std::string& directory);
 
 } // namespace vnl

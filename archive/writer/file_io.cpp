@@ -30,9 +30,9 @@ bool FileHandle::close() {
 
 void BufferedOutput::write(const uint8_t* data, size_t size) {
     while (size > 0) {
-        if (used_ == buffer_.size()) flush();
-        size_t take = std::min(size, buffer_.size() - used_);
-        std::memcpy(buffer_.data() + used_, data, take);
+        if (used_ == capacity_) flush();
+        size_t take = std::min(size, capacity_ - used_);
+        std::memcpy(buffer_ + used_, data, take);
         used_ += take;
         data += take;
         size -= take;
@@ -40,7 +40,7 @@ void BufferedOutput::write(const uint8_t* data, size_t size) {
 }
 
 bool BufferedOutput::flush() {
-    if (used_ > 0 && !failed_ && !write_all(fd_, buffer_.data(), used_)) failed_ = true;
+    if (used_ > 0 && !failed_ && !write_all(fd_, buffer_, used_)) failed_ = true;
     used_ = 0;
     return !failed_;
 }

@@ -6,6 +6,9 @@
 // as it was. Working in place, or on an archive this call created, a failure cuts the file back to where
 // the new item began (a new archive made without VNLF_INPLACE is deleted instead).
 //
+// In a pack session (pack_session.h) the working copy is the session's: the item goes into it in place, an
+// item it replaces is taken out of it first, and the session puts it in the archive's place at its end.
+//
 // The item is written in one pass: header, name and directory with zero CRC and sizes, the data streamed
 // through the deflater (or stored) and the cipher, then the header rewritten in place with the CRC and the
 // sizes, and the encryption header, which needs the CRC, written last.
@@ -13,6 +16,7 @@
 #include "file_io.h"
 #include "file_utilities.h"
 #include "item_walk.h"
+#include "pack_session.h"
 #include "path_text.h"
 #include "writer_state.h"
 
@@ -25,9 +29,9 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 #include <zlib.h>
 
 namespace vnl {
@@ -37,6 +41,7 @@ namespace {
 // which is where a reader of 1024- or 2048-byte pieces would take its step too.
 constexpr size_t kInputChunk = 1 << 16;
 constexpr size_t kDeflateOutput = 1 << 14;
+constexpr size_t kArchiveOutput = 1 << 16;
 constexpr uint64_t kLargestSize = 0xFFFFFFFFu; // sizes are 32-bit fields of the item header
 constexpr char kPlaceholderEncryptionHeader[] = "000000000000";
 
@@ -44,6 +49,44 @@ int level_from_flags(int flags) {
     if (flags & VNLF_FAST) return 3;
     if (flags & VNLF_MAX) return 8;
     return 5;
+}
+
+// The deflater and the buffers of the packs, kept from one pack to the next: the deflater is set up afresh
+// for each item (deflateReset, which gives the same stream as a new deflater) and made anew only when the
+// level changes, so packing many small files does not allocate and clear them again for every file.
+class Workspace {
+  public:
+    Workspace()
+        : input_(new uint8_t[kInputChunk]), deflated_(new uint8_t[kDeflateOutput]),
+          output_(new uint8_t[kArchiveOutput]) {}
+    ~Workspace() {
+        if (level_ != 0) deflateEnd(&stream_);
+    }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    // A deflater at the start of a raw stream at `level`; null when it cannot be had.
+    z_stream* deflater(int level) {
+        if (level_ == level) return deflateReset(&stream_) == Z_OK ? &stream_ : nullptr;
+        if (level_ != 0) deflateEnd(&stream_);
+        stream_ = z_stream{};
+        level_ =
+            deflateInit2(&stream_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK ? level : 0;
+        return level_ != 0 ? &stream_ : nullptr;
+    }
+    uint8_t* input() { return input_.get(); }       // kInputChunk bytes
+    uint8_t* deflated() { return deflated_.get(); } // kDeflateOutput bytes
+    uint8_t* output() { return output_.get(); }     // kArchiveOutput bytes
+
+  private:
+    z_stream stream_{};
+    int level_ = 0; // the deflater's level, 0 when there is none
+    std::unique_ptr<uint8_t[]> input_, deflated_, output_;
+};
+
+Workspace& workspace() {
+    static Workspace instance;
+    return instance;
 }
 
 // How writing the item's data ended.
@@ -66,13 +109,16 @@ struct DataSink {
 // The state of one pack call, from its arguments to the replacement of the archive.
 class Pack {
   public:
-    Pack(char* file, char* archive, char* folder, int method, int flags)
-        : file_arg_(file), archive_arg_(archive), folder_arg_(folder), method_(method), flags_(flags) {}
+    // `archive` is null in a session, whose archive it is.
+    Pack(char* file, char* archive, char* folder, int method, int flags, PackSession* session = nullptr)
+        : file_arg_(file), archive_arg_(archive), folder_arg_(folder), method_(method), flags_(flags),
+          session_(session) {}
     int run();
 
   private:
     void prepare_arguments();
     int open_files();
+    int open_file_of_session();
     int decide_on_existing_item();
     int make_working_copy();
     int write_item();
@@ -80,7 +126,7 @@ class Pack {
     DataEnd write_stored(int input, DataSink& sink, uint32_t& crc, uint64_t& bytes_read);
     void discard_item();
     int clean_up(int result);
-    bool working_is_archive() const { return archive_new_ || (in_place_ && !replacing_); }
+    bool working_is_archive() const { return session_ || archive_new_ || (in_place_ && !replacing_); }
     bool flag(int mask) const { return (flags_ & mask) != 0; }
 
     char* file_arg_;
@@ -88,6 +134,7 @@ class Pack {
     char* folder_arg_;
     int method_;
     int flags_;
+    PackSession* session_; // the session whose working copy receives the item, or null
 
     std::string file_;           // path of the file to pack, trimmed
     std::string archive_;        // path of the archive, trimmed and with its default extension
@@ -104,12 +151,16 @@ class Pack {
 
 void Pack::prepare_arguments() {
     trim_buffer(file_arg_);
-    trim_buffer(archive_arg_);
     trim_buffer(folder_arg_);
-    // An archive path without any "." gets the default extension, also in the caller's buffer.
-    if (std::strchr(archive_arg_, '.') == nullptr) std::strcat(archive_arg_, ".vnl");
     file_ = file_arg_;
-    archive_ = archive_arg_;
+    if (session_) {
+        archive_ = session_->archive();
+    } else {
+        trim_buffer(archive_arg_);
+        // An archive path without any "." gets the default extension, also in the caller's buffer.
+        if (std::strchr(archive_arg_, '.') == nullptr) std::strcat(archive_arg_, ".vnl");
+        archive_ = archive_arg_;
+    }
     item_name_ = name_part(file_);
     const WriterState& state = writer_state();
     item_directory_ = archive_directory(state.relative_on ? state.relative_folder : folder_part(file_));
@@ -154,11 +205,32 @@ int Pack::open_files() {
     return 0;
 }
 
+// In a session the archive and its working copy are open already: only the file is. 0 to go on.
+int Pack::open_file_of_session() {
+    input_ = FileHandle(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat input_info {};
+    if (input_.is_open() && (::fstat(input_.get(), &input_info) != 0 || S_ISDIR(input_info.st_mode)))
+        input_.close();
+    if (!input_.is_open()) {
+        clean_up(VNL_OPEN_FILE_FAILED);
+        error_box("Error opening file: ", file_);
+        return VNL_OPEN_FILE_FAILED;
+    }
+    if (session_->is_own_file(input_info.st_dev, input_info.st_ino)) {
+        error_box("Nothing to do (same archive): ", archive_);
+        input_.close();
+        return VNL_SAME_ARCHIVE;
+    }
+    return 0;
+}
+
 // Looks for an item of the same name and directory and applies the flags' rule to it. 0 to go on.
 int Pack::decide_on_existing_item() {
     bool look = !flag(VNLF_APPEND) || flag(VNLF_REPLACE | VNLF_ASKREPLACE | VNLF_SKIPEXISTING);
     if (archive_new_ || !look) return 0;
-    switch (find_item(archive_stream_.get(), item_name_, item_directory_)) {
+    FindResult found = session_ ? session_->find(item_name_, item_directory_)
+                                : find_item(archive_stream_.get(), item_name_, item_directory_);
+    switch (found) {
     case FindResult::NotFound:
         return 0;
     case FindResult::HeaderError:
@@ -186,8 +258,9 @@ int Pack::decide_on_existing_item() {
     }
     archive_stream_.close();
     replacing_ = true;
-    int deleted =
-        delete_items(item_name_, item_directory_, archive_, folder_arg_, flags_, DeleteMode::CopyForReplace);
+    int deleted = session_ ? session_->remove(item_name_, item_directory_)
+                           : delete_items(item_name_, item_directory_, archive_, folder_arg_, flags_,
+                                          DeleteMode::CopyForReplace);
     return deleted == 0 ? 0 : clean_up(deleted);
 }
 
@@ -195,6 +268,13 @@ int Pack::decide_on_existing_item() {
 // step has made the copy already. Opens the working file. 0 to go on.
 int Pack::make_working_copy() {
     std::string& working_name = writer_state().working_name;
+    if (session_) {
+        working_name = session_->working_name();
+        working_ = FileHandle(::open(working_name.c_str(), O_RDWR | O_CLOEXEC));
+        if (working_.is_open()) return 0;
+        error_box("Error creating Temp-File: ", working_name);
+        return clean_up(VNL_TEMPFILE_FAILED);
+    }
     if (working_is_archive()) {
         working_name = archive_;
         working_ = std::move(archive_stream_);
@@ -233,49 +313,40 @@ int Pack::make_working_copy() {
 }
 
 DataEnd Pack::write_deflated(int input, DataSink& sink, uint32_t& crc, uint64_t& bytes_read) {
-    z_stream stream{};
-    if (deflateInit2(&stream, level_from_flags(flags_), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK)
-        return DataEnd::WriteFailed;
-    std::vector<uint8_t> in(kInputChunk), out(kDeflateOutput);
-    DataEnd end = DataEnd::Done;
+    z_stream* deflater = workspace().deflater(level_from_flags(flags_));
+    if (deflater == nullptr) return DataEnd::WriteFailed;
+    z_stream& stream = *deflater;
+    uint8_t* in = workspace().input();
+    uint8_t* out = workspace().deflated();
     for (;;) {
-        ssize_t got = read_full(input, in.data(), in.size());
-        if (got < 0) {
-            end = DataEnd::ReadFailed;
-            break;
-        }
-        crc = crc32_update(crc, in.data(), static_cast<size_t>(got));
+        ssize_t got = read_full(input, in, kInputChunk);
+        if (got < 0) return DataEnd::ReadFailed;
+        crc = crc32_update(crc, in, static_cast<size_t>(got));
         bytes_read += static_cast<uint64_t>(got);
-        bool last = static_cast<size_t>(got) < in.size();
-        stream.next_in = in.data();
+        bool last = static_cast<size_t>(got) < kInputChunk;
+        stream.next_in = in;
         stream.avail_in = static_cast<uInt>(got);
         do {
-            stream.next_out = out.data();
-            stream.avail_out = static_cast<uInt>(out.size());
+            stream.next_out = out;
+            stream.avail_out = static_cast<uInt>(kDeflateOutput);
             deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-            sink.write(out.data(), out.size() - stream.avail_out);
+            sink.write(out, kDeflateOutput - stream.avail_out);
         } while (stream.avail_out == 0);
-        if (last) break;
-        if (progress_step()) {
-            end = DataEnd::Aborted;
-            break;
-        }
+        if (last) return DataEnd::Done;
+        if (progress_step()) return DataEnd::Aborted;
     }
-    deflateEnd(&stream);
-    return end;
 }
 
 DataEnd Pack::write_stored(int input, DataSink& sink, uint32_t& crc, uint64_t& bytes_read) {
-    std::vector<uint8_t> in(kInputChunk);
+    uint8_t* in = workspace().input();
     for (;;) {
-        ssize_t got = read_full(input, in.data(), in.size());
+        ssize_t got = read_full(input, in, kInputChunk);
         if (got < 0) return DataEnd::ReadFailed;
         if (got == 0) return DataEnd::Done;
-        crc = crc32_update(crc, in.data(), static_cast<size_t>(got));
+        crc = crc32_update(crc, in, static_cast<size_t>(got));
         bytes_read += static_cast<uint64_t>(got);
-        sink.write(in.data(), static_cast<size_t>(got));
-        if (static_cast<size_t>(got) == in.size() && progress_step()) return DataEnd::Aborted;
+        sink.write(in, static_cast<size_t>(got));
+        if (static_cast<size_t>(got) == kInputChunk && progress_step()) return DataEnd::Aborted;
     }
 }
 
@@ -310,7 +381,7 @@ int Pack::write_item() {
 
     item_start_ = ::lseek(working_.get(), 0, SEEK_END);
     if (item_start_ < 0) return VNL_WRITE_FAILED;
-    BufferedOutput out(working_.get());
+    BufferedOutput out(working_.get(), workspace().output(), kArchiveOutput);
     uint8_t encoded[kItemHeaderSize];
     encode_item_header(header, encoded);
     out.write(encoded, sizeof encoded);
@@ -390,7 +461,7 @@ int Pack::run() {
         error_box("Nothing to do (same archive): ", archive_);
         return VNL_SAME_ARCHIVE;
     }
-    if (int opened = open_files(); opened != 0) return opened;
+    if (int opened = session_ ? open_file_of_session() : open_files(); opened != 0) return opened;
     if (method_ != VNL_METHOD_DEFLATE && method_ != VNL_METHOD_STORE) {
         error_box("Unknown compression method: ", file_);
         if (archive_new_) ::unlink(archive_.c_str());
@@ -422,12 +493,14 @@ int Pack::run() {
     if (!durable || !closed) {
         error_box("Output write failure: ", archive_);
         if (to_replace) ::unlink(working_name.c_str());
+        if (session_) ::truncate(working_name.c_str(), item_start_); // the session's copy goes on without it
         return VNL_WRITE_FAILED;
     }
     if (to_replace && !put_in_place(working_name, archive_)) {
         show_left_as(working_name);
         return VNL_REPLACE_FAILED;
     }
+    if (session_) session_->added(item_name_, item_directory_);
     return 0;
 }
 
@@ -438,4 +511,12 @@ extern "C" VNL_API int VNL_CALL VNL_PACK(char* file, char* archive, char* folder
     if (file == nullptr || archive == nullptr) return VNL_OPEN_FILE_FAILED;
     char no_folder[2] = "";
     return vnl::Pack(file, archive, folder != nullptr ? folder : no_folder, method, flags).run();
+}
+
+extern "C" VNL_API int VNL_CALL VNL_PACKADD(char* file, int method, int flags) {
+    vnl::PackSession& session = vnl::pack_session();
+    if (!session.active()) return VNL_OPEN_WORKCOPY_FAILED;
+    if (file == nullptr) return VNL_OPEN_FILE_FAILED;
+    char no_folder[2] = "";
+    return vnl::Pack(file, nullptr, no_folder, method, flags, &session).run();
 }

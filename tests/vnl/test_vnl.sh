@@ -58,6 +58,19 @@ expect 1 "add of a missing file" -- vnl add pkg.vnl missing.txt
 has err "missing.txt"
 expect 1 "a folder without -r" -- vnl add pkg.vnl sub
 has err "is a folder"
+
+# One add of many files gives the bytes of one add per file, and adds all of them or none.
+for file in clientes.txt dados.bin sub/pedidos.txt vazio.dat sub/pedidos.txt; do
+    expect 0 "add $file alone" -- vnl add -p each.vnl "$file"
+done
+expect 0 "add the same files at once" -- vnl add -p once.vnl clientes.txt dados.bin sub/pedidos.txt vazio.dat \
+    sub/pedidos.txt
+same each.vnl once.vnl
+cp once.vnl before.vnl
+expect 1 "add with one file missing" -- vnl add once.vnl sub/segredo.txt missing.txt dados.bin
+has err "nothing was added"
+same before.vnl once.vnl
+ls VNL* >/dev/null 2>&1 && fail "a working copy was left behind"
 expect 0 "add a folder with -r" -- vnl add -r tree sub
 expect 0 "list the folder's archive" -- vnl list tree.vnl
 grep -E ' sub\\ +pedidos.txt$' out >/dev/null && grep -E ' sub\\ +segredo.txt$' out >/dev/null ||

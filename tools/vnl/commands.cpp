@@ -193,6 +193,9 @@ int add_files(const Options& options, Terminal& terminal) {
     bool ok = true;
     for (size_t i = 1; i < options.operands.size(); ++i)
         ok = expand_operand(options.operands[i], options.recurse, files) && ok;
+    for (const std::string& file : files)
+        ok = fits(file, "the file name") && ok;
+    if (!ok) return 1; // the archive is not touched
 
     int flags = VNLF_PROGRESS | options.level | (options.keep_existing ? VNLF_SKIPEXISTING : VNLF_REPLACE);
     if (options.store_paths || options.recurse) flags |= VNLF_STOREPATH;
@@ -204,37 +207,40 @@ int add_files(const Options& options, Terminal& terminal) {
         flags |= VNLF_ENCRYPT;
     }
 
-    // The library makes a missing archive before it opens the file to add; a new archive that received
-    // nothing is not left behind as an empty file. (Its name is the operand, or that with ".vnl".)
-    std::error_code error;
-    bool archive_is_new =
-        !fs::exists(options.operands[0], error) && !fs::exists(options.operands[0] + ".vnl", error);
-    int added = 0;
+    // The files go into one working copy of the archive, which takes the archive's place only when every
+    // one of them was packed: the command adds all of them or none.
+    Buffer folder("");
+    terminal.take_box_count();
+    if (int begun = VNL_PACKBEGIN(archive.text, folder.text, 0); begun != VNL_OK) {
+        report_failure(terminal, archive.text, begun);
+        return 1;
+    }
     for (const std::string& file : files) {
-        if (!fits(file, "the file name")) {
-            ok = false;
-            continue;
-        }
         Buffer name(file);
-        Buffer folder("");
         terminal.take_box_count();
-        int result = VNL_PACK(name.text, archive.text, folder.text, options.method, flags);
+        int result = VNL_PACKADD(name.text, options.method, flags);
         terminal.end_progress();
         if (result == VNL_OK) {
             std::printf("  adding: %s\n", file.c_str());
-            ++added;
         } else if (result == VNL_ITEM_EXISTS) {
             std::printf("  kept: %s (already in the archive)\n", file.c_str());
         } else {
             report_failure(terminal, file, result);
             ok = false;
-            if (result == VNL_ABORTED || result == VNL_CANCELLED) break;
+            break;
         }
     }
-    if (archive_is_new && added == 0 && fs::is_regular_file(archive.text, error) &&
-        fs::file_size(archive.text, error) == 0)
-        fs::remove(archive.text, error);
-    return ok ? 0 : 1;
+    if (!ok) {
+        VNL_PACKEND(0);
+        std::fprintf(stderr, "vnl: nothing was added; %s is as it was\n", archive.text);
+        return 1;
+    }
+    terminal.take_box_count();
+    if (int committed = VNL_PACKEND(1); committed != VNL_OK) {
+        report_failure(terminal, archive.text, committed);
+        return 1;
+    }
+    return 0;
 }
 
 int list_archive(const Options& options, Terminal& terminal) {
