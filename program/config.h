@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvan {
 
@@ -35,6 +36,7 @@ enum class ConfigControl {
     None = 0,
     RepresentativeNumber = 2,
     FtpServer = 7,
+    FtpUser = 9,
     FtpPassword = 11,
     UserPassword = 12,
 };
@@ -43,6 +45,20 @@ enum class ConfigControl {
 // pass: a representative needs a number, then a server, an FTP password and a user password that is not
 // all blanks. The FTP user may stay empty.
 ConfigControl FirstFailingCheck(const ConfigForm& form);
+
+// A value the run could not use, with the control it belongs to and the line that explains it.
+struct ConfigRefusal {
+    ConfigControl control;
+    std::string text; // "Servidor FTP: ...", as the box and orvancom-cli show it
+};
+
+// The values that pass the checks of "&Ok" but that the run could not use, in the window's order; empty
+// when there is none. The server must be a host name or address, with ":PORT" from 1 to 65535 when
+// given: a "@" (a user put in the server's place), a "/", blanks or other characters a host name cannot
+// hold would make another address of it, and port 99999 names no port. The FTP user and password go to the
+// server as command lines, so a line break in them would end the command early. An empty server is left
+// to FirstFailingCheck.
+std::vector<ConfigRefusal> RefusedValues(const ConfigForm& form);
 
 // The installation point must be one character from "A" to "J" (upper case).
 bool InstallationPointValid(std::string_view point);

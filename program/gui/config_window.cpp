@@ -179,7 +179,19 @@ void ConfigWindow::pressOk() {
     case ConfigControl::FtpServer: serverEdit->setFocus(); return;
     case ConfigControl::FtpPassword: ftpPasswordEdit->setFocus(); return;
     case ConfigControl::UserPassword: userPasswordEdit->setFocus(); return;
+    case ConfigControl::FtpUser:
     case ConfigControl::None: break;
+    }
+    // A value the run could not use is explained, as the point is, and gets the focus.
+    std::vector<ConfigRefusal> refused = RefusedValues(form);
+    if (!refused.empty()) {
+        ui_.message_box("Verifique", refused.front().text, BoxIcon::Exclamation, BoxButtons::Ok);
+        switch (refused.front().control) {
+        case ConfigControl::FtpServer: serverEdit->setFocus(); break;
+        case ConfigControl::FtpUser: userEdit->setFocus(); break;
+        default: ftpPasswordEdit->setFocus(); break;
+        }
+        return;
     }
     if (!StoreConfigForm(ui_, form)) return;
     accept();

@@ -89,6 +89,27 @@ TEST(Cli, ConfigPointIsBlankWithoutPointAndOneLetterAToJWhenGiven) {
     }
 }
 
+// A port past 65535, a user in the server's place and line breaks in the login are refused, one line each,
+// and the stored record stays as it was.
+TEST(Cli, ConfigRefusesServerPortAndLoginTheRunCouldNotUse) {
+    WorkFolder folder;
+    ASSERT_EQ(Cli("config --id 5 --server ftp.exemplo:2121 --ftp-password segredo --password senha").status,
+              0);
+    Result r = Cli("config --id 6 --server vendas@ftp.exemplo --user \"$(printf 'ven\\ndas')\" "
+                   "--ftp-password \"$(printf 'se\\r\\ngredo')\" --password senha");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "Servidor FTP: informe só o nome ou o endereço do servidor, e :PORTA se for outra que 21 (sem "
+              "usuário, \"@\", \"/\" ou espaços).\n"
+              "Usuario do servidor FTP: não pode ter quebra de linha.\n"
+              "Senha para acesso FTP: não pode ter quebra de linha.\n");
+    Result port = Cli("config --id 6 --server ftp.exemplo:99999 --ftp-password segredo --password senha");
+    EXPECT_EQ(port.status, 2);
+    EXPECT_EQ(port.err, "Servidor FTP: a porta tem que estar entre 1 e 65535.\n");
+    EXPECT_EQ(StoredSettings().ID_REPRESENTANTE, 5) << "nothing stored";
+    EXPECT_EQ(StoredSettings().FTP_SERVER.view(), "ftp.exemplo:2121");
+}
+
 TEST(Cli, ConfigDataFolderIsStoredInWindows1252OrKeptWhenNotGiven) {
     WorkFolder folder;
     const std::string config = "config --admin --server ftp.exemplo --ftp-password segredo --password senha";

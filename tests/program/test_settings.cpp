@@ -84,6 +84,65 @@ TEST(ConfigChecks, FirstFailingCheckFollowsTheWindowsOrder) {
               ConfigControl::FtpPassword);
 }
 
+// Values that pass the checks of "&Ok" but would make the run reach another server, another port or send
+// a broken command are refused under their controls, in the window's order.
+TEST(ConfigChecks, ValuesTheRunCouldNotUseAreRefusedUnderTheirControls) {
+    const std::string host =
+        "Servidor FTP: informe só o nome ou o endereço do servidor, e :PORTA se for outra que 21 "
+        "(sem usuário, \"@\", \"/\" ou espaços).";
+    const std::string port = "Servidor FTP: a porta tem que estar entre 1 e 65535.";
+    struct Case {
+        const char* server;
+        std::string refusal; // empty: accepted
+    } servers[] = {
+        {"ftp.exemplo.com.br", ""},
+        {"127.0.0.1:2121", ""},
+        {"ftp-1_b.exemplo:21   ", ""},
+        {"[::1]:2121", ""},
+        {"[::1]", ""},
+        {"servidor.são-paulo.br", ""},
+        {"h:1", ""},
+        {"h:65535", ""},
+        {"h:99999", port},
+        {"h:65536", port},
+        {"h:0", port},
+        {"h:00000021", port},
+        {"vendas@ftp.exemplo", host},
+        {"ftp://ftp.exemplo", host},
+        {"ftp.exemplo/vesto", host},
+        {"ftp exemplo", host},
+        {"h:", host},
+        {"h:2a", host},
+        {"h:21:22", host},
+        {":21", host},
+        {"[]:21", host},
+        {"ftp.exemplo\r\nDELE x", host},
+    };
+    for (const Case& c : servers) {
+        ConfigForm form{5, false, "A", c.server, "vendas", "segredo", "senha"};
+        std::vector<ConfigRefusal> refused = RefusedValues(form);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(refused.empty()) << c.server << ": " << refused.front().text;
+        } else {
+            ASSERT_EQ(refused.size(), 1u) << c.server;
+            EXPECT_EQ(refused[0].control, ConfigControl::FtpServer) << c.server;
+            EXPECT_EQ(refused[0].text, c.refusal) << c.server;
+        }
+    }
+
+    // Line breaks in the user or the password, all at once: in the window's order.
+    ConfigForm form{5, false, "A", "vendas@ftp", "ven\ndas", "seg\rredo", "senha"};
+    std::vector<ConfigRefusal> refused = RefusedValues(form);
+    ASSERT_EQ(refused.size(), 3u);
+    EXPECT_EQ(refused[0].control, ConfigControl::FtpServer);
+    EXPECT_EQ(refused[1].control, ConfigControl::FtpUser);
+    EXPECT_EQ(refused[1].text, "Usuario do servidor FTP: não pode ter quebra de linha.");
+    EXPECT_EQ(refused[2].control, ConfigControl::FtpPassword);
+    EXPECT_EQ(refused[2].text, "Senha para acesso FTP: não pode ter quebra de linha.");
+    // An empty server is FirstFailingCheck's to explain; an empty user is allowed.
+    EXPECT_TRUE(RefusedValues(ConfigForm{5, false, "A", "", "", "segredo", "senha"}).empty());
+}
+
 TEST(ConfigChecks, InstallationPointFromAToJInUpperCase) {
     for (const char* good : {"A", "E", "J"}) EXPECT_TRUE(InstallationPointValid(good)) << good;
     for (const char* bad : {"c", "K", "@", "", " ", "AB", "Á"}) EXPECT_FALSE(InstallationPointValid(bad)) << bad;

@@ -183,9 +183,13 @@ int ConfigCommand(const std::vector<std::string>& args) {
             problems.push_back({control, "Senha do usuário: não pode ficar em branco (--password)."});
             rest.user_password = "-";
             break;
+        case ConfigControl::FtpUser:
         case ConfigControl::None: break;
         }
     }
+    // Values the run could not use, explained under their controls too.
+    for (ConfigRefusal& refusal : RefusedValues(form))
+        problems.push_back({static_cast<int>(refusal.control), std::move(refusal.text)});
     if (!problems.empty()) {
         std::stable_sort(problems.begin(), problems.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
