@@ -2,7 +2,9 @@
 #include "communication.h"
 #include "cp1252.h"
 #include "flows/flows.h"
+#include "flows/steps.h"
 #include "ftp_session.h"
+#include "run_leftovers.h"
 #include "run_lock.h"
 #include "run_tables.h"
 #include "log.h"
@@ -43,8 +45,11 @@ bool CheckRepresentativePassword(RunContext& ctx) {
     ctx.local_file = kRepresentativeConfigFile;
     ctx.remote_file = TwoDigits(ctx.settings.ID_REPRESENTANTE) + "_config.adm";
     AddHistory(ctx, "Recebendo arquivo " + ctx.remote_file + " para " + ctx.server + "...");
-    if (!FtpGetFile(ctx.connection, ctx.remote_file, ctx.local_file)) {
-        FailAndDisconnect(ctx, "Erro ao receber arquivo de configurações.");
+    if (!FtpGetFile(ctx.connection, ctx.remote_file, ctx.local_file, kMaxSettingsFileBytes)) {
+        std::string text = "Erro ao receber arquivo de configurações.";
+        if (FtpLastError() == kFtpFileTooLarge)
+            text += "|" + TooLargeText(ctx.remote_file, kMaxSettingsFileBytes);
+        FailAndDisconnect(ctx, text);
         return false;
     }
     AddHistory(ctx, "Arquivo de configurações recebido com sucesso.");
@@ -153,10 +158,12 @@ void CloseInternet(RunContext& ctx) {
 bool RunProgress(UserInterface& ui, const RunOptions& options) {
     RunLock lock;
     if (!lock.acquire(ui)) return false;
+    RemoveRunLeftovers(); // of a run that was killed
     RunTables tables;
     if (!tables.open(ui)) return false;
     RunContext ctx(ui, options, &tables);
     RunCommunication(ctx);
+    RemoveRunLeftovers();
     return !ctx.incomplete;
 }
 

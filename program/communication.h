@@ -19,8 +19,9 @@ void RunCommunication(RunContext& ctx);
 void CloseInternet(RunContext& ctx);
 
 // What the progress window does, for a front end without one: takes the installation's run lock (a second
-// run is refused with a box), opens the local tables, runs RunCommunication on a fresh run context and
-// releases the tables and the lock. True when the run completed.
+// run is refused with a box), removes what a killed run left in tmp/ (run_leftovers.h), opens the local
+// tables, runs RunCommunication on a fresh run context, removes what the run left in tmp/ and releases the
+// tables and the lock. True when the run completed.
 bool RunProgress(UserInterface& ui, const RunOptions& options);
 
 } // namespace orvan

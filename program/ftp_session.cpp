@@ -80,6 +80,7 @@ struct Request {
     curl_read_callback read = nullptr;          // supplies the uploaded bytes
     void* read_data = nullptr;
     curl_off_t upload_size = -1;
+    curl_off_t max_download = 0;                // a larger download fails (0: no limit)
     std::vector<std::string>* replies = nullptr; // receives the server's reply lines
 };
 
@@ -95,9 +96,26 @@ size_t AppendToString(char* data, size_t size, size_t count, void* text) {
     return size * count;
 }
 
-// A short write makes libcurl end the transfer with CURLE_WRITE_ERROR.
-size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
-    return std::fwrite(data, 1, size * count, static_cast<FILE*>(file));
+// A download on its way into a file, with the size it may not pass.
+struct Download {
+    FILE* file;
+    uint64_t limit;        // 0: no limit
+    uint64_t written = 0;
+    bool too_large = false; // the bytes passed the limit
+};
+
+// A short write makes libcurl end the transfer with CURLE_WRITE_ERROR; so do the bytes that pass the
+// limit, which are never written.
+size_t WriteToFile(char* data, size_t size, size_t count, void* target) {
+    Download& download = *static_cast<Download*>(target);
+    size_t bytes = size * count;
+    if (download.limit > 0 && bytes > download.limit - download.written) {
+        download.too_large = true;
+        return 0;
+    }
+    size_t done = std::fwrite(data, 1, bytes, download.file);
+    download.written += done;
+    return done;
 }
 
 size_t ReadFromFile(char* buffer, size_t size, size_t count, void* file) {
@@ -169,6 +187,8 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, request.write ? request.write : Discard);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.write_data);
     if (request.no_body) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    // A size the server announces beforehand (SIZE, or the reply that opens the transfer) already fails.
+    if (request.max_download > 0) curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, request.max_download);
     if (request.list_only) curl_easy_setopt(easy, CURLOPT_DIRLISTONLY, 1L);
     if (request.post_quote) curl_easy_setopt(easy, CURLOPT_POSTQUOTE, request.post_quote);
     if (request.read) {
@@ -359,7 +379,8 @@ std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_vie
     return names;
 }
 
-bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local) {
+bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local,
+                uint64_t max_bytes) {
     if (!connection || remote.empty()) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
     std::string partial = local + ".part";
     FILE* out = std::fopen(partial.c_str(), "wb");
@@ -367,9 +388,12 @@ bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::s
 
     Request request;
     request.url = connection->folder_url + EscapeSegment(connection->session.easy, remote);
+    Download download{out, max_bytes};
     request.write = WriteToFile;
-    request.write_data = out;
+    request.write_data = &download;
+    request.max_download = static_cast<curl_off_t>(max_bytes);
     CURLcode code = PerformTransfer(*connection, request);
+    if (download.too_large) code = CURLE_FILESIZE_EXCEEDED;
     if (std::fclose(out) != 0 && code == CURLE_OK) code = CURLE_WRITE_ERROR;
     std::error_code ec;
     if (code == CURLE_OK) {

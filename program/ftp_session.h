@@ -80,7 +80,11 @@ bool CloseFtpSession(FtpSession* session);
 std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_view pattern);
 
 // Downloads `remote` into `local`, replacing a local file of that name only once the whole file arrived.
-bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local);
+// A file of more than `max_bytes` (0: no limit) is refused: the transfer stops as soon as the server
+// announces a larger size or the bytes pass the limit, nothing of it stays on disk, and FtpLastError tells
+// CURLE_FILESIZE_EXCEEDED.
+bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local,
+                uint64_t max_bytes = 0);
 
 // Uploads `local` as `remote`: the bytes go to "<remote>.tmp", which is then renamed to `remote`. A file
 // already named `remote` is replaced; when the server refuses to rename over it, it is deleted and the
@@ -92,6 +96,9 @@ bool FtpDeleteFile(FtpConnection* connection, std::string_view remote);
 
 // The error number of the last failed call (a libcurl result code), 0 when none failed yet.
 uint32_t FtpLastError();
+
+// FtpLastError after a download refused for passing its size limit (CURLE_FILESIZE_EXCEEDED).
+inline constexpr uint32_t kFtpFileTooLarge = 63;
 
 // Whether `name` matches the wildcard `pattern` ("*" and "?"), case-sensitive.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);

@@ -6,12 +6,15 @@
 #include "layouts.h"
 #include "user_interface.h"
 
+#include <cstdint>
 #include <string>
 
 namespace orvan {
 
 // Where a representative's run puts the settings file it downloads.
 inline constexpr const char* kRepresentativeConfigFile = "tmp/config.sap";
+// The largest settings file a representative downloads: it is a table of one record, a few kilobytes.
+inline constexpr uint64_t kMaxSettingsFileBytes = uint64_t(16) << 20;
 
 // Reads the first record of vestocfg: 0, or the store's error code (33 when the table holds none).
 int ReadSettings(tables::Settings& record);

@@ -55,13 +55,20 @@ std::vector<std::string> ListServerFiles(RunContext& run, std::string_view patte
     return names;
 }
 
-bool ReceiveServerFile(RunContext& run, const std::string& name) {
+std::string TooLargeText(std::string_view name, uint64_t max_bytes) {
+    return "O arquivo " + std::string(name) + " passa de " + std::to_string(max_bytes >> 20) +
+           " MB, o limite para este tipo de arquivo; a transferência foi interrompida.";
+}
+
+bool ReceiveServerFile(RunContext& run, const std::string& name, uint64_t max_bytes) {
     run.remote_file = name;
     run.local_file = TmpPath(name);
     Show(run, "Recebendo arquivo " + name + " de " + run.server + "...");
     Log(run, "Recebendo arquivo " + name + " de " + run.server);
-    if (FtpGetFile(run.connection, run.remote_file, run.local_file)) return true;
-    FailStep(run, "Erro ao receber arquivo (" + name + ") do servidor");
+    if (FtpGetFile(run.connection, run.remote_file, run.local_file, max_bytes)) return true;
+    std::string text = "Erro ao receber arquivo (" + name + ") do servidor";
+    if (FtpLastError() == kFtpFileTooLarge) text += "|" + TooLargeText(name, max_bytes);
+    FailStep(run, text);
     DeleteLocalFile(run.local_file);
     return false;
 }

@@ -41,9 +41,20 @@ void RecordErrorBox(RunContext& run, int code, std::string_view what, std::strin
 // The names of the server folder that match the pattern, sorted by name, ascending.
 std::vector<std::string> ListServerFiles(RunContext& run, std::string_view pattern);
 
+// The largest package a run downloads. A package holds one representative's tables, compressed: tens of
+// megabytes at the most. The format's 32-bit sizes and offsets end well before 4 GiB, and a larger file
+// would only fill tmp/: 2 GiB refuses nothing real and stops a runaway file early.
+inline constexpr uint64_t kMaxPackageBytes = uint64_t(2) << 30;
+
+// The second line of a box about a download refused for its size: "O arquivo NAME passa de N MB, o limite
+// para este tipo de arquivo; a transferência foi interrompida."
+std::string TooLargeText(std::string_view name, uint64_t max_bytes);
+
 // Downloads `name` into tmp/: shows "Recebendo arquivo NAME de SERVER..." and logs it. On failure: the box
-// "Erro ao receber arquivo (NAME) do servidor", logged too, FALHA, and the local file deleted.
-bool ReceiveServerFile(RunContext& run, const std::string& name);
+// "Erro ao receber arquivo (NAME) do servidor", logged too, FALHA, and the local file deleted. A file of
+// more than `max_bytes` is a failure too, stopped as soon as it passes the limit; its box says so in a
+// second line (TooLargeText).
+bool ReceiveServerFile(RunContext& run, const std::string& name, uint64_t max_bytes = kMaxPackageBytes);
 
 // Deletes `name` on the server: shows "Excluindo arquivo NAME em SERVER..." and logs it. On failure: the
 // box "Erro ao excluir o arquivo (NAME) do servidor", logged too, and FALHA.

@@ -1,6 +1,7 @@
 // The progress window and its part in a run.
 #include "progress_window.h"
 #include "communication.h"
+#include "run_leftovers.h"
 #include "run_lock.h"
 #include "run_tables.h"
 #include "qt_user_interface.h"
@@ -37,6 +38,7 @@ ProgressWindow::ProgressWindow(UserInterface& ui, const RunOptions& options, QWi
 bool ProgressWindow::run() {
     RunLock lock;
     if (!lock.acquire(*this)) return false;
+    RemoveRunLeftovers(); // of a run that was killed
     RunTables tables;
     if (!tables.open(*this)) return false;
     // The run starts once the window is on screen, and the window closes itself when it ends.
@@ -47,6 +49,7 @@ bool ProgressWindow::run() {
         done(completed_ ? Accepted : Rejected);
     });
     exec();
+    RemoveRunLeftovers();
     return completed_;
 }
 

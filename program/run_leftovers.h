@@ -1,0 +1,25 @@
+// What a run leaves in tmp/ while it works, and its removal. A run downloads into "<name>.part" files,
+// writes the representative's settings file tmp/config.sap, the exchange tables (tmp/*.sap, with the
+// "-wal", "-shm" or "-journal" files SQLite keeps beside a table while it is open) and the packages
+// (tmp/*.adm, tmp/*.usr). None of it is of use once the run is over: a package still on the server is
+// downloaded again, and the exchange tables are written anew for every package. A run that ends normally
+// removes them; one that was killed leaves them, and the next run removes them at its start, under the run
+// lock, before it makes any of its own.
+//
+// The picture tmp/logo2.wmf stays: the representative's applications show it, and the head office packs it.
+// The local tables in dados/ are never touched: the sales applications may hold them open, and SQLite
+// folds a table's log back into it when its last connection closes.
+#pragma once
+
+#include <string_view>
+
+namespace orvan {
+
+// Whether a file name of tmp/ is of a kind that only a run makes (a download in progress, an exchange file
+// with its SQLite companions, a package).
+bool IsRunLeftover(std::string_view name);
+
+// Removes every such file from tmp/ of the current folder. Call it only while holding the run lock.
+void RemoveRunLeftovers();
+
+} // namespace orvan
