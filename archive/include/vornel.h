@@ -111,7 +111,8 @@ typedef void* VNL_HWND;
 #define VNL_INFLATE_SIZE_MISMATCH 38 /* unpack: decoded total differs from the uncompressed size */
 #define VNL_INFLATE_INTERNAL 39      /* unpack: decoder internal state error */
 #define VNL_BAD_DESTINATION 40       /* unpack: destination short form not recognised */
-#define VNL_UNSAFE_PATH 41           /* unpack: the item's name or directory would leave the destination */
+#define VNL_UNSAFE_PATH 41           /* unpack: the item's name or directory would leave the destination, or
+                                      * its directory leads through a symbolic link below the destination */
 #define VNL_WRONG_KEY 50             /* unpack: the key does not match the item's encryption header */
 
 /* Message box styles and answers (the values of the Windows message box API, so hooks can pass them on). */
@@ -245,7 +246,9 @@ VNL_API int VNL_CALL VNL_PACKEND(int commit);
 
 /* Extracts (or with VNLF_TEST checks) one item: the item VNL_NEXTLOOP returned last while its walk runs,
  * else the item of this name and directory, whose search converts both buffers to upper case in place.
- * An empty directory becomes "\" (the buffer must hold 2 bytes). */
+ * An empty directory becomes "\" (the buffer must hold 2 bytes). An existing output file is replaced only
+ * by a complete item (right size and CRC-32); after any failure it is as it was. No output goes beyond the
+ * size the item's header records (result 38). */
 VNL_API int VNL_CALL VNL_UNPACK(char* name, char* directory, const char* archive, const char* destination,
                                 int options);
 /* Reads the next item (empty name) or the named item into `record`: 0 an item, 1 the end, else an error.

@@ -16,15 +16,17 @@ namespace {
 
 SourceEnd last_end = SourceEnd::None;
 
-// Refills the input buffer from the archive handle; false when nothing could be read.
+// Refills the input buffer from the archive handle with up to 64 KB of the item's data; false when nothing
+// could be read.
 bool refill() {
     ReaderState& s = state();
     s.input_pos = 0;
     s.input_fill = 0;
     if (s.archive_fd < 0) return false;
+    size_t want = std::min(kPieceSize, static_cast<size_t>(s.remaining_input));
     ssize_t n;
     do {
-        n = read(s.archive_fd, s.input, kBufferSize);
+        n = read(s.archive_fd, s.input, want);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) return false;
     s.input_fill = static_cast<size_t>(n);
@@ -65,42 +67,40 @@ SourceEnd source_end() {
     return last_end;
 }
 
-size_t source_take(uint8_t* out, size_t size) {
+size_t source_next(const uint8_t*& data) {
     ReaderState& s = state();
-    size_t taken = 0;
-    if (last_end != SourceEnd::None) return 0; // a source that ended stays ended until the next item
-    while (taken < size && s.remaining_input > 0) {
-        if (s.input_pos == s.input_fill && !refill()) {
-            if (!s.multi_volume || s.consumed_total >= s.data_size) {
-                last_end = SourceEnd::Exhausted;
-                break;
-            }
-            SourceEnd switched = switch_volume();
-            if (switched == SourceEnd::None && !refill()) switched = SourceEnd::VolumeEmpty;
-            if (switched != SourceEnd::None) {
-                last_end = switched;
-                break;
-            }
+    // A source that ended stays ended until the next item; an item whose data was all handed out yields
+    // nothing.
+    if (last_end != SourceEnd::None || s.remaining_input <= 0) return 0;
+    if (s.input_pos == s.input_fill && !refill()) {
+        if (!s.multi_volume || s.consumed_total >= s.data_size) {
+            last_end = SourceEnd::Exhausted;
+            return 0;
         }
-        size_t piece =
-            std::min({size - taken, s.input_fill - s.input_pos, static_cast<size_t>(s.remaining_input)});
-        uint8_t* dest = out + taken;
-        std::copy_n(s.input + s.input_pos, piece, dest);
-        if (s.encrypted) trad_cipher_decrypt(s.cipher, dest, piece);
-        s.input_pos += piece;
-        s.remaining_input -= static_cast<int64_t>(piece);
-        s.consumed_here += static_cast<uint32_t>(piece);
-        s.consumed_total += static_cast<uint32_t>(piece);
-        taken += piece;
+        SourceEnd switched = switch_volume();
+        if (switched == SourceEnd::None && !refill()) switched = SourceEnd::VolumeEmpty;
+        if (switched != SourceEnd::None) {
+            last_end = switched;
+            return 0;
+        }
     }
-    return taken;
+    size_t piece = std::min(s.input_fill - s.input_pos, static_cast<size_t>(s.remaining_input));
+    uint8_t* bytes = s.input + s.input_pos;
+    if (s.encrypted) trad_cipher_decrypt(s.cipher, bytes, piece);
+    s.input_pos += piece;
+    s.remaining_input -= static_cast<int64_t>(piece);
+    s.consumed_here += static_cast<uint32_t>(piece);
+    s.consumed_total += static_cast<uint32_t>(piece);
+    data = bytes;
+    return piece;
 }
 
 void report_missing_volume(const std::string& name) {
     LibraryUi& ui = library_ui();
     VNL_HWND owner = ui.message_owner;
     ui.message_owner = nullptr;
-    show_box("VNL component file not found: " + name, "ERROR", VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
+    show_box("VNL component file not found: " + name, "ERROR",
+             VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
     ui.message_owner = owner;
 }
 

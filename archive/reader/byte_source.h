@@ -1,5 +1,5 @@
-// The byte source of an item's data: reads through the 512-byte input buffer, decrypts, and continues in
-// the next volume of a split archive when the item goes on there.
+// The byte source of an item's data: reads the archive in pieces of up to 64 KB, decrypts them in place,
+// and continues in the next volume of a split archive when the item goes on there.
 //
 // An item of a split archive may begin in one volume file and end in a later one. Volumes after the first
 // carry no header: the data simply goes on at offset 0 of the next file. When the current volume runs dry
@@ -27,11 +27,13 @@ enum class SourceEnd {
 // Prepares the source for an item's data, which begins at the archive handle's position `data_offset`.
 void source_begin(uint64_t data_offset, uint32_t data_size);
 
-// Hands out up to `size` data bytes (decrypted when the item is encrypted); fewer only at the end of the
-// item or when the source failed (see source_end).
-size_t source_take(uint8_t* out, size_t size);
+// Hands out the next piece of the item's data (decrypted when the item is encrypted): `data` points into
+// the input buffer and stays valid until the next call. A piece never reaches past the end of the current
+// volume, so the next volume is opened only when the decoding asks for bytes beyond it. Returns 0 at the
+// end of the item or when the source failed (see source_end).
+size_t source_next(const uint8_t*& data);
 
-// Why the last source_take came up short.
+// Why the last source_next came up short.
 SourceEnd source_end();
 
 // Switches to the next volume of the current archive name (volume counter + 1).

@@ -1,6 +1,7 @@
 // The reader state's instance and the routines that reset it.
 #include "reader_state.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,10 @@ void end_call() {
     close_archive();
     if (s.output_fd >= 0) close(s.output_fd);
     s.output_fd = -1;
+    if (!s.work_name.empty() && s.output_dir_fd >= 0) unlinkat(s.output_dir_fd, s.work_name.c_str(), 0);
+    s.work_name.clear();
+    if (s.output_dir_fd >= 0) close(s.output_dir_fd);
+    s.output_dir_fd = -1;
     s.item_position = 0;
     s.found = false;
     s.header_error = false;

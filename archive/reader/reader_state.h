@@ -26,8 +26,8 @@
 
 namespace vnl::reader {
 
-constexpr size_t kBufferSize = 512; // archive reads and stored output are staged in 512 bytes
-constexpr size_t kKeyCapacity = 84; // the key store: at most 83 characters and the terminator
+constexpr size_t kPieceSize = 65536; // archive reads and decoded output move in pieces of 64 KB
+constexpr size_t kKeyCapacity = 84;  // the key store: at most 83 characters and the terminator
 constexpr uint32_t kCrcStart = 0xFFFFFFFFu;
 
 struct ReaderState {
@@ -51,19 +51,23 @@ struct ReaderState {
     uint32_t consumed_before = 0;     // data bytes taken from earlier volumes
     uint32_t consumed_total = 0;      // data bytes taken so far, over all volumes
     int64_t remaining_input = 0;      // data bytes not yet requested
-    uint8_t input[kBufferSize] = {};  // staging for archive reads
+    uint8_t input[kPieceSize] = {};   // staging for archive reads, decrypted in place
     size_t input_fill = 0;            // valid bytes in input
     size_t input_pos = 0;             // next byte to hand out from input
     bool continuation_failed = false; // the next volume could not be opened or read (deflated item)
 
-    // The output.
-    int output_fd = -1;               // the file being written, -1 when none
-    std::string output_path;          // its path, for messages and for deleting it after a cancel
-    uint8_t output[kBufferSize] = {}; // staging for stored-item output
-    size_t output_fill = 0;           // valid bytes in output
-    uint32_t written = 0;             // bytes written to the output so far
-    int copy_result = 0;              // result of the stored copy of the current item
-    int stored_step_count = 0;        // bytes of a stored item since its last progress step
+    // The output. An item that replaces an existing file is decoded into a working file beside it, which
+    // takes the file's name only once the item's size and CRC-32 are right.
+    int output_dir_fd = -1;  // the output folder, opened without following links below the destination
+    std::string output_name; // the output file's name in that folder
+    std::string work_name;   // the working file's name while it is there, else empty
+    int output_fd = -1;      // the file being written (the output or the working file), -1 when none
+    std::string output_path; // the output's path, for messages
+    uint8_t output[kPieceSize] = {}; // decoded data of a deflated item
+    uint32_t written = 0;            // bytes written to the output so far
+    uint64_t decoded_total = 0;      // plain bytes the item decoded to
+    int copy_result = 0;             // result of the stored copy of the current item
+    int stored_step_count = 0;       // bytes of a stored item since its last progress step
 
     // The current item.
     uint32_t crc_register = kCrcStart; // running CRC-32 of the plain data (raw register, not complemented)
@@ -86,7 +90,8 @@ void set_key(const char* key);
 // True when the platform reports the path as existing (file, folder or any other entry).
 bool path_exists(const std::string& path);
 
-// Closes the archive and the output and resets the per-call fields (the end of every VNL_UNPACK).
+// Closes the archive, the output and its folder, removes a working file that did not become the output,
+// and resets the per-call fields (the end of every VNL_UNPACK).
 void end_call();
 
 // Closes the archive and returns the walk to its start values (VNL_RESETDLL).

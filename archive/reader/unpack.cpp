@@ -11,12 +11,16 @@
 // Names inside an archive use the backslash as separator; on this side of the file system they are
 // converted to '/'. An item is never written outside the destination folder: a stored name that holds a
 // separator or is "." or "..", or a stored directory with a ".." component, is refused before anything
-// is created.
+// is created, and so is a stored directory that would lead through a symbolic link below the destination
+// (output_folder.h). An item that replaces an existing file is decoded into a working file beside it and
+// renamed over the file only when its size and CRC-32 are right, so a failed item never costs the file it
+// would have replaced.
 #include "byte_source.h"
-#include "crc32.h"
+#include "decode.h"
 #include "dos_time.h"
 #include "item_reader.h"
 #include "library_ui.h"
+#include "output_folder.h"
 #include "reader_state.h"
 #include "short_names.h"
 #include "vornel.h"
@@ -24,19 +28,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace vnl::reader {
 namespace {
-
-constexpr size_t kInflateChunk = 1024; // deflated output is produced and written in 1024-byte chunks
-constexpr int kChunksPerStep = 64;     // a progress step every 64 chunks (64 KB of output)
-constexpr int kStoredBytesPerStep = 65536;
 
 int stop(int result) {
     end_call();
@@ -122,157 +122,88 @@ bool is_plain_file_name(const std::string& name) {
     return true;
 }
 
-// Creates every missing folder along `folder`, parents first.
-bool create_folders(const std::string& folder) {
-    for (size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos < folder.size() && folder[pos] != '/') continue;
-        std::string prefix = folder.substr(0, pos);
-        struct stat info;
-        if (stat(prefix.c_str(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode)) return false;
-            continue;
-        }
-        if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+// The folders of a stored directory, in order, without empty components: "\APP\TMP\" gives APP and TMP.
+std::vector<std::string> directory_parts(const std::string& stored_directory) {
+    std::vector<std::string> parts;
+    std::string native = to_native(stored_directory);
+    size_t pos = 0;
+    while (pos < native.size()) {
+        size_t end = native.find('/', pos);
+        if (end == std::string::npos) end = native.size();
+        if (end > pos) parts.push_back(native.substr(pos, end - pos));
+        pos = end + 1;
     }
-    return true;
+    return parts;
 }
 
-void add_to_crc(const uint8_t* data, size_t size) {
-    ReaderState& s = state();
-    s.crc_register = ~crc32_update(~s.crc_register, data, size);
-}
-
-bool write_output(const uint8_t* data, size_t size) {
-    ReaderState& s = state();
-    while (size > 0) {
-        ssize_t n = write(s.output_fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-        s.written += static_cast<uint32_t>(n);
-    }
-    return true;
-}
-
-// After a cancel confirmed at a progress step: the partial output goes.
+// After a cancel confirmed at a progress step: a partial new output goes; a working file goes with the
+// end of the call, and the file it was to replace stays as it was.
 int stop_aborted() {
     ReaderState& s = state();
-    if (!s.test_mode && s.output_fd >= 0) {
+    if (!s.test_mode && s.output_fd >= 0 && s.work_name.empty()) {
         close(s.output_fd);
         s.output_fd = -1;
-        unlink(s.output_path.c_str());
+        unlinkat(s.output_dir_fd, s.output_name.c_str(), 0);
     }
     return stop(VNL_ABORTED);
 }
 
-bool source_failed() {
-    SourceEnd end = source_end();
-    return end == SourceEnd::VolumeMissing || end == SourceEnd::Cancelled || end == SourceEnd::VolumeEmpty;
-}
-
-int decoder_result(int zlib_code) {
-    switch (zlib_code) {
-    case Z_MEM_ERROR:
-        return VNL_INFLATE_NO_MEMORY;
-    case Z_DATA_ERROR:
-        return VNL_INFLATE_BAD_DATA;
+// Opens the output folder below `destination`, asking before missing folders are made (unless quiet or
+// VNLF_MAKEPATH). `folder` is the folder's path as messages show it. Returns 0 with the folder open in the
+// reader state, else the result to stop with.
+int open_folder(const std::string& destination, const std::vector<std::string>& parts,
+                const std::string& folder, int options) {
+    ReaderState& s = state();
+    std::string bare = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+    OutputFolder opened = open_output_folder(destination, parts, false);
+    if (opened.state == FolderState::Missing) {
+        if (!library_ui().quiet && (options & VNLF_MAKEPATH) == 0) {
+            int answer = show_box("Create Path: " + bare, "",
+                                  VNL_MB_YESNOCANCEL | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL);
+            if (answer == VNL_IDCANCEL) return VNL_CANCELLED;
+            if (answer == VNL_IDNO) return VNL_ANSWERED_NO;
+        }
+        opened = open_output_folder(destination, parts, true);
+    }
+    switch (opened.state) {
+    case FolderState::Open:
+        s.output_dir_fd = opened.fd;
+        return 0;
+    case FolderState::Link:
+        error_box("Symbolic link in output path: ", opened.at);
+        return VNL_UNSAFE_PATH;
+    case FolderState::NotFolder:
+        return VNL_VOLUME_CREATE_FAILED; // the output file cannot be made there
     default:
-        return VNL_INFLATE_INTERNAL;
+        error_box("Error creating directory: ", bare);
+        return VNL_MKDIR_FAILED;
     }
 }
 
-// Decodes a deflated item through the byte source. Returns 0 when the data was decoded whole (the CRC is
-// checked by the caller), else the result to stop with (a positive code, or 1 for "stop with the
-// continuation failure").
-int inflate_item() {
+// Settles an existing output file (asking whether to replace it unless the options decide) and creates
+// the file the item is decoded into: the output itself when it is new, else a working file beside it.
+// Returns 0 with the file open in the reader state, else the result to stop with.
+int create_output(int options) {
     ReaderState& s = state();
-    s.written = 0;
-    s.output_fill = 0;
-    z_stream z{};
-    int init = inflateInit2(&z, -MAX_WBITS);
-    if (init != Z_OK) return decoder_result(init);
-
-    uint8_t in[kBufferSize];
-    uint8_t out[kInflateChunk];
-    bool ended = false;
-    bool input_done = false;
-    int chunks = 0;
-    for (;;) {
-        z.next_out = out;
-        z.avail_out = kInflateChunk;
-        while (z.avail_out > 0 && !ended) {
-            if (z.avail_in == 0 && !input_done) {
-                size_t n = source_take(in, sizeof in);
-                if (n == 0) {
-                    input_done = true;
-                    if (source_failed()) s.continuation_failed = true;
-                }
-                z.next_in = in;
-                z.avail_in = static_cast<uInt>(n);
-            }
-            int r = inflate(&z, Z_NO_FLUSH);
-            if (r == Z_STREAM_END) {
-                ended = true;
-            } else if (r == Z_BUF_ERROR) {
-                if (input_done) break;
-            } else if (r != Z_OK) {
-                inflateEnd(&z);
-                return decoder_result(r);
-            }
+    struct stat existing;
+    bool exists = fstatat(s.output_dir_fd, s.output_name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists) {
+        if ((options & VNLF_OVERWRITE) == 0) {
+            if ((options & VNLF_NOOVERWRITE) != 0) return VNL_EXISTS_NOT_REPLACED;
+            // Asked even when the caller wants quiet: replacing a file is the user's decision.
+            int answer = show_box("Are you sure you wish to replace " + s.output_path + " ?", "WARNING",
+                                  VNL_MB_YESNOCANCEL | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL);
+            if (answer == VNL_IDCANCEL) return VNL_CANCELLED;
+            if (answer == VNL_IDNO) return VNL_ANSWERED_NO;
         }
-        size_t produced = kInflateChunk - z.avail_out;
-        add_to_crc(out, produced);
-        if (!s.test_mode && produced > 0 && s.output_fd >= 0 && !write_output(out, produced)) {
-            inflateEnd(&z);
-            return VNL_INFLATE_WRITE_FAILED;
-        }
-        if (library_ui().progress_on && ++chunks % kChunksPerStep == 0 && progress_step()) {
-            inflateEnd(&z);
-            return VNL_ABORTED;
-        }
-        if (produced < kInflateChunk || s.continuation_failed) break;
+        if (S_ISDIR(existing.st_mode)) return VNL_VOLUME_CREATE_FAILED; // a folder is never replaced
+        s.output_fd = create_work_file(s.output_dir_fd, s.work_name);
+    } else {
+        s.output_fd = openat(s.output_dir_fd, s.output_name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     }
-    uLong total = z.total_out;
-    inflateEnd(&z);
-    if (s.continuation_failed) return s.test_mode ? VNL_INFLATE_INCOMPLETE : VNL_WRITE_FAILED;
-    if (!ended) return VNL_INFLATE_INCOMPLETE;
-    if (total != s.uncompressed_size) return VNL_INFLATE_SIZE_MISMATCH;
-    return 0;
+    return s.output_fd >= 0 ? 0 : VNL_VOLUME_CREATE_FAILED;
 }
-
-// Copies a stored item through the 512-byte output buffer; sets the copy result (10 write failed, 71 the
-// next volume could not be had). Returns -2 after a confirmed cancel, else 0.
-int copy_stored_item() {
-    ReaderState& s = state();
-    s.written = 0;
-    s.output_fill = 0;
-    s.stored_step_count = 0;
-    s.copy_result = 0;
-    for (;;) {
-        size_t want = kBufferSize - s.output_fill;
-        size_t n = source_take(s.output + s.output_fill, want);
-        s.output_fill += n;
-        s.stored_step_count += static_cast<int>(n);
-        if (s.output_fill == kBufferSize || n < want) {
-            add_to_crc(s.output, s.output_fill);
-            if (!s.test_mode && s.output_fill > 0 && s.output_fd >= 0 &&
-                !write_output(s.output, s.output_fill)) {
-                s.copy_result = VNL_STORED_WRITE_FAILED;
-                return 0;
-            }
-            s.output_fill = 0;
-        }
-        while (library_ui().progress_on && s.stored_step_count >= kStoredBytesPerStep) {
-            s.stored_step_count -= kStoredBytesPerStep;
-            if (progress_step()) return VNL_ABORTED;
-        }
-        if (n < want) break;
-    }
-    if (source_failed()) s.copy_result = VNL_COMPONENT_MISSING;
-    return 0;
-}
-
 } // namespace
 } // namespace vnl::reader
 
@@ -368,10 +299,22 @@ extern "C" VNL_API int VNL_CALL VNL_UNPACK(char* name, char* directory, const ch
     }
     if (header.method != VNL_METHOD_DEFLATE && header.method != VNL_METHOD_STORE) return stop(VNL_BAD_METHOD);
 
-    // The output folder and file.
+    // The output folder and file. The stored directory goes below the destination with VNLF_USEPATH.
     std::string folder = output_folder(destination_folder, use_path, item.directory);
     if (!s.test_mode) {
-        if (!long_names) folder = short_folder_path(folder);
+        std::string base = destination_folder;
+        if (base.size() > 1 && is_separator(base.back())) base.pop_back();
+        std::vector<std::string> parts =
+            use_path ? directory_parts(item.directory) : std::vector<std::string>{};
+        if (!long_names) {
+            folder = short_folder_path(folder);
+            base = short_folder_path(base + '/');
+            if (base.size() > 1) base.pop_back();
+            for (std::string& part : parts) {
+                std::string converted = short_folder_path('/' + part + '/');
+                part = converted.substr(1, converted.size() - 2);
+            }
+        }
         std::string file_name =
             long_names ? s.stored_name : short_file_name(s.requested_name, [&](const std::string& candidate) {
                 return path_exists(folder + candidate);
@@ -380,37 +323,12 @@ extern "C" VNL_API int VNL_CALL VNL_UNPACK(char* name, char* directory, const ch
             error_box("Unsafe path in archive: ", item.directory + item.name);
             return stop(VNL_UNSAFE_PATH);
         }
-
-        if (folder.size() > 1) {
-            std::string bare = folder.substr(0, folder.size() - 1);
-            if (!path_exists(bare)) {
-                if (!ui.quiet && (options & VNLF_MAKEPATH) == 0) {
-                    int answer = show_box("Create Path: " + bare, "",
-                                          VNL_MB_YESNOCANCEL | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL);
-                    if (answer == VNL_IDCANCEL) return stop(VNL_CANCELLED);
-                    if (answer == VNL_IDNO) return stop(VNL_ANSWERED_NO);
-                }
-                if (!create_folders(bare)) {
-                    error_box("Error creating directory: ", bare);
-                    return stop(VNL_MKDIR_FAILED);
-                }
-            }
-        }
-
+        int opened = open_folder(base, parts, folder, options);
+        if (opened != 0) return stop(opened);
+        s.output_name = file_name;
         s.output_path = folder + file_name;
-        if (path_exists(s.output_path)) {
-            if ((options & VNLF_OVERWRITE) == 0) {
-                if ((options & VNLF_NOOVERWRITE) != 0) return stop(VNL_EXISTS_NOT_REPLACED);
-                // Asked even when the caller wants quiet: replacing a file is the user's decision.
-                int answer = show_box("Are you sure you wish to replace " + s.output_path + " ?", "WARNING",
-                                      VNL_MB_YESNOCANCEL | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL);
-                if (answer == VNL_IDCANCEL) return stop(VNL_CANCELLED);
-                if (answer == VNL_IDNO) return stop(VNL_ANSWERED_NO);
-            }
-            if (unlink(s.output_path.c_str()) != 0) return stop(VNL_VOLUME_CREATE_FAILED);
-        }
-        s.output_fd = open(s.output_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (s.output_fd < 0) return stop(VNL_VOLUME_CREATE_FAILED);
+        int created = create_output(options);
+        if (created != 0) return stop(created);
     }
 
     // Decode.
@@ -429,8 +347,11 @@ extern "C" VNL_API int VNL_CALL VNL_UNPACK(char* name, char* directory, const ch
     }
     if (decoded != 0) return stop(decoded);
 
-    // Finish: the CRC decides; a stored copy that failed reports its own result.
+    // Finish: the CRC decides; a stored copy that failed reports its own result. A complete item takes the
+    // place of the file it replaces only now.
     uint32_t crc = ~s.crc_register;
+    bool complete = crc == header.crc && s.copy_result == 0;
+    if (complete && s.decoded_total != s.uncompressed_size) return stop(VNL_INFLATE_SIZE_MISMATCH);
     if (crc == header.crc || (stored && s.copy_result != 0)) {
         if (!s.test_mode && s.output_fd >= 0) {
             struct timespec times[2];
@@ -442,6 +363,11 @@ extern "C" VNL_API int VNL_CALL VNL_UNPACK(char* name, char* directory, const ch
             struct stat info;
             if ((header.flags & kFlagReadOnly) != 0 && fstat(s.output_fd, &info) == 0)
                 fchmod(s.output_fd, info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) & 07777);
+        }
+        if (complete && !s.work_name.empty()) {
+            if (renameat(s.output_dir_fd, s.work_name.c_str(), s.output_dir_fd, s.output_name.c_str()) != 0)
+                return stop(VNL_VOLUME_CREATE_FAILED);
+            s.work_name.clear();
         }
         int result = s.copy_result;
         end_call();

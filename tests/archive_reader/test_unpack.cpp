@@ -312,8 +312,8 @@ TEST_F(Unpack, WhatIsNotAnArchive) {
         {"zeros", std::string(64, '\0'), 6, "File not found: A.TXT", "A.TXT", "\\SUB\\"},
         {"zip", std::string("PK\x03\x04", 4) + std::string(60, '\0'), 8, "Header error in archive: ", "a.txt",
          "\\sub\\"},
-        {"text", "just some text, long enough to hold a header......", 8, "Header error in archive: ", "a.txt",
-         "\\sub\\"},
+        {"text", "just some text, long enough to hold a header......", 8,
+         "Header error in archive: ", "a.txt", "\\sub\\"},
         {"oversized name length",
          [] {
              Item item = text_item("A.TXT", "abc");
@@ -371,15 +371,26 @@ TEST_F(Unpack, ProgressStepsAndCancel) {
         EXPECT_EQ(percents, (std::vector<intptr_t>{20, 40, 60, 80, 100})) << name;
     }
 
-    // The user asks to stop at the second step and confirms: -2, the abort message, no output left.
-    for (const char* name : {"BIG.DAT", "BIG.Z"}) {
+    // The user asks to stop at the second step and confirms: -2, the abort message, no new output left;
+    // a file the item was to replace stays as it was.
+    const std::pair<const char*, bool> aborts[] = {
+        {"BIG.DAT", false}, {"BIG.Z", false}, {"BIG.DAT", true}, {"BIG.Z", true}};
+    for (auto [name, existing] : aborts) {
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        if (existing) std::ofstream(dest / name) << "old";
         user.messages.clear();
         user.boxes.clear();
         user.pumps = 0;
         user.abort_at_pump = 1;
         user.answers = {VNL_IDYES};
         EXPECT_EQ(unpack(name, "", path, dest.string(), VNLF_PROGRESS | VNLF_OVERWRITE), -2) << name;
-        EXPECT_FALSE(fs::exists(dest / name)) << name;
+        EXPECT_EQ(fs::exists(dest / name), existing) << name;
+        if (existing) {
+            EXPECT_EQ(read_file(dest / name), "old") << name;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), existing ? 1 : 0)
+            << name << ": a working file stays";
         ASSERT_EQ(user.boxes.size(), 1u);
         EXPECT_EQ(user.boxes[0].text, "Abort operation?");
         EXPECT_EQ(user.boxes[0].owner, &window);
@@ -403,6 +414,38 @@ TEST_F(Unpack, ProgressStepsAndCancel) {
     EXPECT_TRUE(user.messages.empty());
     ASSERT_EQ(user.boxes.size(), 1u);
     EXPECT_EQ(user.boxes[0].owner, nullptr);
+}
+
+// The progress rhythm at the edges of a step: a deflated item steps after every 64 KB of output and once
+// more when its last, short kilobyte completes a 64th; a stored one after every 64 KB of input.
+TEST_F(Unpack, ProgressStepsKeepTheirRhythmAtEverySize) {
+    int window = 0;
+    VNL_UINIT_MP(&window);
+    struct Case {
+        size_t size;
+        std::vector<intptr_t> deflated, stored;
+    } cases[] = {
+        {64511, {}, {}},
+        {65036, {100}, {}},
+        {65536, {100}, {100}},
+        {131071, {100, 200}, {100}},
+        {200000, {33, 66, 100}, {33, 66, 100}},
+    };
+    for (const Case& c : cases) {
+        for (int method : {2, 9}) {
+            Item item = text_item("P.DAT", testarc::mixed_content(c.size, 13), method);
+            std::string path = write_archive("p.vnl", testarc::archive({item}));
+            for (int mode : {VNLF_OVERWRITE, VNLF_TEST}) {
+                user.messages.clear();
+                ASSERT_EQ(unpack("P.DAT", "", path, dest.string(), VNLF_PROGRESS | mode), 0);
+                std::vector<intptr_t> percents;
+                for (const Message& m : user.messages)
+                    percents.push_back(m.lparam);
+                EXPECT_EQ(percents, method == 2 ? c.deflated : c.stored)
+                    << c.size << " bytes, method " << method;
+            }
+        }
+    }
 }
 
 } // namespace
