@@ -34,7 +34,8 @@ size_t read_at(int fd, uint64_t offset, uint8_t* out, size_t size);
 // Length of an open file in bytes.
 uint64_t file_length(int fd);
 
-// Opens a file for reading; -1 when it cannot be opened (or is a folder).
+// Opens a regular file for reading; -1 when it cannot be opened or is anything else (a folder, a FIFO, a
+// device).
 int open_for_reading(const std::string& path);
 
 // ASCII upper case, in place and as a copy.

@@ -187,6 +187,65 @@ expect 1 "extract from a split set with a volume missing" -- vnl x -y --key-file
 has err "extraction stops at an item that could not be read through"
 lacks err "not an archive"
 
+# Archives from elsewhere: names that no writer of ours stores, and files that are no archive.
+# forge ARCHIVE NAME DIRECTORY [CRC]: one stored item holding "data", written byte by byte.
+forge() {
+    /usr/bin/python3 - "$@" <<'EOF_PY'
+import os, struct, sys, zlib
+path, name, directory = sys.argv[1], os.fsencode(sys.argv[2]), os.fsencode(sys.argv[3])
+data = b"data"
+crc = int(sys.argv[4], 16) if len(sys.argv) > 4 else zlib.crc32(data)
+header = struct.pack("<4sHHHHHIIIHHHIHH", b"ZR\x03\x04", 10, 0, 9, 0x528F, 0x386F, crc, len(data), len(data),
+                     0, 0, 0, 0, len(name), len(directory))
+with open(path, "wb") as f:
+    f.write(header + name + directory + data)
+EOF_PY
+}
+# clean FILE: what vnl wrote holds no control character but its line ends.
+clean() { ! tr -d '\n' <"$1" | LC_ALL=C grep -q '[[:cntrl:]]' || fail "$1 holds control characters"; }
+
+forge unsafe.vnl '..\escaped.txt' '\'
+forge climbing.vnl 'x.txt' '..\..\'
+for archive in unsafe.vnl climbing.vnl; do
+    expect 1 "test of $archive, whose item extraction refuses" -- vnl test $archive
+    has out "unsafe path"
+    lacks out "No errors detected"
+    expect 1 "extract of $archive" -- vnl x -d unsafe-out $archive
+done
+
+: >empty.key
+expect 1 "add with an empty key file" -- vnl add -e --key-file empty.key keyless clientes.txt
+has err "holds no key"
+[ ! -e keyless.vnl ] || fail "an empty key file encrypted an archive"
+expect 1 "test with an empty key file" -- vnl test --key-file empty.key pkg.vnl
+has err "holds no key"
+
+mkfifo pipe.vnl
+for command in list test x; do
+    timeout -s KILL 20 "$VNL" $command pipe.vnl </dev/null >out 2>err
+    status=$?
+    [ "$status" -eq 1 ] || fail "$command of a FIFO: exit status $status (137: it waited for a writer)"
+    has err "pipe.vnl is not a regular file"
+done
+
+forge escapes.vnl $'red\e[31m.txt' $'sub\e]0;title\a\\'
+forge bad-escapes.vnl $'bad\e[2J.txt' '\' 12345678
+expect 0 "list of items with terminal escapes in their names" -- vnl list escapes.vnl
+has out 'red\x1b[31m.txt'
+has out 'sub\x1b]0;title\x07\'
+clean out
+expect 0 "test of items with terminal escapes in their names" -- vnl test escapes.vnl
+has out 'title\x07/red\x1b[31m.txt'
+clean out
+expect 0 "extract of items with terminal escapes in their names" -- vnl x -d esc escapes.vnl
+has out 'extracting: sub\x1b]0;title\x07/red\x1b[31m.txt'
+clean out
+[ "$(cat esc/sub$'\e]0;title\a'/red$'\e[31m'.txt)" = data ] || fail "the item with escapes was not extracted"
+expect 1 "a damaged item with terminal escapes in its name" -- vnl x -d esc bad-escapes.vnl
+has err 'CRC-failure: '
+has err 'bad\x1b[2J.txt'
+clean err
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1

@@ -14,6 +14,15 @@ std::string Item::path() const {
     return joined;
 }
 
+bool Item::unsafe_path() const {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+        return true;
+    std::string components = "/" + directory + "/";
+    for (char& c : components)
+        if (c == '\\') c = '/';
+    return components.find("/../") != std::string::npos;
+}
+
 Item item_from_record(const VNL_ITEM_RECORD& r) {
     Item item;
     item.name.assign(r.ITEM_FILE_NAME, strnlen(r.ITEM_FILE_NAME, sizeof r.ITEM_FILE_NAME));
@@ -98,6 +107,7 @@ std::string describe_result(int code) {
     case 38: return "wrong size";
     case 39: return "decoder error";
     case 40: return "unusable destination";
+    case VNL_UNSAFE_PATH: return "would be written outside the destination";
     case 50: return "wrong key";
     case VNL_NOT_VNL_FILE: return "not an archive, or not the first volume of a set";
     case VNL_COMPONENT_MISSING: return "a volume is missing";

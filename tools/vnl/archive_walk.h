@@ -25,6 +25,9 @@ struct Item {
     bool encrypted() const { return (flags & 0x4000) != 0; }
     // The directory and the name as one path with "/" separators; no directory gives the bare name.
     std::string path() const;
+    // The reader refuses to extract this item with its stored path: its name is empty, ".", ".." or holds
+    // a separator, or its directory has a ".." component.
+    bool unsafe_path() const;
 };
 
 Item item_from_record(const VNL_ITEM_RECORD& record);

@@ -51,6 +51,13 @@ void hint_later_volume(const std::string& archive, int result) {
                  archive.c_str(), archive.substr(0, archive.size() - 4).c_str());
 }
 
+// An archive that could not be opened because it is no regular file (a FIFO, a device, a folder): said so.
+void hint_not_a_file(const std::string& archive, int result) {
+    std::error_code error;
+    if (result == VNL_OPEN_ARCHIVE_FAILED && fs::exists(archive, error) && !fs::is_regular_file(archive, error))
+        std::fprintf(stderr, "vnl: %s is not a regular file\n", archive.c_str());
+}
+
 // A caller's buffer for a library that may write into it.
 struct Buffer {
     char text[kMaxText + 8] = {};
@@ -62,8 +69,8 @@ struct Buffer {
 void report_failure(Terminal& terminal, const std::string& subject, int result) {
     terminal.end_progress();
     if (terminal.take_box_count() == 0)
-        std::fprintf(stderr, "vnl: %s: %s (result %d)\n", subject.c_str(), describe_result(result).c_str(),
-                     result);
+        std::fprintf(stderr, "vnl: %s: %s (result %d)\n", printable(subject).c_str(),
+                     describe_result(result).c_str(), result);
 }
 
 // The key for encrypted items: from --key-file, or asked on the terminal when the first one is met.
@@ -127,7 +134,7 @@ std::string ratio_text(uint64_t size, uint64_t packed) {
 
 void print_listing(const std::vector<Item>& items) {
     size_t dir_width = 9;
-    for (const Item& item : items) dir_width = std::max(dir_width, item.directory.size());
+    for (const Item& item : items) dir_width = std::max(dir_width, printable(item.directory).size());
     std::printf("%10s  %-7s %10s  %5s  %-19s  %-8s  %s  %-*s  %s\n", "Length", "Method", "Size", "Ratio",
                 "Date       Time", "CRC-32", "E", int(dir_width), "Directory", "Name");
     std::string rule_dir(dir_width, '-');
@@ -138,7 +145,7 @@ void print_listing(const std::vector<Item>& items) {
         std::printf("%10u  %-7s %10u  %5s  %s  %08x  %s  %-*s  %s\n", item.size, method_text(item).c_str(),
                     item.packed_size, ratio_text(item.size, item.packed_size).c_str(),
                     dos_stamp(item.dos_date, item.dos_time).c_str(), item.crc, item.encrypted() ? "*" : " ",
-                    int(dir_width), item.directory.c_str(), item.name.c_str());
+                    int(dir_width), printable(item.directory).c_str(), printable(item.name).c_str());
         total += item.size;
         packed += item.packed_size;
     }
@@ -271,6 +278,7 @@ int list_archive(const Options& options, Terminal& terminal) {
     if (result != VNL_OK) {
         report_failure(terminal, archive, result);
         hint_later_volume(archive, result);
+        hint_not_a_file(archive, result);
         return 1;
     }
     print_listing(items);
@@ -288,21 +296,26 @@ int test_archive(const Options& options, Terminal& terminal) {
     bool cut_short = false;
     int result = walk_items(archive, [&](const Item& item, char* volume) {
         ++tested;
+        std::string shown = printable(item.path());
         if (item.encrypted() && !keys.ensure_reader_key()) {
-            std::printf("    testing: %-40s no key\n", item.path().c_str());
+            std::printf("    testing: %-40s no key\n", shown.c_str());
             ++failed;
             cut_short = split_set;
             return !cut_short;
         }
         int outcome = unpack(item, volume, "", VNLF_TEST | VNLF_QUIET | VNLF_PROGRESS);
         terminal.end_progress();
-        if (outcome == VNL_OK) {
-            std::printf("    testing: %-40s OK\n", item.path().c_str());
+        if (outcome == VNL_OK && item.unsafe_path()) {
+            // Sound data under a name that extraction refuses: the archive cannot be extracted as it is.
+            std::printf("    testing: %-40s unsafe path (outside the destination)\n", shown.c_str());
+            ++failed;
+        } else if (outcome == VNL_OK) {
+            std::printf("    testing: %-40s OK\n", shown.c_str());
         } else {
             // The key check covers one byte: one wrong key in 256 passes it and the item then decodes to
             // garbage, which reads as damaged data.
             bool maybe_key = item.encrypted() && outcome >= 31 && outcome <= 39;
-            std::printf("    testing: %-40s %s (result %d)%s\n", item.path().c_str(),
+            std::printf("    testing: %-40s %s (result %d)%s\n", shown.c_str(),
                         describe_result(outcome).c_str(), outcome, maybe_key ? ", or a wrong key" : "");
             ++failed;
             stop = outcome == VNL_ABORTED;
@@ -315,6 +328,7 @@ int test_archive(const Options& options, Terminal& terminal) {
         std::fprintf(stderr, "vnl: %s: %s (result %d)\n", archive.c_str(), describe_result(result).c_str(),
                      result);
         hint_later_volume(archive, result);
+        hint_not_a_file(archive, result);
         return 1;
     }
     if (cut_short)
@@ -359,7 +373,7 @@ int extract_items(const Options& options, Terminal& terminal) {
             return true;
         }
         if (item.encrypted() && !keys.ensure_reader_key()) {
-            std::fprintf(stderr, "vnl: %s: encrypted, no key\n", item.path().c_str());
+            std::fprintf(stderr, "vnl: %s: encrypted, no key\n", printable(item.path()).c_str());
             ok = false;
             cut_short = split_set;
             return !cut_short;
@@ -367,7 +381,7 @@ int extract_items(const Options& options, Terminal& terminal) {
         terminal.take_box_count();
         int outcome = unpack(item, volume, destination, flags);
         terminal.end_progress();
-        std::string shown = options.junk_paths ? item.name : item.path();
+        std::string shown = printable(options.junk_paths ? item.name : item.path());
         if (outcome == VNL_OK) {
             std::printf("  extracting: %s\n", shown.c_str());
         } else if (outcome == -1 || (outcome == VNL_ANSWERED_NO && terminal.interactive())) {
@@ -391,6 +405,7 @@ int extract_items(const Options& options, Terminal& terminal) {
         std::fprintf(stderr, "vnl: %s: %s (result %d)\n", archive.c_str(), describe_result(result).c_str(),
                      result);
         hint_later_volume(archive, result);
+        hint_not_a_file(archive, result);
         return 1;
     }
     for (size_t i = 0; i < patterns.size(); ++i) {

@@ -101,8 +101,10 @@ bool Terminal::pump() {
     return true;
 }
 
-int Terminal::message_box(const char* text, const char* caption, unsigned int style) {
+int Terminal::message_box(const char* raw_text, const char* caption, unsigned int style) {
     end_progress();
+    std::string shown = printable(raw_text); // the texts quote item names and paths
+    const char* text = shown.c_str();
     unsigned int buttons = style & VNL_MB_BUTTONS_MASK;
     if (buttons == VNL_MB_OK) {
         ++box_count_;
@@ -173,7 +175,10 @@ std::optional<std::string> Terminal::read_key_from_terminal(bool twice) {
     };
     std::string key = ask("Key: ");
     std::optional<std::string> result = key;
-    if (twice && ask("Verify key: ") != key) {
+    if (twice && key.empty()) {
+        std::fprintf(stderr, "vnl: an empty key would not protect anything\n");
+        result = std::nullopt;
+    } else if (twice && ask("Verify key: ") != key) {
         std::fprintf(stderr, "vnl: the keys do not match\n");
         result = std::nullopt;
     }
@@ -194,7 +199,57 @@ std::optional<std::string> read_key_file(const std::string& path) {
         std::getline(in, key);
     }
     while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+    if (key.empty()) {
+        std::fprintf(stderr, "vnl: the key file %s holds no key (its first line is empty)\n", path.c_str());
+        return std::nullopt;
+    }
     return key;
+}
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence that begins at `i`, or 0.
+size_t utf8_length(const std::string& text, size_t i) {
+    auto byte = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    auto continues = [&](size_t k, unsigned low = 0x80, unsigned high = 0xBF) {
+        return byte(k) >= low && byte(k) <= high;
+    };
+    unsigned lead = byte(i);
+    if (lead >= 0xC2 && lead <= 0xDF) return continues(i + 1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) { // no overlong forms, no surrogates
+        unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+        unsigned high = lead == 0xED ? 0x9F : 0xBF;
+        return continues(i + 1, low, high) && continues(i + 2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+        unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+        return continues(i + 1, low, high) && continues(i + 2) && continues(i + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = c >= 0x80 ? utf8_length(text, i) : 0;
+        bool c1_control = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if ((c >= 0x20 && c < 0x7F) || (length > 0 && !c1_control)) {
+            size_t take = length > 0 ? length : 1;
+            out.append(text, i, take);
+            i += take;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+        out += escaped;
+        ++i;
+    }
+    return out;
 }
 
 } // namespace vnl_tool

@@ -53,7 +53,13 @@ private:
 };
 
 // The key on the first line of a file ("-" for standard input), without its line end. Empty optional
-// (after a message) when the file cannot be read.
+// (after a message) when the file cannot be read or its first line is empty: an empty file is a mistake,
+// never a key.
 std::optional<std::string> read_key_file(const std::string& path);
+
+// Text from an archive (item names, directories, the libraries' messages that quote them) made safe to
+// show on a terminal: control characters, DEL, C1 controls and bytes that are not UTF-8 are written as
+// \xNN, so no name can move the cursor, change colours or send the terminal a command.
+std::string printable(const std::string& text);
 
 } // namespace vnl_tool
