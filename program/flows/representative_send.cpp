@@ -36,6 +36,11 @@ const store::TableDef* const kPackageTables[] = {&tables::kClicom, &tables::kSoc
 // upload, so an order that the sales application finishes while the run works waits for the next run.
 using SentOrders = std::set<std::pair<int32_t, int32_t>>;
 
+// The ids of the clients that went into the package. The sales application may add a client and finish an
+// order for it after the clients were written: such an order waits for the next run, which sends its
+// client too, since the head office cannot place an order whose client it never received.
+using SentClients = std::set<int32_t>;
+
 // A failed write to an exchange table: its box and FALHA. False, for the caller to stop.
 bool WriteFailed(RunContext& run, int code, std::string_view what) {
     RecordErrorBox(run, code, what);
@@ -43,9 +48,9 @@ bool WriteFailed(RunContext& run, int code, std::string_view what) {
     return false;
 }
 
-// Every client with an id of 900000 or more, with its partners, into tmp/clientes.sap and tmp/socios.sap.
-// Stops at the first record that cannot be written.
-bool WriteClients(RunContext& run, Table& clicom, Table& soccom) {
+// Every client with an id of 900000 or more, with its partners, into tmp/clientes.sap and tmp/socios.sap;
+// the clients written are added to `sent`. Stops at the first record that cannot be written.
+bool WriteClients(RunContext& run, Table& clicom, Table& soccom, SentClients& sent) {
     Table& clients = run.table(tables::kClientes);
     Table& partners = run.table(tables::kSocios);
     clients.clear();
@@ -55,6 +60,7 @@ bool WriteClients(RunContext& run, Table& clicom, Table& soccom) {
         clicom.copy_record_from(clients);
         if (int code = clicom.add()) return WriteFailed(run, code, "ao gravar cliente/comunicação.");
         const int32_t id = clients.rec<Client>().ID;
+        sent.insert(id);
         partners.clear();
         partners.rec<Partner>().ID_CLIENTE = id;
         partners.set_key(Partner::KEYID_CLIENTE);
@@ -92,16 +98,30 @@ bool WriteOrderItems(RunContext& run, int32_t order_id, Table& vdicom, Table& pe
     return true;
 }
 
+// Whether `id` is a client of this machine that is here now but did not go into the package: the sales
+// application added it after the clients were written. (A client that is not here at all is no reason to
+// hold an order back: it would never go.)
+bool ClientAddedMeanwhile(RunContext& run, int32_t id, const SentClients& sent) {
+    if (id < tables::kFirstRepresentativeClientId || sent.contains(id)) return false;
+    Table& clients = run.table(tables::kClientes);
+    clients.clear();
+    clients.rec<Client>().ID = id;
+    return clients.get(Client::KEYID) == store::kOk;
+}
+
 // Every order waiting for transmission, with its items and their accessories, into tmp/pedidos.sap,
-// tmp/peditens.sap and tmp/pedacess.sap; the orders written are added to `sent`. An order whose items
+// tmp/peditens.sap and tmp/pedacess.sap; the orders written are added to `sent`. An order for a client added
+// meanwhile waits for the next run. An order whose items
 // cannot be written leaves FALHA set and the later orders are still written; an order that cannot be
 // written stops them.
-void WriteOrders(RunContext& run, Table& vdacom, Table& vdicom, Table& pedacom, SentOrders& sent) {
+void WriteOrders(RunContext& run, Table& vdacom, Table& vdicom, Table& pedacom, const SentClients& clients,
+                 SentOrders& sent) {
     Table& orders = run.table(tables::kVendas);
     orders.set_physical();
     while (orders.next() == store::kOk) {
         const Order& order = orders.rec<Order>();
         if (order.SITUA != kOrderFinished) continue;
+        if (ClientAddedMeanwhile(run, order.CLIEN, clients)) continue;
         vdacom.copy_record_from(orders);
         if (int code = vdacom.add()) {
             WriteFailed(run, code, "ao gravar pedidos/comunicação.");
@@ -157,6 +177,7 @@ void DeleteExchangeTables() {
 // left in tmp/ for the caller to remove.
 void BuildAndSendPackage(RunContext& run) {
     Show(run, "Preparando arquivo de clientes...");
+    SentClients sent_clients;
     {
         Table clicom(tables::kClicom), soccom(tables::kSoccom);
         if (!RecreateTable(run, clicom) || !RecreateTable(run, soccom)) return;
@@ -164,7 +185,7 @@ void BuildAndSendPackage(RunContext& run) {
         clicom.begin_buffered();
         soccom.begin_buffered();
         clients.begin_buffered();
-        WriteClients(run, clicom, soccom);
+        WriteClients(run, clicom, soccom, sent_clients);
         FlushExchangeTable(run, clicom, "ao gravar cliente/comunicação.");
         FlushExchangeTable(run, soccom, "ao gravar socios/cliente/comunicação.");
         clients.flush();
@@ -181,7 +202,7 @@ void BuildAndSendPackage(RunContext& run) {
         Table& items = run.table(tables::kVendasI);
         for (Table* table : {&vdacom, &vdicom, &pedacom, &orders, &items})
             table->begin_buffered();
-        WriteOrders(run, vdacom, vdicom, pedacom, sent);
+        WriteOrders(run, vdacom, vdicom, pedacom, sent_clients, sent);
         FlushExchangeTable(run, vdacom, "ao gravar pedidos/comunicação.");
         FlushExchangeTable(run, vdicom, "ao gravar itens/pedidos/comunicação.");
         FlushExchangeTable(run, pedacom, "ao gravar acessórios/pedidos/comunicação.");

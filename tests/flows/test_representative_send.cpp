@@ -269,5 +269,37 @@ TEST_F(RepresentativeSend, AnOrderFinishedWhileTheRunWorksWaitsForTheNextRun) {
     EXPECT_EQ(u.orders[0].NUMER, 501);
 }
 
+// The sales application adds a client and finishes an order for it once the clients were written: the
+// order waits for the next run, with its client, since the head office cannot place it without the client.
+TEST_F(RepresentativeSend, AnOrderForAClientAddedAfterTheClientsWereWrittenWaitsForTheNextRun) {
+    AddClient(900000, "11.222.333/0001-81");
+    AddOrder(1, 501, 2); // for client 900000
+    ui.on_history = [](const std::string& line) {
+        if (line != "Preparando arquivo de pedidos...") return;
+        store::Table clients(tables::kClientes), orders(tables::kVendas);
+        ASSERT_EQ(clients.open(), 0);
+        ASSERT_EQ(orders.open(), 0);
+        Add<Client>(clients, [](Client& c) {
+            c.ID = 900001;
+            c.CGCPF = "123.456.789-09";
+        });
+        Add<Order>(orders, [](Order& o) {
+            o.ID = 2;
+            o.NUMER = 502;
+            o.SITUA = 2;
+            o.CLIEN = 900001;
+        });
+    };
+
+    SendUserPackage(*run);
+
+    EXPECT_EQ(run->FALHA, 0);
+    EXPECT_EQ(Situations(), (std::map<int32_t, int>{{1, 3}, {2, 2}}));
+    Unpacked u = Unpack(kPackage);
+    ASSERT_EQ(u.clients.size(), 1u);
+    ASSERT_EQ(u.orders.size(), 1u);
+    EXPECT_EQ(u.orders[0].NUMER, 501);
+}
+
 } // namespace
 } // namespace orvan
