@@ -13,24 +13,25 @@ using testing::FlowTest;
 using Lines = std::vector<std::string>;
 
 TEST(RunLeftovers, OnlyTheKindsOfFilesARunMakes) {
-    for (const char* name : {"config.sap", "clientes.sap", "clientes.sap-wal", "clientes.sap-shm",
-                             "produto.sap-journal", "ctr.sap", "01_20261212_100000.adm", "07B_20261212_100000.adm",
-                             "07_20261212_100000.usr", "07_20261212_100000.usr.part", "logo2.wmf.part"})
+    for (const char* name :
+         {"config.sap", "clientes.sap", "clientes.sap-wal", "clientes.sap-shm", "produto.sap-journal",
+          "ctr.sap", "01_20261212_100000.adm", "07B_20261212_100000.adm", "07_20261212_100000.usr",
+          "07_20261212_100000.usr.part", "logo2.wmf.part"})
         EXPECT_TRUE(IsRunLeftover(name)) << name;
     for (const char* name : {"logo2.wmf", "nota.txt", ".sap", "sap", "clientes.sapx", "usr", "-wal"})
         EXPECT_FALSE(IsRunLeftover(name)) << name;
 }
 
 class RunLeftoversInTmp : public FlowTest {
-protected:
+  protected:
     static void Plant(const std::string& name) { std::ofstream("tmp/" + name) << "x"; }
 };
 
 TEST_F(RunLeftoversInTmp, AKilledRunsFilesGoAtTheNextStartAndARunLeavesNoneOfItsOwn) {
     // What a head-office run killed in its send leaves, and a representative's download cut short.
-    for (const char* name : {"01_20261212_100000.adm", "01_20261212_100000.adm.part", "config.sap", "clientes.sap",
-                             "clientes.sap-wal", "clientes.sap-shm", "produto.sap-journal", "ctr.sap",
-                             "logo2.wmf", "nota.txt"})
+    for (const char* name :
+         {"01_20261212_100000.adm", "01_20261212_100000.adm.part", "config.sap", "clientes.sap",
+          "clientes.sap-wal", "clientes.sap-shm", "produto.sap-journal", "ctr.sap", "logo2.wmf", "nota.txt"})
         Plant(name);
     Configure(true);
     options.SO_RECEBER = 0; // the head office sends: its shared exchange tables are written into tmp/
