@@ -1,4 +1,5 @@
-// The keyed record store over SQLite: files, the record buffer, keyset cursors and writes.
+// The keyed record store over SQLite: files, the record buffer, keyset cursors (with their read-ahead) and
+// writes.
 #include "table.h"
 
 #include "cp1252.h"
@@ -60,6 +61,11 @@ namespace {
 constexpr int64_t kBeforeAll = std::numeric_limits<int64_t>::min();
 constexpr int64_t kAfterAll = std::numeric_limits<int64_t>::max();
 
+// A forward walk reads ahead at most this many records with one statement, and stops reading ahead once
+// the memos it holds pass this many bytes.
+constexpr std::size_t kReadAheadRecords = 128;
+constexpr std::size_t kReadAheadMemoBytes = std::size_t{1} << 20;
+
 bool is_ascii(std::string_view s) {
     for (char c : s)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -98,19 +104,46 @@ struct Table::Statements {
     sqlite3_stmt* update = nullptr;
     sqlite3_stmt* erase = nullptr;
     sqlite3_stmt* count = nullptr;
-    sqlite3_stmt* physical_next = nullptr;
+    sqlite3_stmt* physical_next = nullptr; // the next records: ?1 row id, ?2 how many
     sqlite3_stmt* physical_previous = nullptr;
     struct Key {
         sqlite3_stmt* get = nullptr;
-        sqlite3_stmt* equal_next = nullptr;     // same values, later row id
+        sqlite3_stmt* equal_next = nullptr;     // same values, later row id (read ahead: LIMIT after it)
         sqlite3_stmt* equal_previous = nullptr; // same values, earlier row id
-        sqlite3_stmt* after = nullptr;          // first with greater values
+        sqlite3_stmt* after = nullptr;          // first with greater values (read ahead)
         sqlite3_stmt* before = nullptr;         // last with smaller values
-        sqlite3_stmt* first = nullptr;
+        sqlite3_stmt* first = nullptr;          // (read ahead)
         sqlite3_stmt* last = nullptr;
     };
     std::vector<Key> keys;
     std::vector<sqlite3_stmt*> all;
+};
+
+// The records a forward walk has read ahead of its cursor: handed out by next() while the file is unchanged
+// since they were read (ChangeWatch), the walk is not moved, and this table has changed nothing but the
+// record last handed out, in a way that leaves the walk's order as it was. Any other change drops them and
+// the next read seeks from the cursor's place, as a walk without read-ahead does. A walk asks for one
+// record at first and for twice as many each time it has used a batch up, so a short walk reads hardly
+// more than it uses and a long one runs one statement per kReadAheadRecords records.
+struct Table::ReadAhead {
+    struct Row {
+        int64_t rowid = 0;
+        std::vector<uint8_t> record;
+        std::vector<std::string> memos;
+    };
+    std::vector<Row> rows;      // rows[0, filled) read by the last fill; storage is kept between fills
+    std::size_t filled = 0;     // records the last fill read
+    std::size_t next = 0;       // the next one to hand out
+    std::size_t batch = 1;      // records the next fill asks for
+    std::size_t memo_bytes = 0; // held in the memos of this fill
+    bool complete = false;      // the fill met the end of the order
+    ChangeWatch::Mark mark;     // the file as the records were read
+
+    void drop() {
+        filled = next = 0;
+        batch = 1;
+        complete = false;
+    }
 };
 
 Table::Table(const TableDef& def)
@@ -118,7 +151,8 @@ Table::Table(const TableDef& def)
 
 Table::Table(const Layout& layout, std::string prefix, std::string path, std::string label)
     : layout_(layout), prefix_(std::move(prefix)), path_(std::move(path)), label_(std::move(label)),
-      record_(layout.record_size), memos_(layout.memos.size()), place_(layout.record_size) {
+      record_(layout.record_size), memos_(layout.memos.size()), ahead_(std::make_unique<ReadAhead>()),
+      place_(layout.record_size) {
     clear();
 }
 
@@ -311,11 +345,12 @@ int Table::check_schema() {
     s.update = prepare("UPDATE " + table + " SET " + sets + " WHERE rowid = ?");
     s.erase = prepare("DELETE FROM " + table + " WHERE rowid = ?");
     s.count = prepare("SELECT count(*) FROM " + table);
-    s.physical_next = prepare(s.select + " WHERE rowid > ? ORDER BY rowid LIMIT 1");
+    s.physical_next = prepare(s.select + " WHERE rowid > ?1 ORDER BY rowid LIMIT ?2");
     s.physical_previous = prepare(s.select + " WHERE rowid < ? ORDER BY rowid DESC LIMIT 1");
     if (!s.insert || !s.update || !s.erase || !s.count || !s.physical_next || !s.physical_previous)
         return error_;
     s.keys.resize(layout_.keys.size());
+    watch_.attach(db_);
     return ok();
 }
 
@@ -330,9 +365,11 @@ int Table::close() {
         buffered_ = false;
     }
     finalize_all();
+    watch_.detach();
     sqlite3_close(db_);
     db_ = nullptr;
     order_ = Order::None;
+    ahead_->drop();
     current_rowid_ = 0;
     return result == kOk ? ok() : result;
 }
@@ -495,7 +532,7 @@ int Table::bind_record(sqlite3_stmt* stmt, int first) {
     return kOk;
 }
 
-void Table::read_row(sqlite3_stmt* stmt) {
+void Table::read_row(sqlite3_stmt* stmt, uint8_t* record, std::vector<std::string>& memos) {
     const auto& columns = stmts_->columns;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const schema::Column& c = columns[i];
@@ -503,11 +540,11 @@ void Table::read_row(sqlite3_stmt* stmt) {
         if (c.field < 0) {
             std::string text = column_text(stmt, col);
             if (text.size() > kMemoMax) text.resize(kMemoMax);
-            memos_[static_cast<std::size_t>(c.element)] = std::move(text);
+            memos[static_cast<std::size_t>(c.element)] = std::move(text);
             continue;
         }
         const FieldDesc& f = layout_.fields[static_cast<std::size_t>(c.field)];
-        uint8_t* p = record_.data() + f.offset + static_cast<std::size_t>(c.element) * f.size;
+        uint8_t* p = record + f.offset + static_cast<std::size_t>(c.element) * f.size;
         switch (f.kind) {
         case FieldKind::Byte:
             *p = static_cast<uint8_t>(sqlite3_column_int64(stmt, col));
@@ -562,7 +599,7 @@ int Table::step_row(sqlite3_stmt* stmt) {
     int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) {
         int64_t rowid = sqlite3_column_int64(stmt, 0);
-        read_row(stmt);
+        read_row(stmt, record_.data(), memos_);
         current_rowid_ = rowid;
         return ok();
     }
@@ -575,6 +612,7 @@ int Table::set_physical() {
     if (!db_) return fail(kFileNotOpen);
     order_ = Order::Physical;
     edge_ = Edge::Start;
+    ahead_->drop();
     return ok();
 }
 
@@ -584,6 +622,7 @@ int Table::set_key_cursor(int key, Edge edge) {
     order_ = Order::Key;
     cursor_key_ = key;
     edge_ = edge;
+    ahead_->drop();
     return ok();
 }
 
@@ -604,22 +643,120 @@ int Table::set_key_last(int key) {
 
 int Table::next() {
     if (!db_) return fail(kFileNotOpen);
-    if (order_ == Order::Physical) return read_physical(true);
-    if (order_ == Order::Key) return read_key(cursor_key_, true);
-    return fail(kRecordNotAvailable);
+    if (order_ == Order::None || edge_ == Edge::End) return fail(kRecordNotAvailable);
+    ReadAhead& ahead = *ahead_;
+    if (ahead.filled > 0 && watch_.unchanged(ahead.mark)) {
+        if (ahead.next < ahead.filled) return hand_out_ahead();
+        if (ahead.complete) return fail(kRecordNotAvailable);
+        ahead.batch = std::min(ahead.batch * 2, kReadAheadRecords); // used up as it was: read more at once
+    } else {
+        ahead.batch = 1; // a new walk, or one whose records changed under it
+    }
+    if (read_ahead() != kOk) return error_;
+    return hand_out_ahead();
 }
 
 int Table::previous() {
     if (!db_) return fail(kFileNotOpen);
-    if (order_ == Order::Physical) return read_physical(false);
-    if (order_ == Order::Key) return read_key(cursor_key_, false);
+    ahead_->drop();
+    if (order_ == Order::Physical) return read_physical_backward();
+    if (order_ == Order::Key) return read_key_backward(cursor_key_);
     return fail(kRecordNotAvailable);
 }
 
-int Table::read_physical(bool forward) {
-    if (edge_ == (forward ? Edge::End : Edge::Start)) return fail(kRecordNotAvailable);
-    int64_t from = edge_ == Edge::Place ? place_rowid_ : forward ? kBeforeAll : kAfterAll;
-    sqlite3_stmt* stmt = forward ? stmts_->physical_next : stmts_->physical_previous;
+// Hands out the next record read ahead: it becomes the buffer, the current record and the cursor's place.
+int Table::hand_out_ahead() {
+    ReadAhead::Row& row = ahead_->rows[ahead_->next++];
+    record_.swap(row.record);
+    memos_.swap(row.memos);
+    current_rowid_ = row.rowid;
+    edge_ = Edge::Place;
+    if (order_ == Order::Key) place_ = record_;
+    place_rowid_ = current_rowid_;
+    return ok();
+}
+
+// Steps a statement that reads ahead, with its LIMIT parameter at `limit_param`, adding its records to the
+// batch. Whether it met its end before the batch was full goes to `short_of_batch`. 0; or, when the first
+// record of the batch cannot be read, 33 or the error (a later error leaves the records read so far).
+int Table::add_ahead(sqlite3_stmt* stmt, int limit_param, bool& short_of_batch) {
+    ReadAhead& ahead = *ahead_;
+    const std::size_t wanted = ahead.batch - ahead.filled;
+    sqlite3_bind_int64(stmt, limit_param, static_cast<sqlite3_int64>(wanted));
+    short_of_batch = false;
+    for (std::size_t got = 0; got < wanted && ahead.memo_bytes <= kReadAheadMemoBytes; ++got) {
+        int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) {
+            short_of_batch = true;
+            break;
+        }
+        if (rc != SQLITE_ROW) {
+            short_of_batch = false;
+            if (ahead.filled > 0) return ok();
+            if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) return fail(kFileLocked);
+            return fail_driver(rc);
+        }
+        if (ahead.rows.size() == ahead.filled) {
+            ahead.rows.emplace_back();
+            ahead.rows.back().record.resize(layout_.record_size);
+            ahead.rows.back().memos.resize(layout_.memos.size());
+        }
+        ReadAhead::Row& row = ahead.rows[ahead.filled++];
+        row.rowid = sqlite3_column_int64(stmt, 0);
+        read_row(stmt, row.record.data(), row.memos);
+        for (const std::string& memo : row.memos)
+            ahead.memo_bytes += memo.size();
+    }
+    return ok();
+}
+
+// Reads the next batch of records after the cursor's place (or from the start of its order). 33 when there
+// is none.
+int Table::read_ahead() {
+    ReadAhead& ahead = *ahead_;
+    ahead.filled = ahead.next = ahead.memo_bytes = 0;
+    ahead.complete = false;
+    ahead.mark = watch_.mark(); // before the reads: a change while they run counts as one after them
+    bool short_of_batch = false;
+    if (order_ == Order::Physical) {
+        sqlite3_stmt* stmt = stmts_->physical_next;
+        Use use{stmt};
+        sqlite3_bind_int64(stmt, 1, edge_ == Edge::Place ? place_rowid_ : kBeforeAll);
+        if (add_ahead(stmt, 2, short_of_batch) != kOk) return error_;
+    } else {
+        if (prepare_key(cursor_key_) != kOk) return error_;
+        Statements::Key& ks = stmts_->keys[static_cast<std::size_t>(cursor_key_)];
+        const KeyDesc& k = layout_.keys[static_cast<std::size_t>(cursor_key_)];
+        const int parts = static_cast<int>(k.parts.size());
+        if (edge_ != Edge::Place) {
+            Use use{ks.first};
+            if (add_ahead(ks.first, 1, short_of_batch) != kOk) return error_;
+        } else {
+            // First the records with the place's values beyond its row id, then those beyond its values. A
+            // unique key holds no other record with the same values, unless they are blank texts.
+            const bool may_repeat = !k.unique() || schema::unique_except_blank(layout_, k);
+            short_of_batch = true;
+            if (may_repeat || place_rowid_ == kBeforeAll) {
+                Use use{ks.equal_next};
+                bind_key(ks.equal_next, cursor_key_, place_.data(), 1);
+                sqlite3_bind_int64(ks.equal_next, parts + 1, place_rowid_);
+                if (add_ahead(ks.equal_next, parts + 2, short_of_batch) != kOk) return error_;
+            }
+            if (short_of_batch) {
+                Use use{ks.after};
+                bind_key(ks.after, cursor_key_, place_.data(), 1);
+                if (add_ahead(ks.after, parts + 1, short_of_batch) != kOk) return error_;
+            }
+        }
+    }
+    ahead.complete = short_of_batch;
+    return ahead.filled > 0 ? ok() : fail(kRecordNotAvailable);
+}
+
+int Table::read_physical_backward() {
+    if (edge_ == Edge::Start) return fail(kRecordNotAvailable);
+    int64_t from = edge_ == Edge::Place ? place_rowid_ : kAfterAll;
+    sqlite3_stmt* stmt = stmts_->physical_previous;
     Use use{stmt};
     sqlite3_bind_int64(stmt, 1, from);
     if (step_row(stmt) != kOk) return error_;
@@ -675,12 +812,13 @@ int Table::prepare_key(int key) {
     const std::string from = stmts_->select + " INDEXED BY " + schema::quote(k.name);
     const std::string rowid = "?" + std::to_string(n + 1);
     if (!(ks.get = prepare(from + equal + " ORDER BY rowid LIMIT 1")) ||
-        !(ks.first = prepare(from + order_by(true) + " LIMIT 1")) ||
+        !(ks.first = prepare(from + order_by(true) + " LIMIT ?1")) ||
         !(ks.last = prepare(from + order_by(false) + " LIMIT 1")) ||
-        !(ks.equal_next = prepare(from + equal + " AND rowid > " + rowid + " ORDER BY rowid LIMIT 1")) ||
+        !(ks.equal_next = prepare(from + equal + " AND rowid > " + rowid + " ORDER BY rowid LIMIT ?" +
+                                  std::to_string(n + 2))) ||
         !(ks.equal_previous =
               prepare(from + equal + " AND rowid < " + rowid + " ORDER BY rowid DESC LIMIT 1")) ||
-        !(ks.after = prepare(from + beyond(true) + order_by(true) + " LIMIT 1")) ||
+        !(ks.after = prepare(from + beyond(true) + order_by(true) + " LIMIT ?" + std::to_string(n + 1))) ||
         !(ks.before = prepare(from + beyond(false) + order_by(false) + " LIMIT 1"))) {
         ks.get = nullptr;
         return error_;
@@ -688,34 +826,28 @@ int Table::prepare_key(int key) {
     return kOk;
 }
 
-int Table::read_key(int key, bool forward) {
-    if (edge_ == (forward ? Edge::End : Edge::Start)) return fail(kRecordNotAvailable);
+int Table::read_key_backward(int key) {
+    if (edge_ == Edge::Start) return fail(kRecordNotAvailable);
     if (prepare_key(key) != kOk) return error_;
     Statements::Key& ks = stmts_->keys[static_cast<std::size_t>(key)];
     if (edge_ != Edge::Place) {
-        sqlite3_stmt* stmt = forward ? ks.first : ks.last;
-        Use use{stmt};
-        if (step_row(stmt) != kOk) return error_;
+        Use use{ks.last};
+        if (step_row(ks.last) != kOk) return error_;
     } else {
-        // First the records with the place's values beyond its row id, then those beyond its values. A
-        // unique key holds no other record with the same values, unless they are blank texts.
+        // First the records with the place's values before its row id, then those before its values.
         const KeyDesc& k = layout_.keys[static_cast<std::size_t>(key)];
         const bool may_repeat = !k.unique() || schema::unique_except_blank(layout_, k);
-        sqlite3_stmt* same = forward ? ks.equal_next : ks.equal_previous;
         int rc = kRecordNotAvailable;
         if (may_repeat || place_rowid_ == kBeforeAll) {
-            Use use{same};
-            bind_key(same, key, place_.data(), 1);
-            sqlite3_bind_int64(same,
-                               static_cast<int>(layout_.keys[static_cast<std::size_t>(key)].parts.size()) + 1,
-                               place_rowid_);
-            rc = step_row(same);
+            Use use{ks.equal_previous};
+            bind_key(ks.equal_previous, key, place_.data(), 1);
+            sqlite3_bind_int64(ks.equal_previous, static_cast<int>(k.parts.size()) + 1, place_rowid_);
+            rc = step_row(ks.equal_previous);
         }
         if (rc == kRecordNotAvailable) {
-            sqlite3_stmt* other = forward ? ks.after : ks.before;
-            Use use{other};
-            bind_key(other, key, place_.data(), 1);
-            rc = step_row(other);
+            Use use{ks.before};
+            bind_key(ks.before, key, place_.data(), 1);
+            rc = step_row(ks.before);
         }
         if (rc != kOk) return rc;
     }
@@ -769,6 +901,7 @@ int Table::update() {
     int rc = sqlite3_step(stmts_->update);
     if (rc != SQLITE_DONE) return write_error(sqlite3_extended_errcode(db_));
     if (sqlite3_changes(db_) == 0) return fail(kRecordNotAvailable); // deleted meanwhile
+    keep_read_ahead_after_change(current_rowid_, false);
     return ok();
 }
 
@@ -780,8 +913,26 @@ int Table::erase() {
     int rc = sqlite3_step(stmts_->erase);
     if (rc != SQLITE_DONE) return write_error(sqlite3_extended_errcode(db_));
     bool gone = sqlite3_changes(db_) == 0;
+    if (!gone) keep_read_ahead_after_change(current_rowid_, true);
     current_rowid_ = 0;
     return gone ? fail(kRecordNotAvailable) : ok();
+}
+
+// A walk that changes each record it reads keeps its records read ahead: the record changed is the one last
+// handed out, behind the cursor, and stays there unless an update moved it along the walk's key.
+void Table::keep_read_ahead_after_change(int64_t rowid, bool erased) {
+    ReadAhead& ahead = *ahead_;
+    if (ahead.next == 0 || ahead.rows[ahead.next - 1].rowid != rowid) return;
+    if (!erased && order_ == Order::Key) {
+        for (const KeyPart& part : layout_.keys[static_cast<std::size_t>(cursor_key_)].parts) {
+            const FieldDesc& f = layout_.fields[part.field];
+            if (!std::equal(record_.begin() + static_cast<std::ptrdiff_t>(f.offset),
+                            record_.begin() + static_cast<std::ptrdiff_t>(f.offset + f.size),
+                            place_.begin() + static_cast<std::ptrdiff_t>(f.offset)))
+                return;
+        }
+    }
+    watch_.absorb_own_change(ahead.mark);
 }
 
 int Table::begin_buffered() {

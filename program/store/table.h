@@ -16,11 +16,17 @@
 //     the first record with these values".
 // The current record (the one update and erase act on) is the last one read, got or added.
 //
+// A forward walk reads records ahead of its cursor in batches and hands them out while nothing has changed
+// in the file since they were read (this table's own changes and other connections' commits both count,
+// ChangeWatch), so a long walk runs one statement per batch instead of one per record; any change makes
+// the next read seek from the cursor's place again, so the rules above hold as they would without it.
+//
 // Files use write-ahead logging, so other programs read while this one writes and the other way round; a
 // buffered stretch is one transaction, during which other writers wait. When the last connection closes
 // the log is folded back into the file, so a closed table is one self-contained file.
 #pragma once
 
+#include "change_watch.h"
 #include "layout.h"
 
 #include <cstdint>
@@ -142,6 +148,7 @@ class Table {
 
   private:
     struct Statements;
+    struct ReadAhead;
     enum class Order { None, Physical, Key };
     enum class Edge { Start, End, Place };
 
@@ -156,13 +163,17 @@ class Table {
     sqlite3_stmt* prepare(std::string_view sql);
     void finalize_all();
     int bind_record(sqlite3_stmt* stmt, int first);
-    void read_row(sqlite3_stmt* stmt);
+    void read_row(sqlite3_stmt* stmt, uint8_t* record, std::vector<std::string>& memos);
     int bind_key(sqlite3_stmt* stmt, int key, const uint8_t* record, int first);
     int step_row(sqlite3_stmt* stmt);
     int set_key_cursor(int key, Edge edge);
     int prepare_key(int key);
-    int read_key(int key, bool forward);
-    int read_physical(bool forward);
+    int read_ahead();
+    int add_ahead(sqlite3_stmt* stmt, int limit_param, bool& short_of_batch);
+    int hand_out_ahead();
+    void keep_read_ahead_after_change(int64_t rowid, bool erased);
+    int read_key_backward(int key);
+    int read_physical_backward();
     int write_error(int sqlite_code);
     bool valid_key(int key);
     bool writable();
@@ -180,6 +191,8 @@ class Table {
     AccessMode mode_ = AccessMode::ReadWriteShared;
     bool buffered_ = false;
     int busy_timeout_ms_ = 2000;
+    ChangeWatch watch_;
+    std::unique_ptr<ReadAhead> ahead_; // records a forward walk has read ahead
 
     // Cursor and current record.
     Order order_ = Order::None;

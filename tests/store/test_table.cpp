@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <set>
 #include <sys/wait.h>
@@ -347,6 +348,158 @@ TEST_F(StoreTest, AnotherProcessReadsAndWritesWhileThisOneWalks) {
     for (int32_t id = 2; id <= 600; id += 2)
         EXPECT_TRUE(seen.count(id)) << id;
     EXPECT_EQ(table.count(), 600);
+}
+
+// A walk reads records ahead of its cursor in batches; a change made between two reads, while records after
+// the cursor are already read, must show in the rest of the walk as it would without read-ahead: made by
+// this table, by another connection of this program, or by another program.
+TEST_F(StoreTest, ChangeBetweenTwoReadsOfABatchShowsInTheRestOfTheWalk) {
+    enum class By { ThisTable, OtherConnection, OtherProgram };
+    struct Case {
+        const char* name;
+        By by;
+        std::function<bool(Table&)> change;   // on a table open on the file, the cursor after id 50
+        std::vector<int32_t> physical, by_id; // the walk's ids from the start, in each order
+        std::vector<std::string> names;       // the NAME of each record of the walk by id, "" for the default
+    };
+    auto rename = [](int32_t id, const char* name) {
+        return [id, name](Table& t) {
+            t.rec<Item>().ID = id;
+            if (t.get(Item::KEYID) != kOk) return false;
+            t.rec<Item>().NAME = name;
+            return t.update() == kOk;
+        };
+    };
+    auto add = [](int32_t id) {
+        return [id](Table& t) {
+            set_item(t, id);
+            return t.add() == kOk;
+        };
+    };
+    auto erase = [](int32_t id) {
+        return [id](Table& t) {
+            t.rec<Item>().ID = id;
+            return t.get(Item::KEYID) == kOk && t.erase() == kOk;
+        };
+    };
+    const std::vector<int32_t> all = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    auto without = [&](int32_t id) {
+        std::vector<int32_t> ids;
+        for (int32_t i : all)
+            if (i != id) ids.push_back(i);
+        return ids;
+    };
+    std::vector<int32_t> with_55_last = all, with_55_in_order = all;
+    with_55_last.push_back(55);
+    with_55_in_order.insert(with_55_in_order.begin() + 5, 55);
+    std::vector<std::string> renamed_60(all.size(), "");
+    renamed_60[5] = "renamed";
+    const Case cases[] = {
+        {"this table adds a record", By::ThisTable, add(55), with_55_last, with_55_in_order, {}},
+        {"another connection adds one", By::OtherConnection, add(55), with_55_last, with_55_in_order, {}},
+        {"another program adds one", By::OtherProgram, add(55), with_55_last, with_55_in_order, {}},
+        {"this table erases the next record", By::ThisTable, erase(60), without(60), without(60), {}},
+        {"another connection erases it", By::OtherConnection, erase(60), without(60), without(60), {}},
+        {"another program erases it", By::OtherProgram, erase(60), without(60), without(60), {}},
+        {"this table changes the next record", By::ThisTable, rename(60, "renamed"), all, all, renamed_60},
+        {"another connection changes it", By::OtherConnection, rename(60, "renamed"), all, all, renamed_60},
+        {"another program changes it", By::OtherProgram, rename(60, "renamed"), all, all, renamed_60},
+    };
+    for (const Case& c : cases) {
+        for (bool by_id : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (by_id ? ", walking by id" : ", in physical order"));
+            ASSERT_EQ(table.close(), kOk);
+            ASSERT_EQ(table.create(), kOk);
+            ASSERT_EQ(table.open(), kOk);
+            add_items({10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120});
+            ASSERT_EQ(by_id ? table.set_key_first(Item::KEYID) : table.set_physical(), kOk);
+            std::vector<int32_t> ids;
+            std::vector<std::string> names;
+            auto read = [&] {
+                ids.push_back(table.rec<Item>().ID);
+                std::string name = table.rec<Item>().NAME.str();
+                names.push_back(name == "name " + std::to_string(table.rec<Item>().ID) ? "" : name);
+            };
+            // Batches of 1, 2 and 4 records: after the fifth record the batch holds 60 and 70 already.
+            while (ids.size() < 5 && table.next() == kOk)
+                read();
+            ASSERT_EQ(ids.back(), 50);
+            if (c.by == By::ThisTable) {
+                ASSERT_TRUE(c.change(table)); // its get moves the current record, never the cursor
+            } else if (c.by == By::OtherConnection) {
+                Table other(kItems);
+                ASSERT_EQ(other.open(), kOk);
+                ASSERT_TRUE(c.change(other));
+            } else {
+                pid_t child = fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    Table other(kItems);
+                    _exit(other.open() == kOk && c.change(other) ? 0 : 1);
+                }
+                int status = 0;
+                ASSERT_EQ(waitpid(child, &status, 0), child);
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            }
+            while (table.next() == kOk)
+                read();
+            EXPECT_EQ(table.error_code(), kRecordNotAvailable);
+            EXPECT_EQ(ids, by_id ? c.by_id : c.physical);
+            if (!c.names.empty()) {
+                EXPECT_EQ(names, c.names);
+            }
+        }
+    }
+}
+
+// A walk that updates or erases every record it reads keeps reading ahead (the change is behind its cursor)
+// and meets every record once; an update that moves a record along the key walked is met where it went.
+TEST_F(StoreTest, WalksThatChangeEachRecordTheyReadMeetEveryRecordOnce) {
+    for (int32_t id = 1; id <= 300; ++id) {
+        set_item(table, id, "n" + std::to_string(1000 + id));
+        ASSERT_EQ(table.add(), kOk);
+    }
+    // By id, each record renamed: the id key stays as it was.
+    ASSERT_EQ(table.set_key_first(Item::KEYID), kOk);
+    std::vector<int32_t> ids;
+    while (table.next() == kOk) {
+        ids.push_back(table.rec<Item>().ID);
+        table.rec<Item>().NAME = "seen";
+        ASSERT_EQ(table.update(), kOk);
+    }
+    ASSERT_EQ(ids.size(), 300u);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], static_cast<int32_t>(i + 1));
+
+    // By name, the first record of each hundred moved past the others: met again at its new place only.
+    for (int32_t id = 1; id <= 300; ++id) {
+        table.rec<Item>().ID = id;
+        ASSERT_EQ(table.get(Item::KEYID), kOk);
+        table.rec<Item>().NAME = "n" + std::to_string(1000 + id);
+        ASSERT_EQ(table.update(), kOk);
+    }
+    ASSERT_EQ(table.set_key_first(Item::KEYNAME), kOk);
+    std::vector<std::string> names;
+    while (table.next() == kOk) {
+        names.push_back(table.rec<Item>().NAME.str());
+        if (table.rec<Item>().ID % 100 == 1 && names.back()[0] == 'n') {
+            table.rec<Item>().NAME = "z" + names.back();
+            ASSERT_EQ(table.update(), kOk);
+        }
+    }
+    ASSERT_EQ(names.size(), 303u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              (std::vector<std::string>{"zn1001", "zn1101", "zn1201"}));
+
+    // In physical order every record erased as it is read: the table ends empty.
+    ASSERT_EQ(table.set_physical(), kOk);
+    int erased = 0;
+    while (table.next() == kOk) {
+        ASSERT_EQ(table.erase(), kOk);
+        ++erased;
+    }
+    EXPECT_EQ(erased, 300);
+    EXPECT_EQ(table.count(), 0);
 }
 
 TEST(StoreOpen, LockedFileGives32AndRecoverWaitsForTheLock) {

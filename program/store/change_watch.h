@@ -1,0 +1,44 @@
+// Whether a table file may have changed since a reader took a mark: written through the reader's own
+// connection (sqlite3_total_changes, uncommitted changes included), or committed by any other connection,
+// in this program or in another one (PRAGMA data_version, which changes with every commit of another
+// connection and never with this connection's own).
+#pragma once
+
+#include <cstdint>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace orvan::store {
+
+class ChangeWatch {
+  public:
+    struct Mark {
+        int64_t own = -1;          // this connection's changes when the mark was taken
+        uint64_t data_version = 0; // the file's data version then
+    };
+
+    ChangeWatch() = default;
+    ~ChangeWatch() { detach(); }
+    ChangeWatch(const ChangeWatch&) = delete;
+    ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+    // Watches the connection's main file, until detach() (before the connection closes).
+    void attach(sqlite3* db);
+    void detach();
+
+    // Taken before a read: the changes after it are those unchanged() looks for.
+    Mark mark();
+    bool unchanged(const Mark& mark);
+    // This connection has just made a change that the reader already accounts for: the mark moves past it.
+    // A commit of another connection meanwhile still counts as a change.
+    void absorb_own_change(Mark& mark);
+
+  private:
+    uint64_t data_version();
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* data_version_ = nullptr; // PRAGMA data_version
+};
+
+} // namespace orvan::store
