@@ -314,6 +314,46 @@ TEST_F(Windows, CancelDiscardsWhatWasTypedAndKeepsTheStoredRecord) {
     EXPECT_EQ(record.FTP_SERVER.view(), "ftp.exemplo");
 }
 
+// A server the run could not use is explained in a "Verifique" box after the checks of "&Ok", its field
+// gets the focus, and nothing is stored until it is mended.
+TEST_F(Windows, OkRefusesAServerTheRunCouldNotUseWithAMessage) {
+    ConfigWindow window(ui);
+    ShowActive(window);
+    Type(window.representativeEdit, "05");
+    Type(window.ftpPasswordEdit, "segredo");
+    Type(window.userPasswordEdit, "senha");
+    struct Step {
+        const char* server;
+        const char* box; // null: stored and closed
+    } steps[] = {
+        {"vendas@ftp.exemplo", "Servidor FTP: informe só o nome ou o endereço do servidor, e :PORTA se for outra "
+                               "que 21 (sem usuário, \"@\", \"/\" ou espaços)."},
+        {"ftp.exemplo:99999", "Servidor FTP: a porta tem que estar entre 1 e 65535."},
+        {"ftp.exemplo:2121", nullptr},
+    };
+    size_t shown = 0;
+    for (const Step& step : steps) {
+        Type(window.serverEdit, step.server);
+        window.cancelButton->setFocus();
+        QTest::mouseClick(window.okButton, Qt::LeftButton);
+        if (step.box) {
+            ASSERT_EQ(ui.boxes.size(), ++shown) << step.server;
+            EXPECT_EQ(ui.boxes.back().caption, "Verifique");
+            EXPECT_EQ(ui.boxes.back().text, step.box);
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), window.serverEdit);
+            tables::Settings record;
+            EXPECT_EQ(ReadSettings(record), 33) << "nothing stored";
+        } else {
+            EXPECT_EQ(ui.boxes.size(), shown);
+            EXPECT_FALSE(window.isVisible());
+        }
+    }
+    tables::Settings record;
+    ASSERT_EQ(ReadSettings(record), 0);
+    EXPECT_EQ(record.FTP_SERVER.view(), "ftp.exemplo:2121");
+}
+
 TEST_F(Windows, InstallationPointOutsideAToJIsRefusedWhenLeft) {
     ConfigWindow window(ui);
     ShowActive(window);
