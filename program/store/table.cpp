@@ -12,9 +12,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <strings.h>
 
 namespace orvan::store {
@@ -106,6 +108,9 @@ struct Table::Statements {
     sqlite3_stmt* count = nullptr;
     sqlite3_stmt* physical_next = nullptr; // the next records: ?1 row id, ?2 how many
     sqlite3_stmt* physical_previous = nullptr;
+    sqlite3_stmt* at_rowid = nullptr; // the record at ?1
+    // UPDATEs of some columns only (by their indexes in `columns`), made as updates need them.
+    std::map<std::vector<std::size_t>, sqlite3_stmt*> partial_updates;
     struct Key {
         sqlite3_stmt* get = nullptr;
         sqlite3_stmt* equal_next = nullptr;     // same values, later row id (read ahead: LIMIT after it)
@@ -152,7 +157,7 @@ Table::Table(const TableDef& def)
 Table::Table(const Layout& layout, std::string prefix, std::string path, std::string label)
     : layout_(layout), prefix_(std::move(prefix)), path_(std::move(path)), label_(std::move(label)),
       record_(layout.record_size), memos_(layout.memos.size()), ahead_(std::make_unique<ReadAhead>()),
-      place_(layout.record_size) {
+      place_(layout.record_size), read_record_(layout.record_size), read_memos_(layout.memos.size()) {
     clear();
 }
 
@@ -255,7 +260,7 @@ int Table::open(AccessMode mode) {
         return code;
     }
     order_ = Order::None;
-    current_rowid_ = 0;
+    current_rowid_ = read_rowid_ = 0;
     return ok();
 }
 
@@ -347,7 +352,9 @@ int Table::check_schema() {
     s.count = prepare("SELECT count(*) FROM " + table);
     s.physical_next = prepare(s.select + " WHERE rowid > ?1 ORDER BY rowid LIMIT ?2");
     s.physical_previous = prepare(s.select + " WHERE rowid < ? ORDER BY rowid DESC LIMIT 1");
-    if (!s.insert || !s.update || !s.erase || !s.count || !s.physical_next || !s.physical_previous)
+    s.at_rowid = prepare(s.select + " WHERE rowid = ?1");
+    if (!s.insert || !s.update || !s.erase || !s.count || !s.physical_next || !s.physical_previous ||
+        !s.at_rowid)
         return error_;
     s.keys.resize(layout_.keys.size());
     watch_.attach(db_);
@@ -370,7 +377,7 @@ int Table::close() {
     db_ = nullptr;
     order_ = Order::None;
     ahead_->drop();
-    current_rowid_ = 0;
+    current_rowid_ = read_rowid_ = 0;
     return result == kOk ? ok() : result;
 }
 
@@ -516,20 +523,40 @@ void bind_field(sqlite3_stmt* stmt, int param, const FieldDesc& f, const uint8_t
 
 int Table::bind_record(sqlite3_stmt* stmt, int first) {
     converted_.clear();
-    const auto& columns = stmts_->columns;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const schema::Column& c = columns[i];
-        int param = first + static_cast<int>(i);
-        if (c.field < 0) {
-            const std::string& memo = memos_[static_cast<std::size_t>(c.element)];
-            bind_text(stmt, param, std::string_view(memo).substr(0, kMemoMax), converted_);
-            continue;
-        }
-        const FieldDesc& f = layout_.fields[static_cast<std::size_t>(c.field)];
-        bind_field(stmt, param, f, record_.data() + f.offset + static_cast<std::size_t>(c.element) * f.size,
-                   converted_);
-    }
+    for (std::size_t i = 0; i < stmts_->columns.size(); ++i)
+        bind_column(stmt, first + static_cast<int>(i), i);
     return kOk;
+}
+
+// Binds the buffer's value of column `column` (a field, an array element or a memo).
+void Table::bind_column(sqlite3_stmt* stmt, int param, std::size_t column) {
+    const schema::Column& c = stmts_->columns[column];
+    if (c.field < 0) {
+        const std::string& memo = memos_[static_cast<std::size_t>(c.element)];
+        bind_text(stmt, param, std::string_view(memo).substr(0, kMemoMax), converted_);
+        return;
+    }
+    const FieldDesc& f = layout_.fields[static_cast<std::size_t>(c.field)];
+    bind_field(stmt, param, f, record_.data() + f.offset + static_cast<std::size_t>(c.element) * f.size,
+               converted_);
+}
+
+// Whether the buffer's value of a column differs from the record as it was read.
+bool Table::column_changed(std::size_t column) const {
+    const schema::Column& c = stmts_->columns[column];
+    if (c.field < 0)
+        return memos_[static_cast<std::size_t>(c.element)] !=
+               read_memos_[static_cast<std::size_t>(c.element)];
+    const FieldDesc& f = layout_.fields[static_cast<std::size_t>(c.field)];
+    const std::size_t at = f.offset + static_cast<std::size_t>(c.element) * f.size;
+    return std::memcmp(record_.data() + at, read_record_.data() + at, f.size) != 0;
+}
+
+// Notes the buffer as the current record's contents in the file.
+void Table::remember_read() {
+    std::copy(record_.begin(), record_.end(), read_record_.begin());
+    read_memos_ = memos_;
+    read_rowid_ = current_rowid_;
 }
 
 void Table::read_row(sqlite3_stmt* stmt, uint8_t* record, std::vector<std::string>& memos) {
@@ -601,6 +628,7 @@ int Table::step_row(sqlite3_stmt* stmt) {
         int64_t rowid = sqlite3_column_int64(stmt, 0);
         read_row(stmt, record_.data(), memos_);
         current_rowid_ = rowid;
+        remember_read();
         return ok();
     }
     if (rc == SQLITE_DONE) return fail(kRecordNotAvailable);
@@ -670,6 +698,7 @@ int Table::hand_out_ahead() {
     record_.swap(row.record);
     memos_.swap(row.memos);
     current_rowid_ = row.rowid;
+    remember_read();
     edge_ = Edge::Place;
     if (order_ == Order::Key) place_ = record_;
     place_rowid_ = current_rowid_;
@@ -868,6 +897,14 @@ int Table::get(int key) {
     return rc == kRecordNotAvailable ? fail(kRecordNotFound) : rc;
 }
 
+int Table::reget(int64_t position) {
+    if (!db_) return fail(kFileNotOpen);
+    Use use{stmts_->at_rowid};
+    sqlite3_bind_int64(stmts_->at_rowid, 1, position);
+    int rc = step_row(stmts_->at_rowid);
+    return rc == kRecordNotAvailable ? fail(kRecordNotFound) : rc;
+}
+
 // ---- Writing -----------------------------------------------------------------------------------------
 
 bool Table::writable() {
@@ -889,20 +926,57 @@ int Table::add() {
     int rc = sqlite3_step(stmts_->insert);
     if (rc != SQLITE_DONE) return write_error(sqlite3_extended_errcode(db_));
     current_rowid_ = sqlite3_last_insert_rowid(db_);
+    remember_read();
     return ok();
 }
 
+// Writes the fields that differ from the record as it was read (all of them when it was not read): the
+// indexes of unchanged fields are left alone, and a field another program changed meanwhile keeps that
+// change unless this program changed it too.
 int Table::update() {
     if (!writable()) return error_;
     if (current_rowid_ == 0) return fail(kRecordNotAvailable);
-    Use use{stmts_->update};
-    bind_record(stmts_->update, 1);
-    sqlite3_bind_int64(stmts_->update, static_cast<int>(stmts_->columns.size()) + 1, current_rowid_);
-    int rc = sqlite3_step(stmts_->update);
+    sqlite3_stmt* stmt = stmts_->update;
+    std::vector<std::size_t> changed;
+    if (read_rowid_ == current_rowid_) {
+        for (std::size_t i = 0; i < stmts_->columns.size(); ++i)
+            if (column_changed(i)) changed.push_back(i);
+        if (!changed.empty() && changed.size() < stmts_->columns.size()) stmt = partial_update(changed);
+    }
+    Use use{stmt};
+    converted_.clear();
+    if (stmt == stmts_->update) {
+        bind_record(stmt, 1);
+        sqlite3_bind_int64(stmt, static_cast<int>(stmts_->columns.size()) + 1, current_rowid_);
+    } else {
+        for (std::size_t i = 0; i < changed.size(); ++i)
+            bind_column(stmt, static_cast<int>(i) + 1, changed[i]);
+        sqlite3_bind_int64(stmt, static_cast<int>(changed.size()) + 1, current_rowid_);
+    }
+    int rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE) return write_error(sqlite3_extended_errcode(db_));
     if (sqlite3_changes(db_) == 0) return fail(kRecordNotAvailable); // deleted meanwhile
+    remember_read();
     keep_read_ahead_after_change(current_rowid_, false);
     return ok();
+}
+
+// The UPDATE of these columns, prepared once; the full UPDATE when it cannot be prepared.
+sqlite3_stmt* Table::partial_update(const std::vector<std::size_t>& columns) {
+    auto found = stmts_->partial_updates.find(columns);
+    if (found != stmts_->partial_updates.end()) return found->second;
+    std::string sets;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        sets += (i ? ", " : "") + schema::quote(stmts_->columns[columns[i]].name) + " = ?" +
+                std::to_string(i + 1);
+    sqlite3_stmt* stmt = prepare("UPDATE " + schema::quote(prefix_) + " SET " + sets + " WHERE rowid = ?" +
+                                 std::to_string(columns.size() + 1));
+    if (stmt == nullptr) {
+        ok(); // the full UPDATE does the same work
+        return stmts_->update;
+    }
+    stmts_->partial_updates.emplace(columns, stmt);
+    return stmt;
 }
 
 int Table::erase() {
@@ -938,7 +1012,9 @@ void Table::keep_read_ahead_after_change(int64_t rowid, bool erased) {
 int Table::begin_buffered() {
     if (!writable()) return error_;
     if (buffered_) return ok();
-    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    // The stretch holds the file for writing from its start: another program's commit can never come
+    // between its reads and its writes (which would refuse them), and other writers wait for the flush.
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return write_error(sqlite3_extended_errcode(db_));
     buffered_ = true;
     return ok();

@@ -131,6 +131,10 @@ class Table {
     int next();
     int previous();
     int get(int key); // the first record whose key values equal the buffer's
+    // The current record's place in the file, 0 without one; reget reads the record at a place again (35
+    // when none is there now) and makes it the current record, leaving the cursor where it is.
+    int64_t position() const { return current_rowid_; }
+    int reget(int64_t position);
 
     // Writing.
     int add();
@@ -163,6 +167,10 @@ class Table {
     sqlite3_stmt* prepare(std::string_view sql);
     void finalize_all();
     int bind_record(sqlite3_stmt* stmt, int first);
+    void bind_column(sqlite3_stmt* stmt, int param, std::size_t column);
+    bool column_changed(std::size_t column) const;
+    void remember_read();
+    sqlite3_stmt* partial_update(const std::vector<std::size_t>& columns);
     void read_row(sqlite3_stmt* stmt, uint8_t* record, std::vector<std::string>& memos);
     int bind_key(sqlite3_stmt* stmt, int key, const uint8_t* record, int first);
     int step_row(sqlite3_stmt* stmt);
@@ -201,6 +209,11 @@ class Table {
     std::vector<uint8_t> place_; // key values of the place, as a record image
     int64_t place_rowid_ = 0;
     int64_t current_rowid_ = 0; // 0: none
+    // The current record as it is in the file, when it was read, added or updated: update() writes what
+    // differs from it.
+    std::vector<uint8_t> read_record_;
+    std::vector<std::string> read_memos_;
+    int64_t read_rowid_ = 0;
 
     int error_ = kOk;
     int driver_code_ = 0;

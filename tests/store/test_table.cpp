@@ -263,6 +263,65 @@ TEST_F(StoreTest, UpdateAndEraseActOnTheCurrentRecord) {
     EXPECT_EQ(table.count(), 2);
 }
 
+// An update writes the fields this program changed since it read (or added) the record: a change another
+// program made meanwhile to another field stays, one to the same field is overwritten.
+TEST_F(StoreTest, UpdateWritesTheFieldsThisProgramChanged) {
+    add_items({1, 2});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open("items.tps", &other), SQLITE_OK);
+    table.rec<Item>().ID = 1;
+    ASSERT_EQ(table.get(Item::KEYID), kOk);
+    ASSERT_EQ(sqlite3_exec(other, "UPDATE ITM SET NAME = 'by the other', \"GROUP\" = 3, MEMO = 'its memo'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    table.rec<Item>().GROUP = 5;
+    table.memo(0) = "this memo";
+    ASSERT_EQ(table.update(), kOk);
+    ASSERT_EQ(table.get(Item::KEYID), kOk);
+    EXPECT_TRUE(table.rec<Item>().NAME == "by the other");
+    EXPECT_EQ(table.rec<Item>().GROUP, 5);
+    EXPECT_EQ(table.memo(0), "this memo");
+
+    // After an add the record as written is what later changes are measured from; a clash of a unique key
+    // is refused as ever, and an update that changes nothing still finds a record deleted meanwhile.
+    set_item(table, 3);
+    ASSERT_EQ(table.add(), kOk);
+    ASSERT_EQ(sqlite3_exec(other, "UPDATE ITM SET NAME = 'renamed' WHERE ID = 3", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    table.rec<Item>().CODE = "C2";
+    EXPECT_EQ(table.update(), kDuplicateKey);
+    table.rec<Item>().CODE = "C3b";
+    ASSERT_EQ(table.update(), kOk);
+    ASSERT_EQ(table.get(Item::KEYID), kOk);
+    EXPECT_TRUE(table.rec<Item>().NAME == "renamed");
+    ASSERT_EQ(sqlite3_exec(other, "DELETE FROM ITM WHERE ID = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(table.update(), kRecordNotAvailable);
+    sqlite3_close(other);
+}
+
+TEST_F(StoreTest, RecordsAreReadAgainByTheirPlace) {
+    EXPECT_EQ(table.position(), 0);
+    add_items({1, 2, 3});
+    std::vector<int64_t> places;
+    ASSERT_EQ(table.set_key_first(Item::KEYID), kOk);
+    while (table.next() == kOk)
+        places.push_back(table.position());
+    ASSERT_EQ(places.size(), 3u);
+    // The cursor stays where it was; the record read again is the current one, for update and erase.
+    ASSERT_EQ(table.set_key_first(Item::KEYID), kOk);
+    ASSERT_EQ(table.next(), kOk);
+    ASSERT_EQ(table.reget(places[2]), kOk);
+    EXPECT_EQ(table.rec<Item>().ID, 3);
+    table.rec<Item>().NAME = "again";
+    ASSERT_EQ(table.update(), kOk);
+    ASSERT_EQ(table.reget(places[1]), kOk);
+    ASSERT_EQ(table.erase(), kOk);
+    EXPECT_EQ(table.reget(places[1]), kRecordNotFound);
+    EXPECT_EQ(walk(table), (std::vector<int32_t>{3}));
+    ASSERT_EQ(table.reget(places[2]), kOk);
+    EXPECT_TRUE(table.rec<Item>().NAME == "again");
+}
+
 TEST_F(StoreTest, WalkThatMovesEachRecordOutOfItsKeyVisitsEveryRecordOnce) {
     // Three records under name "old", interleaved with others; each one read is renamed "zz new", which
     // moves it further along the key being walked.
@@ -303,6 +362,27 @@ TEST_F(StoreTest, BufferedWritesReachOthersOnFlush) {
     add_items({4});
     ASSERT_EQ(table.close(), kOk);
     EXPECT_EQ(other.count(), 4);
+}
+
+// A buffered stretch holds the file for writing from its start, before it writes anything: another
+// program's write waits for the flush, so none can come between the stretch's reads and its writes.
+TEST_F(StoreTest, BufferedStretchHoldsTheFileForWritingFromItsStart) {
+    add_items({1});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open("items.tps", &other), SQLITE_OK);
+    ASSERT_EQ(table.begin_buffered(), kOk);
+    table.rec<Item>().ID = 1;
+    ASSERT_EQ(table.get(Item::KEYID), kOk);
+    EXPECT_EQ(sqlite3_exec(other, "UPDATE ITM SET NAME = 'other' WHERE ID = 1", nullptr, nullptr, nullptr),
+              SQLITE_BUSY);
+    table.rec<Item>().NAME = "this";
+    ASSERT_EQ(table.update(), kOk);
+    ASSERT_EQ(table.flush(), kOk);
+    EXPECT_EQ(sqlite3_exec(other, "UPDATE ITM SET NAME = 'other' WHERE ID = 2", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_EQ(table.get(Item::KEYID), kOk);
+    EXPECT_TRUE(table.rec<Item>().NAME == "this");
 }
 
 TEST_F(StoreTest, AnotherProcessReadsAndWritesWhileThisOneWalks) {
