@@ -48,6 +48,8 @@ TEST(SampleCli, WrongCommandLinesAreRefused) {
         {"network rede" + kFtp + " --representatives 2",
          "--representatives must be a whole number from 3 to 99"},
         {"network rede" + kFtp + " --products 1e3", "--products must be a whole number from 1 to 200000"},
+        {"network rede" + kFtp + " --receivables-per-seller 0",
+         "--receivables-per-seller must be a whole number from 1 to 100000"},
         {"network rede" + kFtp + " --seed -1", "--seed must be a whole number"},
         {"network rede" + kFtp + " --today 2026-02-30", "--today must be a date as YYYY-MM-DD"},
         {"network rede" + kFtp + " --database vendas", "the database needs all four"},

@@ -93,5 +93,34 @@ TEST(SampleDatabase, ReceivablesOfEverySellerInTheMixTheSendSorts) {
     EXPECT_EQ(sql.value("SELECT count(*) FROM tandro.recbtos"), std::to_string(second.receipt_rows));
 }
 
+// Any number of rows per seller: the kinds in their order and every ninth of the second company, so a
+// large network gets as many receivables as a benchmark asks for, in the same mix.
+TEST(SampleDatabase, RowsPerSellerAsAsked) {
+    ScratchDatabase db;
+    WorkFolder work;
+    sample::NetworkOptions options = SampleOptions(work.path() / "rede");
+    options.database = db.settings();
+    options.receivables_per_seller = 20;
+    sample::NetworkReport report;
+    ASSERT_TRUE(sample::BuildNetwork(options, report)) << report.error;
+    const size_t sellers = report.representatives.size() * 2;
+    EXPECT_EQ(report.receivable_rows, static_cast<int64_t>(sellers * 20));
+    EXPECT_EQ(report.other_company_rows, static_cast<int64_t>(sellers * 2));
+    testing::AdminConnection sql = db.admin();
+    EXPECT_EQ(sql.value("SELECT count(DISTINCT cod_vendedor) FROM tandro.ctr"), std::to_string(sellers));
+    EXPECT_EQ(sql.value("SELECT count(*) FROM (SELECT cod_vendedor FROM tandro.ctr GROUP BY cod_vendedor "
+                        "HAVING count(*) <> 20) AS other"),
+              "0");
+    // The first rows of a seller are the kinds in their order: not yet due, then overdue.
+    EXPECT_EQ(sql.value("SELECT count(*) FROM (SELECT DISTINCT ON (cod_vendedor) vecto >= DATE '2026-12-12' "
+                        "AS not_due FROM tandro.ctr ORDER BY cod_vendedor, id_ctr) AS first WHERE not_due"),
+              std::to_string(sellers));
+
+    options.folder = work.path() / "pequena";
+    options.receivables_per_seller = 0;
+    EXPECT_FALSE(sample::BuildNetwork(options, report));
+    EXPECT_NE(report.error.find("receivables per seller"), std::string::npos) << report.error;
+}
+
 } // namespace
 } // namespace orvan

@@ -2,7 +2,8 @@
 //
 //   orvancom-sample network DIR --ftp-server HOST[:PORT] --ftp-user U --ftp-password P
 //                   [--db-server HOST[:PORT] --database NAME --db-user U --db-password P]
-//                   [--representatives N] [--clients N] [--products N] [--seed S] [--today YYYY-MM-DD]
+//                   [--representatives N] [--clients N] [--products N] [--receivables-per-seller N]
+//                   [--seed S] [--today YYYY-MM-DD]
 //   orvancom-sample sales DIR [--orders N] [--new-clients N] [--seed S] [--today YYYY-MM-DD]
 #include "sample.h"
 
@@ -18,8 +19,8 @@ using namespace orvan;
 constexpr const char* kUsage =
     "Usage: orvancom-sample network DIR --ftp-server HOST[:PORT] --ftp-user USER --ftp-password PASSWORD\n"
     "                       [--db-server HOST[:PORT] --database NAME --db-user USER --db-password PASSWORD]\n"
-    "                       [--representatives N] [--clients N] [--products N] [--seed S] [--today "
-    "YYYY-MM-DD]\n"
+    "                       [--representatives N] [--clients N] [--products N] [--receivables-per-seller N]\n"
+    "                       [--seed S] [--today YYYY-MM-DD]\n"
     "       orvancom-sample sales DIR [--orders N] [--new-clients N] [--seed S] [--today YYYY-MM-DD]\n"
     "\n"
     "network  makes a head office (DIR/matriz) with every local table filled, and one configured\n"
@@ -27,8 +28,10 @@ constexpr const char* kUsage =
     "         Representative 01 has two installation points, 02 is a supervisor, 03 takes no part in the\n"
     "         exchange (no installation). With the database options, tandro.cfg names the database and the\n"
     "         receivables and receipts of the sellers are written into tandro.ctr and tandro.recbtos\n"
-    "         (earlier rows of this tool are replaced). DIR must be new or empty.\n"
-    "         Defaults: 4 representatives (3 to 99), 200 clients, 100 products, seed 1, today's date.\n"
+    "         (earlier rows of this tool are replaced), --receivables-per-seller of them for each seller\n"
+    "         (every ninth of the second company). DIR must be new or empty.\n"
+    "         Defaults: 4 representatives (3 to 99), 200 clients, 100 products, 9 receivables per seller,\n"
+    "         seed 1, today's date.\n"
     "sales    types orders waiting for transmission and new clients (ids from 900000 on) at the\n"
     "         representative installation DIR, which must have received its package. About a third of the\n"
     "         new clients carry the CNPJ/CPF of a client of the head office DIR/../matriz that the\n"
@@ -109,8 +112,8 @@ int NetworkCommand(const std::string& folder, const std::vector<std::string>& ar
     std::map<std::string, std::string> o;
     if (!ParseOptions(args,
                       {"--ftp-server", "--ftp-user", "--ftp-password", "--db-server", "--database",
-                       "--db-user", "--db-password", "--representatives", "--clients", "--products", "--seed",
-                       "--today"},
+                       "--db-user", "--db-password", "--representatives", "--clients", "--products",
+                       "--receivables-per-seller", "--seed", "--today"},
                       o))
         return 2;
     for (const char* required : {"--ftp-server", "--ftp-user", "--ftp-password"})
@@ -136,8 +139,9 @@ int NetworkCommand(const std::string& folder, const std::vector<std::string>& ar
             DatabaseSettings{o["--database"], o["--db-server"], o["--db-user"], o["--db-password"]};
     if (!NumberOption(o, "--representatives", 3, 99, options.representatives) ||
         !NumberOption(o, "--clients", 1, 500000, options.clients) ||
-        !NumberOption(o, "--products", 1, 200000, options.products) || !SeedOption(o, options.seed) ||
-        !TodayOption(o, options.today))
+        !NumberOption(o, "--products", 1, 200000, options.products) ||
+        !NumberOption(o, "--receivables-per-seller", 1, 100000, options.receivables_per_seller) ||
+        !SeedOption(o, options.seed) || !TodayOption(o, options.today))
         return 2;
 
     sample::NetworkReport report;

@@ -111,6 +111,10 @@ bool CheckOptions(const NetworkOptions& o, std::string& error) {
         error = "the number of products must lie between 1 and 200000";
         return false;
     }
+    if (o.receivables_per_seller < 1 || o.receivables_per_seller > 100000) {
+        error = "the number of receivables per seller must lie between 1 and 100000";
+        return false;
+    }
     if (o.database && (o.database->database.empty() || o.database->server.empty())) {
         error = "the database needs its name and its server";
         return false;
@@ -186,7 +190,7 @@ bool BuildNetwork(const NetworkOptions& options, NetworkReport& report) {
         !MakeFolder(report.data_folder, report.error))
         return false;
     if (options.database) {
-        if (!WriteReceivables(plan, *options.database, report)) return false;
+        if (!WriteReceivables(plan, *options.database, options.receivables_per_seller, report)) return false;
         report.database_written = true;
     }
 

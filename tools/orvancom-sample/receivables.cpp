@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace orvan::sample {
 
@@ -110,10 +111,16 @@ class Writer {
                      report_.replaced_rows);
     }
 
-    bool WriteSeller(int seller) {
-        for (Kind kind : kKinds)
-            if (!WriteOne(seller, kind, kCompanyManagementId)) return false;
-        return WriteOne(seller, Kind::NotDue, kBranchManagementId);
+    // The seller's rows: the kinds in their order, then one of the second company, over again.
+    bool WriteSeller(int seller, int rows) {
+        constexpr int kRound = static_cast<int>(std::size(kKinds)) + 1;
+        for (int i = 0; i < rows; ++i) {
+            int place = i % kRound;
+            bool written = place < kRound - 1 ? WriteOne(seller, kKinds[place], kCompanyManagementId)
+                                              : WriteOne(seller, Kind::NotDue, kBranchManagementId);
+            if (!written) return false;
+        }
+        return true;
     }
 
   private:
@@ -212,12 +219,13 @@ class Writer {
 
 } // namespace
 
-bool WriteReceivables(const NetworkPlan& plan, const DatabaseSettings& settings, NetworkReport& report) {
+bool WriteReceivables(const NetworkPlan& plan, const DatabaseSettings& settings, int per_seller,
+                      NetworkReport& report) {
     Writer writer(plan, report);
     if (!writer.Connect(settings) || !writer.PrepareTables()) return false;
     for (const RepresentativePlan& rep : plan.representatives)
         for (int seller : rep.sellers)
-            if (!writer.WriteSeller(seller)) return false;
+            if (!writer.WriteSeller(seller, per_seller)) return false;
     return true;
 }
 

@@ -7,10 +7,12 @@
 namespace orvan::sample {
 
 // Connects with the settings, creates the schema tandro and its two tables when they are missing, removes
-// the rows an earlier run of the builder wrote (their obs says "orvancom-sample") and writes new ones. Per
-// seller: open receivables (not yet due, overdue, partly paid), paid ones (recently, and more than 60 days
-// ago), and one settled by a receipt older than 60 days but never closed; plus one row per seller of the
-// second company, which no representative's package carries.
-bool WriteReceivables(const NetworkPlan& plan, const DatabaseSettings& settings, NetworkReport& report);
+// the rows an earlier run of the builder wrote (their obs says "orvancom-sample") and writes new ones,
+// `per_seller` rows for each seller. Every nine rows of a seller hold open receivables (not yet due,
+// overdue, partly paid), paid ones (recently, and more than 60 days ago), one settled by a receipt older
+// than 60 days but never closed, and one of the second company, which no representative's package
+// carries; a seller with fewer rows gets the first kinds of that list.
+bool WriteReceivables(const NetworkPlan& plan, const DatabaseSettings& settings, int per_seller,
+                      NetworkReport& report);
 
 } // namespace orvan::sample

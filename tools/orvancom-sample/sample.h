@@ -29,6 +29,9 @@ struct NetworkOptions {
     int representatives = 4; // 3 to 99
     int clients = 200;       // 1 to 500000
     int products = 100;      // 1 to 200000
+    // Rows in tandro.ctr per seller of a representative: the mix of kinds the send sorts, one in nine of the
+    // second company (9, the default, gives each kind once). 1 to 100000.
+    int receivables_per_seller = 9;
     uint64_t seed = 1;
     std::optional<store::CivilDate> today; // the dates' reference; the system's local date when not given
 };
