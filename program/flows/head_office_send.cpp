@@ -226,18 +226,23 @@ bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
     return run.FALHA == 0;
 }
 
-// Sets SIT_ATUAL 2 back to 0 in every record of the table. False after the box of a failed update.
+// Sets SIT_ATUAL 2 back to 0 in every record of the table, in one stretch. False after the box of a failed
+// update; records not confirmed stay marked and go out again next time.
 template <typename R>
 bool ConfirmMarked(RunContext& run, store::Table& table, std::string_view error, std::string_view caption) {
+    table.begin_buffered();
     table.set_physical();
-    while (table.next() == store::kOk) {
+    bool confirmed = true;
+    while (confirmed && table.next() == store::kOk) {
         R& record = table.rec<R>();
         if (record.SIT_ATUAL != kSent) continue;
         record.SIT_ATUAL = 0;
-        if (table.update() != store::kOk) {
-            Fail(run, table.error_code(), error, caption);
-            return false;
-        }
+        confirmed = table.update() == store::kOk;
+    }
+    if (!confirmed || table.flush() != store::kOk) {
+        Fail(run, table.error_code(), error, caption);
+        table.flush();
+        return false;
     }
     return true;
 }

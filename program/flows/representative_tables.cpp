@@ -10,6 +10,7 @@
 #include "text.h"
 #include "text_lines.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -139,15 +140,25 @@ void WritePartners(RunContext& run, store::Table& exchange, int32_t client) {
     }
 }
 
-// Whether the client's seller belongs to representative `rep_id` (the seller is left in VEN's buffer).
-bool ClientOfRepresentative(store::Table& sellers, const Client& client, int rep_id) {
-    sellers.clear();
-    sellers.rec<Seller>().ID = client.VENDE;
-    return sellers.get(Seller::KEYID) == store::kOk && sellers.rec<Seller>().ID_REPRESENTANTE == rep_id;
+// The places in the file of the clients of these sellers, found through CLI:KEYVENDE and put in physical
+// order: the clients a walk over every client would pick, in the order it would meet them, without a visit
+// to the clients of every other representative.
+std::vector<int64_t> ClientPlaces(store::Table& clients, const std::vector<int32_t>& sellers) {
+    std::vector<int64_t> places;
+    for (int32_t seller : sellers) {
+        clients.clear();
+        clients.rec<Client>().VENDE = seller;
+        if (clients.set_key(Client::KEYVENDE) != store::kOk) continue;
+        while (clients.next() == store::kOk && clients.rec<Client>().VENDE == seller)
+            places.push_back(clients.position());
+    }
+    std::sort(places.begin(), places.end());
+    return places;
 }
 
 // The changed clients (every one with "Atualizar todos os Clientes") of the representative's sellers, with
-// their partners. Clients a representative created (ids above 900000) are never sent back.
+// their partners, in physical order. Clients a representative created (ids above 900000) are never sent
+// back. The marks and the copies are written in one stretch per table, as the products are.
 bool WriteClients(RunContext& run) {
     Show(run, "Preparando arquivo de clientes...");
     store::Table clients_out(kClicom);
@@ -156,15 +167,27 @@ bool WriteClients(RunContext& run) {
         run.FALHA = 1;
         return false;
     }
-    const int rep_id = CurrentRepresentative(run).ID;
+    std::vector<int32_t> sellers;
+    ForEachSellerOf(run.table(kVendedor), CurrentRepresentative(run).ID, [&](const Seller& seller) {
+        sellers.push_back(seller.ID);
+        return true;
+    });
     store::Table& clients = run.table(kClientes);
-    store::Table& sellers = run.table(kVendedor);
-    clients.set_physical();
+    const std::vector<int64_t> places = ClientPlaces(clients, sellers);
+    clients.begin_buffered();
+    clients_out.begin_buffered();
+    partners_out.begin_buffered();
     uint64_t done = 0;
-    while (clients.next() == store::kOk) {
-        ShowRecordProgress(run, ++done);
+    for (int64_t place : places) {
+        ShowRecordProgress(run, ++done, places.size());
+        // Read again as it is now: a client deleted since is passed over, one moved to another seller too.
+        int read = clients.reget(place);
+        if (read == store::kRecordNotFound) continue;
+        if (read != store::kOk) break;
         Client& client = clients.rec<Client>();
-        if (client.ID >= kFirstRepresentativeClientId || !ClientOfRepresentative(sellers, client, rep_id)) continue;
+        if (client.ID >= kFirstRepresentativeClientId ||
+            std::find(sellers.begin(), sellers.end(), client.VENDE) == sellers.end())
+            continue;
         if (client.SIT_ATUAL == 0 && !run.options.TODOS_CLIENTES) continue;
         client.SIT_ATUAL = kSent;
         clients_out.copy_record_from(clients); // with its memos
@@ -178,6 +201,12 @@ bool WriteClients(RunContext& run) {
         }
         WritePartners(run, partners_out, client.ID);
     }
+    // A stretch that cannot be written leaves the clients unmarked or the copies missing: a failure too.
+    if (clients.flush() != store::kOk && !run.FALHA) Fail(run, clients.error_code(), "ao gravar cliente.");
+    if (clients_out.flush() != store::kOk && !run.FALHA)
+        Fail(run, clients_out.error_code(), "ao gravar cliente/comunicação.");
+    if (partners_out.flush() != store::kOk && !run.FALHA)
+        Fail(run, partners_out.error_code(), "ao gravar socios/cliente/comunicação.");
     clients_out.close();
     partners_out.close();
     return run.FALHA == 0;
@@ -388,10 +417,13 @@ void PrepareRepresentativeTables(RunContext& run) {
     WriteOrderConsultations(run);
 }
 
+// Sellers and clients are confirmed in one stretch each; one that cannot be written keeps its records
+// marked, and they go out again next time.
 void ConfirmRepresentativeData(RunContext& run) {
     Show(run, "Confirmando dados transmitidos...");
     store::Table& sellers = run.table(kVendedor);
     std::vector<int32_t> seller_ids;
+    sellers.begin_buffered();
     ForEachSellerOf(sellers, CurrentRepresentative(run).ID, [&](Seller& seller) {
         seller_ids.push_back(seller.ID);
         if (seller.SIT_ATUAL != kSent) return true;
@@ -400,23 +432,23 @@ void ConfirmRepresentativeData(RunContext& run) {
         Fail(run, sellers.error_code(), "ao gravar vendedor.");
         return false;
     });
+    if (sellers.flush() != store::kOk && !run.FALHA) Fail(run, sellers.error_code(), "ao gravar vendedor.");
     if (run.FALHA) return;
 
     store::Table& clients = run.table(kClientes);
+    clients.begin_buffered();
     for (int32_t seller : seller_ids) {
         clients.clear();
         clients.rec<Client>().VENDE = seller;
         if (clients.set_key(Client::KEYVENDE) != store::kOk) continue;
-        while (clients.next() == store::kOk && clients.rec<Client>().VENDE == seller) {
+        while (!run.FALHA && clients.next() == store::kOk && clients.rec<Client>().VENDE == seller) {
             Client& client = clients.rec<Client>();
             if (client.SIT_ATUAL != kSent) continue;
             client.SIT_ATUAL = 0;
-            if (clients.update() != store::kOk) {
-                Fail(run, clients.error_code(), "ao gravar cliente.");
-                return;
-            }
+            if (clients.update() != store::kOk) Fail(run, clients.error_code(), "ao gravar cliente.");
         }
     }
+    if (clients.flush() != store::kOk && !run.FALHA) Fail(run, clients.error_code(), "ao gravar cliente.");
 }
 
 } // namespace orvan
