@@ -16,7 +16,7 @@
 // (as the program packs them) into tmp/, and the sellers and clients confirmed. Prints its own time without
 // the extraction of the text files, and the records of each package (compared by the caller with the real
 // send's).
-#include "clock.h"
+#include "run/clock.h"
 #include "schema.h"
 #include "tables.h"
 

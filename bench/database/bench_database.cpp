@@ -2,7 +2,7 @@
 // rows as plain ODBC texts without storing them, and one ExecSql on the generic cursor (a connection per
 // call) and on an open table (the latest receipt of a receivable, as the send flow asks it). The counter
 // "per_row" is the cost of one row; the ratio of the two readers is the cost of filling the record.
-#include "database.h"
+#include "services/database.h"
 #include "layouts.h"
 #include "recording_ui.h"
 #include "test_postgres_server.h"

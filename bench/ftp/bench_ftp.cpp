@@ -1,7 +1,7 @@
 // Upload and download speed of the FTP client against the loopback test server, and the growth of the
 // process's peak resident memory across the transfers: a streamed transfer keeps it flat whatever the
 // file's size (compare the 5 MB and 50 MB rows).
-#include "ftp_session.h"
+#include "services/ftp_session.h"
 #include "ftp_test_server.h"
 #include "recording_ui.h"
 #include "work_folder.h"

@@ -3,7 +3,7 @@
 // and then sends its orders. A flow that fails shows its own message and sets FALHA.
 #pragma once
 
-#include "run_context.h"
+#include "run/run_context.h"
 
 namespace orvan {
 

@@ -12,8 +12,8 @@
 // client) again, and are deleted before that id is used.
 #include "flows.h"
 
-#include "archive_calls.h"
-#include "run_status.h"
+#include "services/archive_calls.h"
+#include "run/run_status.h"
 #include "steps.h"
 #include "tables.h"
 

@@ -6,7 +6,7 @@
 // (run.table(tables::kRepresentante)). Every piece shows its own boxes; those that fail the run set FALHA.
 #pragma once
 
-#include "run_context.h"
+#include "run/run_context.h"
 
 namespace orvan {
 

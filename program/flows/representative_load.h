@@ -2,7 +2,7 @@
 // came out of the package, and the steps that bring each local table in line with them.
 #pragma once
 
-#include "run_context.h"
+#include "run/run_context.h"
 #include "table.h"
 #include "tables.h"
 

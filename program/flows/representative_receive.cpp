@@ -5,9 +5,9 @@
 #include "representative_load.h"
 #include "steps.h"
 
-#include "archive_calls.h"
-#include "run_status.h"
-#include "text.h"
+#include "services/archive_calls.h"
+#include "run/run_status.h"
+#include "common/text.h"
 
 #include <string>
 #include <string_view>

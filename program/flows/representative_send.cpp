@@ -3,8 +3,8 @@
 // uploaded, and whose orders are then marked as transmitted.
 #include "flows.h"
 
-#include "archive_calls.h"
-#include "run_status.h"
+#include "services/archive_calls.h"
+#include "run/run_status.h"
 #include "steps.h"
 #include "tables.h"
 

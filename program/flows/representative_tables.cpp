@@ -4,10 +4,10 @@
 #include "head_office_send.h"
 
 #include "cp1252.h"
-#include "database.h"
+#include "services/database.h"
 #include "steps.h"
 #include "tables.h"
-#include "text.h"
+#include "common/text.h"
 #include "text_lines.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 // The steps the four flows share.
 #include "steps.h"
 
-#include "file_errors.h"
-#include "ftp_session.h"
-#include "log.h"
-#include "run_status.h"
+#include "common/file_errors.h"
+#include "services/ftp_session.h"
+#include "common/log.h"
+#include "run/run_status.h"
 #include "schema.h"
-#include "text.h"
+#include "common/text.h"
 
 #include <sqlite3.h>
 

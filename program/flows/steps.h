@@ -6,7 +6,7 @@
 // as a failure of the run, set FALHA; it returns false and the flow decides what follows.
 #pragma once
 
-#include "run_context.h"
+#include "run/run_context.h"
 #include "table.h"
 
 #include <string>

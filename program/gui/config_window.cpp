@@ -1,12 +1,12 @@
 // The configuration window: the settings record's fields with their entry pictures, Ctrl+K for the
 // head-office switch, the installation point's range check and the ordered checks of "&Ok".
 #include "config_window.h"
-#include "file_errors.h"
+#include "common/file_errors.h"
 #include "table.h"
 #include "tables.h"
 #include "key_handling.h"
 #include "qt_user_interface.h"
-#include "text.h"
+#include "common/text.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -1,8 +1,8 @@
 // The configuration window "Configurações": edits the settings record vestocfg.
 #pragma once
 
-#include "config.h"
-#include "user_interface.h"
+#include "settings/config.h"
+#include "common/user_interface.h"
 
 #include <QDialog>
 #include <memory>

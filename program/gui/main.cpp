@@ -1,8 +1,8 @@
 // orvancom: the exchange program. It takes no arguments and works in the folder it was started in.
-#include "archive_calls.h"
+#include "services/archive_calls.h"
 #include "main_window.h"
 #include "qt_user_interface.h"
-#include "startup.h"
+#include "startup/startup.h"
 
 #include <QApplication>
 

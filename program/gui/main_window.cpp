@@ -3,7 +3,7 @@
 #include "key_handling.h"
 #include "progress_window.h"
 #include "qt_user_interface.h"
-#include "text.h"
+#include "common/text.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 // "Co&nfigurações", "&OK" and "&Cancelar".
 #pragma once
 
-#include "run_options.h"
-#include "startup.h"
-#include "user_interface.h"
+#include "run/run_options.h"
+#include "startup/startup.h"
+#include "common/user_interface.h"
 
 #include <QDialog>
 #include <array>

@@ -1,9 +1,9 @@
 // The progress window and its part in a run.
 #include "progress_window.h"
-#include "communication.h"
-#include "run_leftovers.h"
-#include "run_lock.h"
-#include "run_tables.h"
+#include "run/communication.h"
+#include "run/run_leftovers.h"
+#include "run/run_lock.h"
+#include "run/run_tables.h"
 #include "qt_user_interface.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // one exchange as soon as it is shown and closes itself when the run ends.
 #pragma once
 
-#include "run_options.h"
-#include "user_interface.h"
+#include "run/run_options.h"
+#include "common/user_interface.h"
 
 #include <QDialog>
 

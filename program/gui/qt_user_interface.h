@@ -3,7 +3,7 @@
 // the history list belong to the progress window, which adds them for the length of a run.
 #pragma once
 
-#include "user_interface.h"
+#include "common/user_interface.h"
 
 #include <QString>
 #include <memory>

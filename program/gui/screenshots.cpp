@@ -10,7 +10,7 @@
 #include "main_window.h"
 #include "progress_window.h"
 #include "qt_user_interface.h"
-#include "startup.h"
+#include "startup/startup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,7 +26,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "archive_calls.h"
+#include "services/archive_calls.h"
 
 namespace {
 

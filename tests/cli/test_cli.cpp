@@ -2,8 +2,8 @@
 // without settings, and completed and failed runs against a real FTP server, with the exit status,
 // standard output (history) and standard error (message boxes).
 #include "ftp_test_server.h"
-#include "log.h"
-#include "settings_record.h"
+#include "common/log.h"
+#include "settings/settings_record.h"
 #include "table.h"
 #include "tables.h"
 #include "work_folder.h"

@@ -3,7 +3,7 @@
 // tests/fixtures/postgres).
 #pragma once
 
-#include "database.h"
+#include "services/database.h"
 #include "test_postgres_server.h"
 
 #include <gtest/gtest.h>

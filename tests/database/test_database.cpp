@@ -1,9 +1,9 @@
 // Database access against the real PostgreSQL server of the test fixture (127.0.0.1 on the fixture's
 // port, role orvan): the connection test at start-up, free statements and the SQL-backed tables.
 #include "cp1252.h"
-#include "database.h"
+#include "services/database.h"
 #include "layouts.h"
-#include "odbc.h"
+#include "services/odbc.h"
 #include "recording_ui.h"
 #include "scratch_database.h"
 #include "table.h"

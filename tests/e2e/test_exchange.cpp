@@ -2,7 +2,7 @@
 // FTP server and a real PostgreSQL, and orvancom-cli run in each installation's folder. Everything is checked
 // from the tables and the files: what a representative holds against what its packages carried, record by
 // record; the orders typed at the representatives against what the head office imported.
-#include "archive_calls.h"
+#include "services/archive_calls.h"
 #include "ftp_test_server.h"
 #include "recording_ui.h"
 #include "sample.h"

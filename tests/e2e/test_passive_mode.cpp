@@ -2,7 +2,7 @@
 // router or one set up for passive mode only does: orvancom-cli in every installation of a sample network
 // (with the head office's database), each run turning passive at its first transfer and completing.
 #include "ftp_test_server.h"
-#include "log.h"
+#include "common/log.h"
 #include "sample.h"
 #include "scratch_database.h"
 #include "table.h"

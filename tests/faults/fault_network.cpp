@@ -1,7 +1,7 @@
 // The fault tests' network, runs and checks.
 #include "fault_network.h"
 
-#include "archive_calls.h"
+#include "services/archive_calls.h"
 #include "recording_ui.h"
 #include "table.h"
 #include "tables.h"

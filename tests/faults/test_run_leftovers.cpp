@@ -2,7 +2,7 @@
 // and packages go at the start of the next run, before it makes its own; a run that ends, completed or
 // failed, leaves none of its own. The logo and files of other kinds stay.
 #include "flow_fixture.h"
-#include "run_leftovers.h"
+#include "run/run_leftovers.h"
 
 #include <fstream>
 

@@ -2,12 +2,12 @@
 // with the writer library) imported in name order with new order, item and client ids; packages that are
 // bad input kept in bkp/ while the others go on; and an import killed at many points and run again, which
 // must end with every order exactly once and whole.
-#include "archive_calls.h"
+#include "services/archive_calls.h"
 #include "cp1252.h"
-#include "file_errors.h"
+#include "common/file_errors.h"
 #include "flow_fixture.h"
 #include "flows/flows.h"
-#include "log.h"
+#include "common/log.h"
 
 #include <csignal>
 #include <map>

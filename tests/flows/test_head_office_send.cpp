@@ -1,15 +1,15 @@
 // The head-office send against a real FTP server and a real PostgreSQL database: what reaches the server,
 // bkp/ and tmp/, what the packages hold, how the records' SIT_ATUAL moves, the date rules of receivables
 // and consultation orders, and every failure with its box and what it leaves behind.
-#include "archive_calls.h"
+#include "services/archive_calls.h"
 #include "cp1252.h"
 #include "flow_fixture.h"
 #include "flows/flows.h"
 #include "flows/head_office_send.h"
 #include "flows/steps.h"
-#include "log.h"
+#include "common/log.h"
 #include "scratch_database.h"
-#include "text.h"
+#include "common/text.h"
 #include "text_lines.h"
 #include "vornel.h"
 

@@ -2,11 +2,11 @@
 // office builds them (exchange tables and text files packed in order): a whole load, which packages an
 // installation takes, every failure with what it leaves on the server and in tmp/ and bkp/, and input
 // from outside that breaks the formats.
-#include "archive_calls.h"
+#include "services/archive_calls.h"
 #include "cp1252.h"
 #include "flow_fixture.h"
 #include "flows/flows.h"
-#include "log.h"
+#include "common/log.h"
 #include "text_file.h"
 #include "text_lines.h"
 

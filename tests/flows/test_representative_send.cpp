@@ -1,11 +1,11 @@
 // The representative's send against a real FTP server: what goes into the ".usr" package (read back with
 // the reader library), the copy in bkp/, the upload, the orders marked as transmitted (only those that went
 // out, also when the sales application finishes an order while the run works), and a failed upload.
-#include "archive_calls.h"
+#include "services/archive_calls.h"
 #include "cp1252.h"
 #include "flow_fixture.h"
 #include "flows/flows.h"
-#include "log.h"
+#include "common/log.h"
 #include "vornel.h"
 
 #include <map>

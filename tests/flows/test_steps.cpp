@@ -1,7 +1,7 @@
 // The steps the flows share, against a real FTP server: package names that never fall on a package already
 // there, the boxes and log lines of failed transfers, and exchange tables from outside that are no tables.
 #include "flow_fixture.h"
-#include "log.h"
+#include "common/log.h"
 #include "flows/steps.h"
 
 namespace orvan {

@@ -1,9 +1,9 @@
 // Active and passive data connections against a real server (pyftpdlib on loopback): a session starts in
 // active mode, turns passive for good when the server cannot connect back, logs that once, and never asks a
 // server that only speaks active mode for passive mode.
-#include "ftp_session.h"
+#include "services/ftp_session.h"
 #include "ftp_test_server.h"
-#include "log.h"
+#include "common/log.h"
 #include "recording_ui.h"
 #include "work_folder.h"
 

@@ -1,8 +1,8 @@
 // The FTP client against a real server (pyftpdlib on loopback): connecting, the data folder, listings,
 // transfers whole and broken, uploads under a temporary name, servers that stall or crawl, closing with
 // CloseInternet.
-#include "communication.h"
-#include "ftp_session.h"
+#include "run/communication.h"
+#include "services/ftp_session.h"
 #include "ftp_test_server.h"
 #include "recording_ui.h"
 #include "work_folder.h"

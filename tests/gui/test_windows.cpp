@@ -4,13 +4,13 @@
 // run in the progress window, and the message boxes, busy cursor and wait window of the Qt interface.
 #include "config_window.h"
 #include "key_handling.h"
-#include "log.h"
+#include "common/log.h"
 #include "main_window.h"
 #include "progress_window.h"
 #include "qt_user_interface.h"
 #include "recording_ui.h"
-#include "settings_record.h"
-#include "startup.h"
+#include "settings/settings_record.h"
+#include "startup/startup.h"
 #include "tables.h"
 #include "work_folder.h"
 

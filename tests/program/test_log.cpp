@@ -1,7 +1,7 @@
 // The log file orvancom.log (fixed columns, the cut at 255, CR LF, Windows-1252 on disk, a locked file)
 // and the history and action lines of a run.
-#include "log.h"
-#include "run_status.h"
+#include "common/log.h"
+#include "run/run_status.h"
 #include "recording_ui.h"
 #include "work_folder.h"
 

@@ -1,11 +1,11 @@
 // RunCommunication against a real FTP server (pyftpdlib on loopback): every history line and message box
 // in order, for the head office and for a representative, completed and failing at each of its steps.
-#include "communication.h"
+#include "run/communication.h"
 #include "ftp_test_server.h"
 #include "recording_ui.h"
-#include "run_tables.h"
-#include "settings_record.h"
-#include "startup.h"
+#include "run/run_tables.h"
+#include "settings/settings_record.h"
+#include "startup/startup.h"
 #include "table.h"
 #include "tables.h"
 #include "work_folder.h"

@@ -1,9 +1,9 @@
 // One run at a time per installation folder: a second run is refused at once and changes nothing, and the
 // lock goes with the run that held it.
-#include "communication.h"
+#include "run/communication.h"
 #include "recording_ui.h"
-#include "run_lock.h"
-#include "startup.h"
+#include "run/run_lock.h"
+#include "startup/startup.h"
 #include "work_folder.h"
 
 #include <filesystem>

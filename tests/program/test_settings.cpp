@@ -1,10 +1,10 @@
 // The INI-style settings files, the configuration window's check order and installation point rule, and
 // the working folders made at start-up.
-#include "config.h"
-#include "settings_record.h"
+#include "settings/config.h"
+#include "settings/settings_record.h"
 #include "recording_ui.h"
-#include "settings_files.h"
-#include "startup.h"
+#include "settings/settings_files.h"
+#include "startup/startup.h"
 #include "work_folder.h"
 
 #include <cstdio>

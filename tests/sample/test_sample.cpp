@@ -3,7 +3,7 @@
 // installations of one representative never share an order number and are well formed.
 #include "documents.h"
 #include "sample_tables.h"
-#include "settings_files.h"
+#include "settings/settings_files.h"
 #include "work_folder.h"
 
 #include <map>

@@ -3,7 +3,7 @@
 // that name carriers and portfolios the head office has, and a second build that replaces the first's rows.
 #include "sample_tables.h"
 #include "scratch_database.h"
-#include "settings_files.h"
+#include "settings/settings_files.h"
 #include "work_folder.h"
 
 #include <set>

@@ -4,14 +4,14 @@
 // and looks at what it left in the tables, in tmp/ and bkp/, and on the server.
 #pragma once
 
-#include "communication.h"
-#include "config.h"
-#include "ftp_session.h"
+#include "run/communication.h"
+#include "settings/config.h"
+#include "services/ftp_session.h"
 #include "ftp_test_server.h"
 #include "recording_ui.h"
-#include "run_tables.h"
-#include "settings_record.h"
-#include "startup.h"
+#include "run/run_tables.h"
+#include "settings/settings_record.h"
+#include "startup/startup.h"
 #include "table.h"
 #include "tables.h"
 #include "work_folder.h"

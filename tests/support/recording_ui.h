@@ -2,7 +2,7 @@
 // script (answers queued in order; when the queue is empty, the box's first button).
 #pragma once
 
-#include "user_interface.h"
+#include "common/user_interface.h"
 
 #include <deque>
 #include <functional>

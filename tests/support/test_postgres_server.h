@@ -2,7 +2,7 @@
 // was given when it was made, read from the cluster's folder (tests/fixtures/postgres/pg_common.sh).
 #pragma once
 
-#include "database.h"
+#include "services/database.h"
 
 #include <cstdlib>
 #include <fstream>

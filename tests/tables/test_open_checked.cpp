@@ -1,6 +1,6 @@
 // OpenChecked on real table files: what it repairs silently, the questions and messages it shows, and the
 // end of the program after them.
-#include "file_errors.h"
+#include "common/file_errors.h"
 #include "recording_ui.h"
 #include "tables.h"
 #include "upgrade.h"

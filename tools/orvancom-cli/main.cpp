@@ -4,13 +4,13 @@
 //   orvancom-cli [-C DIR] config --id N [--point L] --server HOST[:PORT] --user U --ftp-password P
 //                                --password S [--admin] [--data-folder DIR]
 //   orvancom-cli [-C DIR] run [--send] [--all-products] ... [--representative N]
-#include "archive_calls.h"
-#include "communication.h"
-#include "config.h"
+#include "services/archive_calls.h"
+#include "run/communication.h"
+#include "settings/config.h"
 #include "cp1252.h"
-#include "startup.h"
+#include "startup/startup.h"
 #include "terminal_ui.h"
-#include "text.h"
+#include "common/text.h"
 
 #include <algorithm>
 #include <cstdio>

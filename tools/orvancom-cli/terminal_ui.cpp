@@ -1,7 +1,7 @@
 // The terminal user interface of orvancom-cli.
 #include "terminal_ui.h"
 
-#include "text.h"
+#include "common/text.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 // the history lines only.
 #pragma once
 
-#include "user_interface.h"
+#include "common/user_interface.h"
 
 #include <chrono>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // dados/vestocfg.tps, the text settings files orvan.cfg and tandro.cfg, and the logo picture.
 #pragma once
 
-#include "database.h"
+#include "services/database.h"
 
 #include <filesystem>
 #include <string>

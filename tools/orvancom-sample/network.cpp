@@ -2,7 +2,7 @@
 // configured installation per representative installation point.
 #include "catalog.h"
 #include "clients.h"
-#include "clock.h"
+#include "run/clock.h"
 #include "head_office.h"
 #include "installation_files.h"
 #include "plan.h"
@@ -10,7 +10,7 @@
 #include "receivables.h"
 #include "sample.h"
 #include "tables.h"
-#include "text.h"
+#include "common/text.h"
 
 #include <cstdio>
 #include <system_error>

@@ -1,7 +1,7 @@
 // Receivables and receipts of the sample in the head office's database.
 #include "receivables.h"
 
-#include "odbc.h"
+#include "services/odbc.h"
 #include "random.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // AddSales: what a representative's sales application types at an installation that has received its
 // package: new clients (ids from 900000 on) and finished orders waiting for transmission (SITUA 2).
 #include "clients.h"
-#include "clock.h"
+#include "run/clock.h"
 #include "documents.h"
 #include "names.h"
 #include "plan.h"
@@ -9,7 +9,7 @@
 #include "sample.h"
 #include "table_file.h"
 #include "tables.h"
-#include "text.h"
+#include "common/text.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 // machine; the generator and its mapping to ranges are our own, not the standard library's distributions.
 #pragma once
 
-#include "database.h"
+#include "services/database.h"
 #include "fields.h"
 
 #include <cstdint>

@@ -1,0 +1,170 @@
+// The communication driver RunCommunication and the progress window's part of a run.
+#include "run/communication.h"
+#include "cp1252.h"
+#include "flows/flows.h"
+#include "flows/steps.h"
+#include "services/ftp_session.h"
+#include "run/run_leftovers.h"
+#include "run/run_lock.h"
+#include "run/run_tables.h"
+#include "common/log.h"
+#include "run/run_status.h"
+#include "common/file_errors.h"
+#include "settings/settings_record.h"
+#include "table.h"
+#include "tables.h"
+#include "common/text.h"
+
+#include <string>
+
+namespace orvan {
+
+namespace {
+
+// Ends the run with an error box.
+void Fail(RunContext& ctx, const std::string& text) { ShowError(ctx.ui, text); }
+
+// Ends the run with an error box, then closes the connection and the session.
+void FailAndDisconnect(RunContext& ctx, const std::string& text) {
+    ShowError(ctx.ui, text);
+    CloseInternet(ctx);
+}
+
+// The head office's password check: the fixed password, exact and case-sensitive, trailing blanks aside.
+bool CheckHeadOfficePassword(RunContext& ctx) {
+    AddHistory(ctx, "Verificando senha do usuário...");
+    if (ctx.settings.SENHA_USUARIO.view() != kHeadOfficePassword) {
+        FailAndDisconnect(ctx, "Senha do usuário inválida.");
+        return false;
+    }
+    return true;
+}
+
+// The representative's password check against the settings file the head office publishes for it.
+bool CheckRepresentativePassword(RunContext& ctx) {
+    ctx.local_file = kRepresentativeConfigFile;
+    ctx.remote_file = TwoDigits(ctx.settings.ID_REPRESENTANTE) + "_config.adm";
+    AddHistory(ctx, "Recebendo arquivo " + ctx.remote_file + " para " + ctx.server + "...");
+    if (!FtpGetFile(ctx.connection, ctx.remote_file, ctx.local_file, kMaxSettingsFileBytes)) {
+        std::string text = "Erro ao receber arquivo de configurações.";
+        if (FtpLastError() == kFtpFileTooLarge)
+            text += "|" + TooLargeText(ctx.remote_file, kMaxSettingsFileBytes);
+        FailAndDisconnect(ctx, text);
+        return false;
+    }
+    AddHistory(ctx, "Arquivo de configurações recebido com sucesso.");
+    if (!ReadRepresentativeConfig(ctx.ui, ctx.local_file, ctx.CFGCOM)) {
+        // The file is no table of ours: the message shown has ended the program; only close the connection.
+        CloseInternet(ctx);
+        return false;
+    }
+    // Both passwords are 20 characters, compared as they are stored, blanks included.
+    if (ctx.CFGCOM.SENHA.raw() != ctx.settings.SENHA_USUARIO.raw()) {
+        FailAndDisconnect(ctx, "Senha do usuário inválida.");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void RunCommunication(RunContext& ctx) {
+    tables::RegisterExchangeTables();
+    ctx.incomplete = true;
+
+    SetAction(ctx, "Preparando comunicação...");
+    AddHistory(ctx, "Lendo arquivo de configuração...");
+    if (int error = ReadSettings(ctx.settings); error != 0) {
+        Fail(ctx, "Erro (" + std::to_string(error) + " ao ler arquivo de configuração.");
+        return;
+    }
+    AddHistory(ctx, "Arquivo de configuração foi lido com sucesso.");
+    ctx.server = cp1252_to_utf8(TrimRight(ctx.settings.FTP_SERVER.view()));
+    // The FTP accounts were set up with the stored bytes (Windows-1252): the login goes out unconverted.
+    ctx.user = ctx.settings.FTP_USER.str();
+    ctx.password = ctx.settings.FTP_SENHA.str();
+    ctx.folder = "vesto";
+
+    SetAction(ctx, "Iniciando serviços da internet...");
+    AddHistory(ctx, "Iniciando funções da internet...");
+    ctx.agent = "Comunicação";
+    ctx.session = OpenFtpSession(ctx.ui, ctx.agent);
+    if (!ctx.session) {
+        Fail(ctx, "Erro ao iniciar funções da internet.");
+        return;
+    }
+
+    AddHistory(ctx, "Funções da internet iniciadas com sucesso.");
+    AddHistory(ctx, "Conectando a " + ctx.server + "...");
+    ctx.connection = ConnectFtp(ctx.session, ctx.server, ctx.user, ctx.password);
+    if (!ctx.connection) {
+        ctx.last_error = FtpLastError();
+        FailAndDisconnect(ctx, "Erro (" + std::to_string(ctx.last_error) + ") ao conectar " + ctx.server);
+        return;
+    }
+
+    AddHistory(ctx, "Conectado com sucesso a " + ctx.server + ".");
+    ctx.ui.set_progress_caption("Conectado a " + ctx.server);
+    AddHistory(ctx, "Trocando para a pasta de dados \"vesto\"...");
+    if (!FtpChangeFolder(ctx.connection, ctx.folder)) {
+        FailAndDisconnect(ctx, "Erro ao trocar para a pasta \"vesto\".");
+        return;
+    }
+
+    AddHistory(ctx, "Troca de pasta efetuada com sucesso.");
+    SetAction(ctx, "Autenticando usuário...");
+    bool head_office = ctx.settings.ADMINISTRADOR == 1;
+    if (!(head_office ? CheckHeadOfficePassword(ctx) : CheckRepresentativePassword(ctx))) return;
+    AddHistory(ctx, "Senha do usuário é valida.");
+    AddHistory(ctx, "Pronto para receber e transmitir arquivos...");
+
+    // The flows of the role, in order; a flow that fails has shown its message and set FALHA.
+    using Flow = void (*)(RunContext&);
+    Flow head_office_flows[] = {ReceiveUserPackages, SendAdminPackages};
+    Flow representative_flows[] = {ReceiveAdminPackages, SendUserPackage};
+    for (Flow flow : head_office ? head_office_flows : representative_flows) {
+        flow(ctx);
+        if (ctx.FALHA) {
+            CloseInternet(ctx);
+            return;
+        }
+    }
+
+    CloseInternet(ctx);
+    ctx.incomplete = false;
+    ctx.ui.message_box("Aviso", "Comunicação concluída com sucesso.", BoxIcon::Exclamation, BoxButtons::Ok);
+}
+
+void CloseInternet(RunContext& ctx) {
+    SetAction(ctx, "Finalizando serviços da internet...");
+    if (ctx.connection) {
+        AddHistory(ctx, "Desconectando de " + ctx.server + "...");
+        if (CloseFtpConnection(ctx.connection))
+            AddHistory(ctx, "Desconectado com sucesso de " + ctx.server + ".");
+        else
+            ShowError(ctx.ui, "Erro ao desconectar de " + ctx.server);
+        ctx.connection = nullptr;
+    }
+    if (ctx.session) {
+        AddHistory(ctx, "Finalizando funções da internet...");
+        if (CloseFtpSession(ctx.session))
+            AddHistory(ctx, "Funções da internet finalizadas com sucesso.");
+        else
+            ShowError(ctx.ui, "Erro ao finalizar funções da internet.");
+        ctx.session = nullptr;
+    }
+}
+
+bool RunProgress(UserInterface& ui, const RunOptions& options) {
+    RunLock lock;
+    if (!lock.acquire(ui)) return false;
+    RemoveRunLeftovers(); // of a run that was killed
+    RunTables tables;
+    if (!tables.open(ui)) return false;
+    RunContext ctx(ui, options, &tables);
+    RunCommunication(ctx);
+    RemoveRunLeftovers();
+    return !ctx.incomplete;
+}
+
+} // namespace orvan

@@ -1,0 +1,27 @@
+// The run: the progress window's work and the communication driver RunCommunication, which reads the
+// settings, connects to the FTP server, changes to its folder "vesto", checks the user's password, runs
+// the flows of the installation's role and disconnects.
+#pragma once
+
+#include "run/run_context.h"
+
+namespace orvan {
+
+// The head office's fixed user password.
+inline constexpr const char* kHeadOfficePassword = "pxlvoqremta";
+
+// One exchange run from start to end; every failure is shown in one message box. The outcome is the run
+// context's incomplete flag: clear only when every step succeeded.
+void RunCommunication(RunContext& ctx);
+
+// Closes the run's FTP connection and internet session, whichever are open, with their history lines;
+// a failure to close is shown and the handle is dropped all the same. Safe to call in any state.
+void CloseInternet(RunContext& ctx);
+
+// What the progress window does, for a front end without one: takes the installation's run lock (a second
+// run is refused with a box), removes what a killed run left in tmp/ (run_leftovers.h), opens the local
+// tables, runs RunCommunication on a fresh run context, removes what the run left in tmp/ and releases the
+// tables and the lock. True when the run completed.
+bool RunProgress(UserInterface& ui, const RunOptions& options);
+
+} // namespace orvan

@@ -1,0 +1,33 @@
+// Removing what runs leave in tmp/.
+#include "run/run_leftovers.h"
+
+#include <filesystem>
+#include <string>
+
+namespace orvan {
+
+namespace {
+
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+} // namespace
+
+bool IsRunLeftover(std::string_view name) {
+    if (EndsWith(name, ".part")) return true;
+    for (std::string_view companion : {"-wal", "-shm", "-journal"})
+        if (EndsWith(name, companion)) name.remove_suffix(companion.size());
+    return EndsWith(name, ".sap") || EndsWith(name, ".adm") || EndsWith(name, ".usr");
+}
+
+void RemoveRunLeftovers() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("tmp", ec)) {
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored) && IsRunLeftover(entry.path().filename().string()))
+            std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
+} // namespace orvan

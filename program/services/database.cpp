@@ -1,0 +1,421 @@
+// The head office's database: connection string, connection test, free statements, SQL-backed tables.
+#include "services/database.h"
+
+#include "cp1252.h"
+#include "table.h"
+#include "common/text.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+namespace orvan {
+
+namespace {
+
+constexpr size_t kConnectionStringChars = 199; // longest connection string; a longer one is cut
+constexpr size_t kQueryColumnChars = 79;       // a column of the generic query cursor holds 79 characters
+constexpr int kDefaultPort = 5432;             // PostgreSQL's port when "Servidor" names none
+
+// The program's one database: the connection string and the connection the open tables share. The tables
+// and statements hold the connection; it ends when the last of them lets it go.
+struct Database {
+    std::string connection_string;
+    std::weak_ptr<odbc::Connection> connection;
+};
+
+Database& TheDatabase() {
+    static Database database;
+    return database;
+}
+
+// The shared connection, connecting when nobody holds a live one. A connection the server has dropped
+// stays with those still holding it until they let it go, and the next to ask gets a new one. Null on
+// failure, with the driver's diagnostic in `error`.
+std::shared_ptr<odbc::Connection> AcquireConnection(odbc::Diagnostic& error) {
+    Database& db = TheDatabase();
+    std::shared_ptr<odbc::Connection> connection = db.connection.lock();
+    if (connection && connection->alive()) return connection;
+    connection = std::make_shared<odbc::Connection>();
+    if (!connection->connect(db.connection_string)) {
+        error = connection->error();
+        return nullptr;
+    }
+    db.connection = connection;
+    return connection;
+}
+
+bool IsSelect(std::string_view statement) {
+    constexpr std::string_view kSelect = "SELECT";
+    if (statement.size() < kSelect.size()) return false;
+    for (size_t i = 0; i < kSelect.size(); ++i) {
+        char c = statement[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != kSelect[i]) return false;
+    }
+    return true;
+}
+
+// The message of a refused statement: the error's text and the statement, under the error's number (90
+// for every failure of the database or its driver).
+void ShowSqlError(UserInterface& ui, std::string_view message, std::string_view statement,
+                  int code = store::kDriverError) {
+    std::string text(message);
+    text += "|Comando SQL: ";
+    text += statement;
+    ui.message_box("Erro SQL (" + std::to_string(code) + ")", text, BoxIcon::Stop, BoxButtons::Ok);
+}
+
+// The generic query cursor: a statement of its own on the shared connection, opened for one statement.
+class QueryCursor {
+  public:
+    ~QueryCursor() { close(); }
+
+    bool open() {
+        connection_ = AcquireConnection(error_);
+        if (!connection_) return false;
+        if (!statement_.open(*connection_)) {
+            error_ = statement_.error();
+            return false;
+        }
+        return true;
+    }
+
+    void close() {
+        statement_.close();
+        connection_.reset();
+    }
+
+    odbc::Statement& statement() { return statement_; }
+    const odbc::Diagnostic& error() const { return error_; }
+
+  private:
+    std::shared_ptr<odbc::Connection> connection_;
+    odbc::Statement statement_;
+    odbc::Diagnostic error_;
+};
+
+std::string ExecOnQueryCursor(UserInterface& ui, std::string_view statement) {
+    const bool select = IsSelect(statement);
+    QueryCursor cursor;
+    if (!cursor.open()) {
+        ShowSqlError(ui, cursor.error().message, statement);
+        return {};
+    }
+    odbc::Statement& stmt = cursor.statement();
+    if (!stmt.execute(statement)) {
+        if (!stmt.error().empty()) {
+            ShowSqlError(ui, stmt.error().message, statement);
+            return {};
+        }
+        if (!select) return "1";
+    }
+    switch (stmt.fetch()) {
+    case odbc::Statement::Fetched::Row: {
+        std::optional<std::string> value = stmt.text(1);
+        if (!value && !stmt.error().empty()) {
+            ShowSqlError(ui, stmt.error().message, statement);
+            return {};
+        }
+        return std::string(CutText(value.value_or(""), kQueryColumnChars));
+    }
+    case odbc::Statement::Fetched::NoRow:
+        return select ? std::string() : std::string("1");
+    case odbc::Statement::Fetched::Error:
+        ShowSqlError(ui, stmt.error().message, statement);
+        return {};
+    }
+    return {};
+}
+
+std::string ExecOnTable(UserInterface& ui, SqlTable& table, std::string_view statement) {
+    if (table.send(statement) != 0) {
+        ShowSqlError(ui, table.error_text(), statement, table.error_code());
+        return {};
+    }
+    if (table.next() == 0) return "1";
+    if (table.error_code() == store::kRecordNotAvailable) {
+        table.clear();
+        return {};
+    }
+    ShowSqlError(ui, table.error_text(), statement, table.error_code());
+    return {};
+}
+
+// A value of the connection string. A value that holds ";" (a password may) would end early and let its
+// rest pass for further attributes, so it goes in braces, with "}" doubled; so does one that begins with
+// "{". Every other value stands as it is.
+std::string ConnectionValue(std::string_view value) {
+    if (value.find(';') == std::string_view::npos && !value.starts_with('{')) return std::string(value);
+    std::string quoted = "{";
+    for (char c : value) {
+        quoted += c;
+        if (c == '}') quoted += '}';
+    }
+    return quoted + "}";
+}
+
+// "Servidor" split into the host and the port (see BuildConnectionString).
+struct ServerAddress {
+    std::string_view host;
+    int port = kDefaultPort;
+};
+
+// The port of "host:port": 1 to 65535 written in digits only; nullopt for any other text.
+std::optional<int> ParsePort(std::string_view text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    int port = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        port = port * 10 + (c - '0');
+    }
+    if (port < 1 || port > 65535) return std::nullopt;
+    return port;
+}
+
+ServerAddress SplitServer(std::string_view server) {
+    if (server.starts_with('[')) { // "[IPv6]" or "[IPv6]:port"
+        size_t close = server.find(']');
+        if (close != std::string_view::npos) {
+            std::string_view rest = server.substr(close + 1);
+            if (rest.empty()) return {server.substr(1, close - 1)};
+            if (rest.starts_with(':'))
+                if (std::optional<int> port = ParsePort(rest.substr(1)))
+                    return {server.substr(1, close - 1), *port};
+        }
+        return {server};
+    }
+    size_t colon = server.find(':');
+    if (colon == std::string_view::npos || server.find(':', colon + 1) != std::string_view::npos)
+        return {server}; // no port, or a bare IPv6 address
+    if (std::optional<int> port = ParsePort(server.substr(colon + 1)))
+        return {server.substr(0, colon), *port};
+    return {server};
+}
+
+} // namespace
+
+std::string BuildConnectionString(const DatabaseSettings& s) {
+    ServerAddress server = SplitServer(s.server);
+    std::string text = "DRIVER=PostgreSQL;DATABASE=" + ConnectionValue(s.database) +
+                       ";SERVER=" + ConnectionValue(server.host) + ";PORT=" + std::to_string(server.port) +
+                       ";UID=" + ConnectionValue(s.user) + ";PWD=" + ConnectionValue(s.password) +
+                       ";SHOWSYSTEMTABLES=1;";
+    return std::string(CutText(text, kConnectionStringChars));
+}
+
+void OpenDatabase(UserInterface& ui, const DatabaseSettings& settings) {
+    if (settings.database.empty()) {
+        ui.message_box("Aviso", "Banco de dados não configurado!", BoxIcon::Exclamation, BoxButtons::Ok);
+        return;
+    }
+    TheDatabase().connection_string = BuildConnectionString(settings);
+
+    ui.set_busy(true);
+    ui.show_wait_window("Inicializando Banco de Dados...", "Aguarde! Conectando banco de dados...",
+                        "Este processo pode demorar alguns segundos...");
+    ui.process_events(); // the window is on the screen before the connection blocks the thread
+    // A connection of its own: it tests this connection string even while tables hold the shared one.
+    odbc::Connection test;
+    if (!test.connect(TheDatabase().connection_string)) {
+        ui.message_box("Erro (" + std::to_string(store::kDriverError) + ")", test.error().message,
+                       BoxIcon::Stop, BoxButtons::Ok);
+    }
+    ui.hide_wait_window();
+    test.disconnect();
+    ui.set_busy(false);
+}
+
+const std::string& DatabaseConnectionString() {
+    return TheDatabase().connection_string;
+}
+
+std::string ExecSql(UserInterface& ui, SqlTable* table, std::string_view statement) {
+    return table ? ExecOnTable(ui, *table, statement) : ExecOnQueryCursor(ui, statement);
+}
+
+// ---- SqlTable ----
+
+namespace {
+
+// An integer column's text; 0 when it is not one.
+int64_t ParseInteger(std::string_view text) {
+    int64_t value = 0;
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() ? value : 0;
+}
+
+// A numeric column's text ("-1234.5", "7", ".25") in units of `places` decimal places, rounded half away
+// from zero at the first digit dropped. nullopt when it is no plain decimal or has more than 18 digits.
+std::optional<int64_t> ParseDecimalUnits(std::string_view text, int places) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (whole.empty() && fraction.empty()) return std::nullopt;
+    auto digits = [](std::string_view s) {
+        return s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(whole) || !digits(fraction)) return std::nullopt;
+    while (!whole.empty() && whole.front() == '0')
+        whole.remove_prefix(1);
+    if (whole.size() + static_cast<size_t>(places) > 18) return std::nullopt;
+    int64_t units = 0;
+    for (char c : whole)
+        units = units * 10 + (c - '0');
+    for (int i = 0; i < places; ++i)
+        units = units * 10 + (static_cast<size_t>(i) < fraction.size() ? fraction[i] - '0' : 0);
+    if (fraction.size() > static_cast<size_t>(places) && fraction[places] >= '5') ++units;
+    return negative ? -units : units;
+}
+
+// A date column's text: "yyyy-mm-dd", possibly followed by a time. nullopt for anything else.
+std::optional<store::CivilDate> ParseDate(std::string_view text) {
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    store::CivilDate date;
+    auto part = [&](size_t at, size_t length, int& out) {
+        auto [end, ec] = std::from_chars(text.data() + at, text.data() + at + length, out);
+        return ec == std::errc() && end == text.data() + at + length;
+    };
+    if (!part(0, 4, date.year) || !part(5, 2, date.month) || !part(8, 2, date.day)) return std::nullopt;
+    if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return std::nullopt;
+    return date;
+}
+
+} // namespace
+
+SqlTable::SqlTable(const store::Layout& layout, std::string name)
+    : layout_(layout), name_(std::move(name)), record_(layout.record_size) {
+    clear();
+}
+
+void SqlTable::check_record(const store::Layout& layout) const {
+    if (&layout != &layout_) {
+        std::fprintf(stderr, "orvancom: the record of %s is %.*s, not %.*s\n", name_.c_str(),
+                     static_cast<int>(layout_.name.size()), layout_.name.data(),
+                     static_cast<int>(layout.name.size()), layout.name.data());
+        std::abort();
+    }
+}
+
+void SqlTable::clear() {
+    store::clear_record(layout_, record_.data());
+}
+
+int SqlTable::fail(int code, odbc::Diagnostic driver) {
+    error_code_ = code;
+    driver_ = std::move(driver);
+    return code;
+}
+
+std::string SqlTable::error_text() const {
+    if (error_code_ == store::kDriverError) return driver_.message;
+    return std::string(store::error_text(error_code_));
+}
+
+int SqlTable::open() {
+    if (open_) return fail(0);
+    open_ = true;
+    if (connect() != 0) {
+        odbc::Diagnostic refused = std::move(driver_);
+        close();
+        return fail(store::kDriverError, std::move(refused));
+    }
+    return fail(0);
+}
+
+// Takes the shared connection and a statement on it. On failure the table holds neither.
+int SqlTable::connect() {
+    statement_.close();
+    odbc::Diagnostic error;
+    connection_ = AcquireConnection(error);
+    if (connection_ && statement_.open(*connection_)) return fail(0);
+    if (connection_) error = statement_.error();
+    connection_.reset();
+    return fail(store::kDriverError, std::move(error));
+}
+
+int SqlTable::close() {
+    statement_.close();
+    fields_.clear();
+    connection_.reset();
+    open_ = false;
+    return fail(0);
+}
+
+int SqlTable::send(std::string_view statement) {
+    fields_.clear();
+    if (!open_) return fail(store::kFileNotOpen);
+    // The server dropped the connection (a restart, an administrator): the statement goes on a new one.
+    // When none can be made, the driver's reason is given and the next statement tries again.
+    if ((!connection_ || !connection_->alive()) && connect() != 0) return error_code_;
+    if (!statement_.execute(statement)) return fail(store::kDriverError, statement_.error());
+    int columns = statement_.column_count();
+    for (int c = 1; c <= columns; ++c)
+        fields_.push_back(layout_.find_field(statement_.column_name(c)));
+    return fail(0);
+}
+
+int SqlTable::next() {
+    if (!open_) return fail(store::kFileNotOpen);
+    if (!statement_.is_open()) return fail(store::kRecordNotAvailable); // no statement went out
+    switch (statement_.fetch()) {
+    case odbc::Statement::Fetched::NoRow:
+        return fail(store::kRecordNotAvailable);
+    case odbc::Statement::Fetched::Error:
+        return fail(store::kDriverError, statement_.error());
+    case odbc::Statement::Fetched::Row:
+        break;
+    }
+    clear();
+    for (size_t c = 0; c < fields_.size(); ++c) {
+        if (fields_[c] < 0) continue;
+        std::optional<std::string> value = statement_.text(static_cast<int>(c) + 1);
+        if (!value && !statement_.error().empty()) return fail(store::kDriverError, statement_.error());
+        store_column(layout_.fields[fields_[c]], value);
+    }
+    return fail(0);
+}
+
+// Stores a column's text into its field (the first element of an array field). NULL and a text the
+// field cannot take leave the field cleared.
+void SqlTable::store_column(const store::FieldDesc& field, const std::optional<std::string>& value) {
+    if (!value) return;
+    uint8_t* p = record_.data() + field.offset;
+    const std::string& text = *value;
+    switch (field.kind) {
+    case store::FieldKind::Byte:
+        *p = static_cast<uint8_t>(ParseInteger(text));
+        break;
+    case store::FieldKind::Long:
+        *reinterpret_cast<store::Long*>(p) = static_cast<int32_t>(ParseInteger(text));
+        break;
+    case store::FieldKind::Real:
+        *reinterpret_cast<store::Real*>(p) = std::strtod(text.c_str(), nullptr);
+        break;
+    case store::FieldKind::Date:
+        if (auto date = ParseDate(text)) reinterpret_cast<store::Date*>(p)->set(*date);
+        break;
+    case store::FieldKind::Decimal: {
+        std::optional<int64_t> units = ParseDecimalUnits(text, field.places);
+        if (!units && text.find_first_of("eE") != std::string::npos) // a float column's exponent form
+            units = store::decimal::round_units(std::strtod(text.c_str(), nullptr), field.places);
+        if (units) store::decimal::store(p, field.size, *units);
+        break;
+    }
+    case store::FieldKind::String:
+    case store::FieldKind::CString: {
+        store::store_text(field, p, utf8_to_cp1252(text));
+        break;
+    }
+    }
+}
+
+} // namespace orvan

@@ -1,0 +1,126 @@
+// The head office's management database: the connection settings of tandro.cfg, the connection test at
+// start-up (OpenDatabase), free SQL statements (ExecSql) and the SQL-backed tables whose result rows
+// are read into records.
+//
+// There is one database for the whole program. OpenDatabase sets its connection string, which stays set
+// until the program ends; every table then reaches the database through one shared connection, made when
+// the first table opens and ended when the last one closes, so no connection sits idle between runs. A
+// connection the server has dropped fails the statement that finds it so; the next statement connects
+// anew.
+//
+// Texts are UTF-8, like every text of the core: statements, results, the driver's messages.
+#pragma once
+
+#include "layout.h"
+#include "services/odbc.h"
+#include "common/user_interface.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvan {
+
+// The connection settings, tandro.cfg section "Configuração".
+struct DatabaseSettings {
+    std::string database; // "DataBase": empty when no database is configured
+    std::string server;   // "Servidor": "host" or "host:port"
+    std::string user;     // "Usuário"
+    std::string password; // "Senha"
+};
+
+// The driver connection string of the settings, cut to 199 characters. Values stand as they are, except
+// that one holding ";" or beginning with "{" goes in braces so that it stays one value.
+//
+// "Servidor" gives SERVER and PORT: "host:port" when the text after its one ":" is a port, 1 to 65535 in
+// digits only ("db.local:5433"); an IPv6 address takes a port only in brackets ("[::1]:5433"; "[::1]" is
+// the address alone). Any other text, a bad port included ("db:0", "db:54x", "db:"), is the host as a
+// whole, and so is a bare IPv6 address ("::1"); the port is then PostgreSQL's 5432.
+std::string BuildConnectionString(const DatabaseSettings& settings);
+
+// Sets the connection string from the settings and tests the connection behind the database wait window.
+// A missing database name or a refused connection is shown to the user; the program goes on either way.
+void OpenDatabase(UserInterface& ui, const DatabaseSettings& settings);
+
+// The connection string OpenDatabase set; empty before and when no database is configured.
+const std::string& DatabaseConnectionString();
+
+// A table of the database read through SQL statements: a statement is sent on the table and its result
+// rows are read one by one into the table's record, each field taking the result column of its name
+// (compared without regard to case). Columns without a field of that name are passed over; a field
+// without a column keeps its cleared value.
+//
+// The record is a layout of the table store, reached like a store table's: rec<DbReceivable>(). Values
+// arrive as the database's text and are stored exactly: decimals digit by digit, dates as calendar dates,
+// NULL as zero, a blank text or no date; texts are converted to Windows-1252 and cut at the field's width.
+//
+// Every operation sets an error code as the table store does: 0, 33 after the last row, 37 for a table
+// that is not open, 90 when the database or its driver failed (with the driver's SQLSTATE and message).
+class SqlTable {
+  public:
+    // `name` is the table in the database ("tandro.ctr"); it only names the table in messages, the
+    // statements name their own tables.
+    SqlTable(const store::Layout& layout, std::string name);
+    ~SqlTable() { close(); }
+    SqlTable(const SqlTable&) = delete;
+    SqlTable& operator=(const SqlTable&) = delete;
+
+    const store::Layout& layout() const { return layout_; }
+    const std::string& name() const { return name_; }
+
+    // Opens the table on the program's database, connecting when no other table holds the connection.
+    int open();
+    int close();
+    bool is_open() const { return open_; }
+
+    // Sends a statement; its result rows are then read with next().
+    int send(std::string_view statement);
+    // Reads the next result row into the record; 33 after the last one (the record is left as it was).
+    int next();
+
+    // The record buffer.
+    template <typename R> R& rec() {
+        check_record(R::layout());
+        return *reinterpret_cast<R*>(record_.data());
+    }
+    uint8_t* buffer() { return record_.data(); }
+    void clear(); // blanks in texts, zeros elsewhere, no dates
+
+    int error_code() const { return error_code_; }
+    std::string error_text() const; // the driver's message for 90
+    const std::string& driver_state() const { return driver_.state; }
+    const std::string& driver_message() const { return driver_.message; }
+
+  private:
+    const store::Layout& layout_;
+    std::string name_;
+    std::vector<uint8_t> record_;
+    bool open_ = false;
+    std::shared_ptr<odbc::Connection> connection_; // while open; outlives the statement on it
+    odbc::Statement statement_;
+    std::vector<int> fields_; // the field of each result column of the current statement, -1 for none
+    int error_code_ = 0;
+    odbc::Diagnostic driver_;
+
+    int connect();
+    int fail(int code, odbc::Diagnostic driver = {});
+    void store_column(const store::FieldDesc& field, const std::optional<std::string>& value);
+    void check_record(const store::Layout& layout) const;
+};
+
+// Sends a statement and reads one value back.
+//
+// Without a table (nullptr) the statement runs on a cursor of its own, opened afresh for every call: the
+// result is the first column of the first row (up to 79 characters), "1" for a statement other than a
+// SELECT that gives no row, empty for a SELECT without a row and after any error.
+//
+// With a table, the statement is sent on it and the first row is read into its record: "1" when a row
+// came, empty when none came (the record is cleared) or after an error.
+//
+// An error of the database is shown as "Erro SQL (90)" with the database's message and the statement.
+std::string ExecSql(UserInterface& ui, SqlTable* table, std::string_view statement);
+
+} // namespace orvan

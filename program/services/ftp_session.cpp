@@ -1,0 +1,475 @@
+// The FTP client of a run over libcurl: session, connection, folder, listing, transfers, closing.
+//
+// libcurl has no separate "connect" or "change folder" call: it logs in on the first request and changes
+// to the folder of each request's URL, keeping the control connection open in the easy handle between
+// requests. So the session is the easy handle, ConnectFtp is a request without a body on the server's
+// root URL (connect and log in), FtpChangeFolder is one on the folder's URL (CWD), and every later request
+// names a file in that folder; libcurl then reuses the logged-in connection and skips the CWD when it is
+// already there. Commands of our own (DELE, RNFR, RNTO) go as post-quote commands of a request on the
+// folder's URL, so they run after libcurl has changed to the folder.
+#include "services/ftp_session.h"
+
+#include "common/log.h"
+#include "common/text.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <curl/curl.h>
+#include <filesystem>
+
+namespace orvan {
+
+// The run's internet session. It holds at most one connection.
+struct FtpSession {
+    UserInterface& ui;                    // where the session reports names it refuses
+    std::string agent;                    // agent name given when opening (FTP sends none)
+    FtpTimeouts timeouts;                 // how long a server may make no progress
+    CURL* easy = nullptr;                 // the one easy handle: its cache keeps the control connection
+    bool passive = false;                 // active mode failed once: the data connections are ours to open
+    FtpConnection* connection = nullptr;  // the open connection, null when none
+};
+
+// A logged-in connection on the session's easy handle.
+struct FtpConnection {
+    FtpSession& session;
+    std::string root_url;   // "ftp://host[:port]/": the login folder
+    std::string folder_url; // the current folder's URL, ending in "/"
+    std::string user;       // login name (may be empty)
+    std::string password;
+};
+
+namespace {
+
+uint32_t g_last_error = 0; // the result code of the last failed call (FtpLastError)
+
+bool Fail(CURLcode code) {
+    g_last_error = static_cast<uint32_t>(code);
+    return false;
+}
+
+// One path segment of a URL: every byte but the unreserved ones percent-encoded, "/" included.
+std::string EscapeSegment(CURL* easy, std::string_view segment) {
+    char* escaped = curl_easy_escape(easy, segment.data(), static_cast<int>(segment.size()));
+    std::string result = escaped ? escaped : "";
+    curl_free(escaped);
+    return result;
+}
+
+// A name that is safe to use as a local file name and in a command: no separator of any platform, no "..",
+// no control character.
+bool IsPlainFileName(std::string_view name) {
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
+// A line break in a text that goes into a command would end the command early and send the rest as a
+// command of its own.
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// The parts of one request that differ from request to request.
+struct Request {
+    std::string url;
+    bool no_body = false;                       // connect, change folder, or run the post-quote commands
+    bool list_only = false;                     // NLST of the URL's folder
+    curl_slist* post_quote = nullptr;           // commands sent after the transfer (owned by the caller)
+    curl_write_callback write = nullptr;        // receives the downloaded bytes
+    void* write_data = nullptr;
+    curl_read_callback read = nullptr;          // supplies the uploaded bytes
+    void* read_data = nullptr;
+    curl_off_t upload_size = -1;
+    curl_off_t max_download = 0;                // a larger download fails (0: no limit)
+    std::vector<std::string>* replies = nullptr; // receives the server's reply lines
+};
+
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+size_t CollectReply(char* data, size_t size, size_t count, void* replies) {
+    static_cast<std::vector<std::string>*>(replies)->emplace_back(data, size * count);
+    return size * count;
+}
+
+size_t AppendToString(char* data, size_t size, size_t count, void* text) {
+    static_cast<std::string*>(text)->append(data, size * count);
+    return size * count;
+}
+
+// A download on its way into a file, with the size it may not pass.
+struct Download {
+    FILE* file;
+    uint64_t limit;        // 0: no limit
+    uint64_t written = 0;
+    bool too_large = false; // the bytes passed the limit
+};
+
+// A short write makes libcurl end the transfer with CURLE_WRITE_ERROR; so do the bytes that pass the
+// limit, which are never written.
+size_t WriteToFile(char* data, size_t size, size_t count, void* target) {
+    Download& download = *static_cast<Download*>(target);
+    size_t bytes = size * count;
+    if (download.limit > 0 && bytes > download.limit - download.written) {
+        download.too_large = true;
+        return 0;
+    }
+    size_t done = std::fwrite(data, 1, bytes, download.file);
+    download.written += done;
+    return done;
+}
+
+size_t ReadFromFile(char* buffer, size_t size, size_t count, void* file) {
+    FILE* in = static_cast<FILE*>(file);
+    size_t got = std::fread(buffer, 1, size * count, in);
+    return std::ferror(in) ? CURL_READFUNC_ABORT : got;
+}
+
+// Lets the windows repaint during a long transfer, about twenty times a second.
+struct EventPump {
+    UserInterface& ui;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+};
+
+int PumpEvents(void* pump, curl_off_t download_total, curl_off_t downloaded, curl_off_t upload_total,
+               curl_off_t uploaded) {
+    EventPump& p = *static_cast<EventPump*>(pump);
+    auto now = std::chrono::steady_clock::now();
+    if (now - p.last >= std::chrono::milliseconds(50)) {
+        p.last = now;
+        // A transfer goes one way: the side that moved bytes is the one to show.
+        if (uploaded > 0 || upload_total > 0)
+            p.ui.show_progress(static_cast<uint64_t>(uploaded), static_cast<uint64_t>(upload_total), ProgressUnit::Bytes);
+        else if (downloaded > 0)
+            p.ui.show_progress(static_cast<uint64_t>(downloaded), static_cast<uint64_t>(download_total), ProgressUnit::Bytes);
+        p.ui.process_events();
+    }
+    return 0;
+}
+
+// A time-out in whole seconds for libcurl, at least one (libcurl reads zero as "no limit" or "default").
+long TimeoutSeconds(std::chrono::seconds value) { return std::max(1L, static_cast<long>(value.count())); }
+
+// Runs one request on the session's easy handle with the connection's credentials. Every option is set
+// afresh (curl_easy_reset keeps the live connection): a direct connection, active mode on the control
+// connection's own address unless the session turned passive, binary transfers, the session's time-outs.
+// The server connecting back for a transfer in active mode is given the accept time. The stall time bounds
+// every other wait on the server: a reply (also the one that ends a transfer), and the data, which fails
+// once it moves under one byte a second for the stall time (libcurl takes the rate over its last few
+// seconds, so a transfer that stops dead fails a few seconds after the stall time). There is no limit on a
+// transfer's total length.
+CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request& request,
+                 std::string_view user = {}, std::string_view password = {}) {
+    CURL* easy = session.easy;
+    if (!easy) return CURLE_FAILED_INIT;
+    curl_easy_reset(easy);
+    std::string user_text(login ? std::string_view(login->user) : user);
+    std::string password_text(login ? std::string_view(login->password) : password);
+    EventPump pump{session.ui};
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_USERNAME, user_text.c_str());
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, password_text.c_str());
+    if (!session.passive) curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+    // Always a direct connection: an empty proxy also keeps libcurl from taking one from the environment
+    // (ftp_proxy, all_proxy).
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    long stall = TimeoutSeconds(session.timeouts.stall);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, TimeoutSeconds(session.timeouts.connect));
+    curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
+    curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, TimeoutSeconds(session.timeouts.accept) * 1000);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stall);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, PumpEvents);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &pump);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, request.replies ? CollectReply : Discard);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, request.replies);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, request.write ? request.write : Discard);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.write_data);
+    if (request.no_body) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    // A size the server announces beforehand (SIZE, or the reply that opens the transfer) already fails.
+    if (request.max_download > 0) curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, request.max_download);
+    if (request.list_only) curl_easy_setopt(easy, CURLOPT_DIRLISTONLY, 1L);
+    if (request.post_quote) curl_easy_setopt(easy, CURLOPT_POSTQUOTE, request.post_quote);
+    if (request.read) {
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, request.read);
+        curl_easy_setopt(easy, CURLOPT_READDATA, request.read_data);
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, request.upload_size);
+    }
+    return curl_easy_perform(easy);
+}
+
+// Whether a request failed because the data connection of active mode never came about: the server
+// refused PORT and EPRT, reported that it could not connect back (425), or did not connect in time. Not
+// when any data moved: then the connection was there and failed for another reason.
+bool ActiveModeFailed(CURL* easy, CURLcode code) {
+    if (code == CURLE_OK) return false;
+    curl_off_t downloaded = 0, uploaded = 0;
+    long reply = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
+    if (downloaded > 0 || uploaded > 0) return false;
+    return code == CURLE_FTP_PORT_FAILED || code == CURLE_FTP_ACCEPT_FAILED ||
+           code == CURLE_FTP_ACCEPT_TIMEOUT || reply == 425;
+}
+
+// Runs a request that opens a data connection (listing, download, upload). When active mode fails, the
+// request is made once more in passive mode, and the session stays passive for the rest of the run. The
+// retry goes over a fresh control connection (a new easy handle; libcurl logs in again and changes to the
+// request's folder), since a server whose connection back failed may still hold the transfer it announced.
+CURLcode PerformTransfer(FtpConnection& connection, const Request& request) {
+    FtpSession& session = connection.session;
+    CURLcode code = Perform(session, &connection, request);
+    if (session.passive || !ActiveModeFailed(session.easy, code)) return code;
+    session.passive = true;
+    WriteLog(session.ui, "Modo ativo recusado pelo servidor; usando modo passivo.");
+    curl_easy_cleanup(session.easy);
+    session.easy = curl_easy_init();
+    return Perform(session, &connection, request);
+}
+
+// Sends commands after changing to the current folder. `replies` receives the server's reply lines.
+CURLcode SendCommands(FtpConnection& connection, std::initializer_list<std::string> commands,
+                      std::vector<std::string>* replies = nullptr) {
+    curl_slist* list = nullptr;
+    for (const std::string& command : commands) {
+        if (HasLineBreak(command)) {
+            curl_slist_free_all(list);
+            return CURLE_BAD_FUNCTION_ARGUMENT;
+        }
+        curl_slist* grown = curl_slist_append(list, command.c_str());
+        if (!grown) {
+            curl_slist_free_all(list);
+            return CURLE_OUT_OF_MEMORY;
+        }
+        list = grown;
+    }
+    Request request;
+    request.url = connection.folder_url;
+    request.no_body = true;
+    request.post_quote = list;
+    request.replies = replies;
+    CURLcode code = Perform(connection.session, &connection, request);
+    curl_slist_free_all(list);
+    return code;
+}
+
+// RNFR then RNTO. `source_accepted` tells whether the server accepted RNFR (reply 350), so that a failure
+// lies with the target name.
+CURLcode RenameRemote(FtpConnection& connection, std::string_view from, std::string_view to,
+                      bool& source_accepted) {
+    std::vector<std::string> replies;
+    CURLcode code = SendCommands(connection, {"RNFR " + std::string(from), "RNTO " + std::string(to)}, &replies);
+    source_accepted = false;
+    for (const std::string& reply : replies)
+        if (reply.starts_with("350")) source_accepted = true;
+    return code;
+}
+
+} // namespace
+
+FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeouts timeouts) {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        Fail(CURLE_FAILED_INIT);
+        return nullptr;
+    }
+    CURL* easy = curl_easy_init();
+    if (!easy) {
+        curl_global_cleanup();
+        Fail(CURLE_FAILED_INIT);
+        return nullptr;
+    }
+    return new FtpSession{ui, std::string(agent), timeouts, easy};
+}
+
+FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::string_view user,
+                          std::string_view password) {
+    if (!session || session->connection || HasLineBreak(user) || HasLineBreak(password)) {
+        Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+        return nullptr;
+    }
+    Request request;
+    request.url = "ftp://" + std::string(TrimRight(server)) + "/";
+    request.no_body = true;
+    CURLcode code = Perform(*session, nullptr, request, user, password);
+    if (code != CURLE_OK) {
+        Fail(code);
+        return nullptr;
+    }
+    session->connection =
+        new FtpConnection{*session, request.url, request.url, std::string(user), std::string(password)};
+    return session->connection;
+}
+
+bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
+    if (!connection) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    Request request;
+    request.url = connection->root_url + EscapeSegment(connection->session.easy, folder) + "/";
+    request.no_body = true;
+    CURLcode code = Perform(connection->session, connection, request);
+    if (code != CURLE_OK) return Fail(code);
+    connection->folder_url = request.url;
+    return true;
+}
+
+// libcurl closes a connection (sending QUIT) only when its easy handle goes, so the session takes a fresh
+// handle for whatever follows.
+bool CloseFtpConnection(FtpConnection* connection) {
+    if (!connection) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    FtpSession& session = connection->session;
+    curl_easy_cleanup(session.easy);
+    session.easy = curl_easy_init();
+    session.connection = nullptr;
+    delete connection;
+    return true;
+}
+
+bool CloseFtpSession(FtpSession* session) {
+    if (!session) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    if (session->connection) CloseFtpConnection(session->connection);
+    curl_easy_cleanup(session->easy);
+    delete session;
+    curl_global_cleanup();
+    return true;
+}
+
+std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_view pattern) {
+    std::vector<std::string> names;
+    if (!connection) {
+        Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+        return names;
+    }
+    std::string listing;
+    Request request;
+    request.url = connection->folder_url;
+    request.list_only = true;
+    request.write = AppendToString;
+    request.write_data = &listing;
+    CURLcode code = PerformTransfer(*connection, request);
+    if (code != CURLE_OK) {
+        Fail(code);
+        return names;
+    }
+
+    // One name per line, ended by CR LF (or LF alone).
+    std::string refused;
+    size_t start = 0;
+    while (start < listing.size()) {
+        size_t end = listing.find('\n', start);
+        if (end == std::string::npos) end = listing.size();
+        std::string_view name(listing.data() + start, end - start);
+        if (name.ends_with('\r')) name.remove_suffix(1);
+        start = end + 1;
+        if (name.empty() || !MatchesWildcard(pattern, name)) continue;
+        if (IsPlainFileName(name)) {
+            names.emplace_back(name);
+        } else {
+            // Shown with "?" for its control characters (which could steer a terminal) and for "|" (a line
+            // break in a box's text).
+            refused += "|";
+            for (char c : name)
+                refused += static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '|' ? '?' : c;
+        }
+    }
+    if (!refused.empty())
+        ShowNotice(connection->session.ui,
+                   "O servidor listou nomes de arquivo inválidos, que foram ignorados:" + refused);
+    return names;
+}
+
+bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local,
+                uint64_t max_bytes) {
+    if (!connection || remote.empty()) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    std::string partial = local + ".part";
+    FILE* out = std::fopen(partial.c_str(), "wb");
+    if (!out) return Fail(CURLE_WRITE_ERROR);
+
+    Request request;
+    request.url = connection->folder_url + EscapeSegment(connection->session.easy, remote);
+    Download download{out, max_bytes};
+    request.write = WriteToFile;
+    request.write_data = &download;
+    request.max_download = static_cast<curl_off_t>(max_bytes);
+    CURLcode code = PerformTransfer(*connection, request);
+    if (download.too_large) code = CURLE_FILESIZE_EXCEEDED;
+    if (std::fclose(out) != 0 && code == CURLE_OK) code = CURLE_WRITE_ERROR;
+    std::error_code ec;
+    if (code == CURLE_OK) {
+        std::filesystem::rename(partial, local, ec);
+        if (ec) code = CURLE_WRITE_ERROR;
+    }
+    if (code != CURLE_OK) {
+        std::filesystem::remove(partial, ec);
+        return Fail(code);
+    }
+    return true;
+}
+
+bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string_view remote) {
+    if (!connection || remote.empty()) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    std::error_code ec;
+    uintmax_t size = std::filesystem::file_size(local, ec);
+    FILE* in = ec ? nullptr : std::fopen(local.c_str(), "rb");
+    if (!in) return Fail(CURLE_READ_ERROR);
+
+    std::string temporary = std::string(remote) + ".tmp";
+    Request request;
+    request.url = connection->folder_url + EscapeSegment(connection->session.easy, temporary);
+    request.read = ReadFromFile;
+    request.read_data = in;
+    request.upload_size = static_cast<curl_off_t>(size);
+    CURLcode code = PerformTransfer(*connection, request);
+    std::fclose(in);
+    if (code != CURLE_OK) {
+        // The server still answers after these: take away what it may have kept of the file. After a
+        // lost connection the remainder stays, under a name that no listing of the system matches.
+        if (code == CURLE_UPLOAD_FAILED || code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_PARTIAL_FILE)
+            SendCommands(*connection, {"DELE " + temporary});
+        return Fail(code);
+    }
+
+    bool source_accepted = false;
+    code = RenameRemote(*connection, temporary, remote, source_accepted);
+    if (code == CURLE_QUOTE_ERROR && source_accepted) {
+        // Some servers refuse to rename over an existing file: delete it, then rename again.
+        code = SendCommands(*connection, {"DELE " + std::string(remote)});
+        if (code == CURLE_OK) code = RenameRemote(*connection, temporary, remote, source_accepted);
+    }
+    if (code != CURLE_OK) return Fail(code);
+    return true;
+}
+
+bool FtpDeleteFile(FtpConnection* connection, std::string_view remote) {
+    if (!connection || remote.empty()) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    CURLcode code = SendCommands(*connection, {"DELE " + std::string(remote)});
+    if (code != CURLE_OK) return Fail(code);
+    return true;
+}
+
+uint32_t FtpLastError() { return g_last_error; }
+
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+    size_t p = 0, n = 0;
+    size_t star = std::string_view::npos; // position of the last "*" seen in the pattern
+    size_t resume = 0;                    // where in the name that "*" stops matching for now
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1; // let the "*" take one more character
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+} // namespace orvan

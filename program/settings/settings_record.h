@@ -1,0 +1,28 @@
+// The settings record vestocfg (dados/vestocfg.tps, its first record) and the representative's published
+// configuration (tmp/config.sap), as the start-up, the configuration window and the run read and write them.
+#pragma once
+
+#include "settings/config.h"
+#include "layouts.h"
+#include "common/user_interface.h"
+
+#include <cstdint>
+#include <string>
+
+namespace orvan {
+
+// Where a representative's run puts the settings file it downloads.
+inline constexpr const char* kRepresentativeConfigFile = "tmp/config.sap";
+// The largest settings file a representative downloads: it is a table of one record, a few kilobytes.
+inline constexpr uint64_t kMaxSettingsFileBytes = uint64_t(16) << 20;
+
+// Reads the first record of vestocfg: 0, or the store's error code (33 when the table holds none).
+int ReadSettings(tables::Settings& record);
+
+// Opens the downloaded settings file of the representative (tmp/config.sap) as the representative
+// configuration exchange table, reads its first record (a blank record when there is none), closes it and
+// deletes the file. False when the file could not be opened as that table: the message shown has ended the
+// program and the caller stops.
+bool ReadRepresentativeConfig(UserInterface& ui, const std::string& path, tables::Representative& record);
+
+} // namespace orvan

@@ -1,0 +1,90 @@
+// The main window's opening: its tables, the settings it shows, the first log line, and the option lines
+// logged before a run.
+#include "startup/startup.h"
+#include "cp1252.h"
+#include "services/database.h"
+#include "common/file_errors.h"
+#include "common/log.h"
+#include "settings/settings_files.h"
+#include "settings/settings_record.h"
+#include "table.h"
+#include "tables.h"
+#include "common/text.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace orvan {
+
+namespace {
+
+// The tables the main window keeps open while it lives.
+struct MainWindowTables {
+    store::Table settings{tables::kVestocfg};
+    store::Table representatives{tables::kRepresentante};
+};
+std::unique_ptr<MainWindowTables> main_window_tables;
+
+} // namespace
+
+bool ReadMainWindowSetup(RunOptions& options, MainWindowSetup& setup) {
+    tables::Settings record;
+    if (ReadSettings(record) != 0) return false;
+    setup.administrator = record.ADMINISTRADOR == 1;
+    setup.caption = "Orvan 2008." + cp1252_to_utf8(record.VERSAO.view()) + "C - Comunicação";
+    std::string user = TwoDigits(record.ID_REPRESENTANTE) + cp1252_to_utf8(record.PONTO_INSTALACAO.raw()) + "-" +
+                       cp1252_to_utf8(record.NOME_USUARIO.view());
+    options.NOME_USUARIO = CutText(user, 40);
+    return true;
+}
+
+bool PrepareMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& setup) {
+    main_window_tables = std::make_unique<MainWindowTables>();
+    if (!OpenChecked(ui, main_window_tables->settings) || !OpenChecked(ui, main_window_tables->representatives))
+        return false;
+    if (!ReadMainWindowSetup(options, setup)) {
+        ui.config_window();
+        if (!ReadMainWindowSetup(options, setup)) {
+            CloseMainWindow();
+            return false;
+        }
+    }
+    return true;
+}
+
+void MainWindowShown(UserInterface& ui, RunOptions& options, const MainWindowSetup& setup) {
+    if (setup.administrator) {
+        DatabaseSettings database{ReadSetting(kTandroCfg, "Configuração", "DataBase", ""),
+                                  ReadSetting(kTandroCfg, "Configuração", "Servidor", ""),
+                                  ReadSetting(kTandroCfg, "Configuração", "Usuário", ""),
+                                  ReadSetting(kTandroCfg, "Configuração", "Senha", "")};
+        OpenDatabase(ui, database);
+    }
+    options.company = ReadCompanyNumber();
+    WriteLog(ui, "Iniciado - " + setup.caption);
+}
+
+bool OpenMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& setup) {
+    if (!PrepareMainWindow(ui, options, setup)) return false;
+    MainWindowShown(ui, options, setup);
+    return true;
+}
+
+void CloseMainWindow() { main_window_tables.reset(); }
+
+void LogRunOptions(UserInterface& ui, const RunOptions& o) {
+    const std::pair<const char*, int> lines[] = {
+        {"Só Receber / Não Transmitir=", o.SO_RECEBER},
+        {"Atualizar todos os Produtos=", o.TODOS_PRODUTOS},
+        {"Atualizar todos os Clientes=", o.TODOS_CLIENTES},
+        {"Atualizar todos os Pedidos Consulta=", o.TODOS_PEDIDOS},
+        {"Atualizar todas as Formas de Pagto=", o.TODAS_FORMAPAG},
+        {"Atualizar todos os Municipios=", o.TODOS_MUNICIP},
+        {"Atualizar todas as Empresas=", o.TODAS_EMPRESAS},
+        {"Atualizar Logo=", o.AT_LOGO},
+        {"Atualizar somente o Representante=", o.ID_REPRESENTANTE},
+    };
+    for (const auto& [text, value] : lines) WriteLog(ui, text + std::to_string(value));
+}
+
+} // namespace orvan
