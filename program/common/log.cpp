@@ -1,5 +1,4 @@
-// Status and log: the action line, the history list, the log file orvancom.log and the core's error and
-// notice boxes.
+// The log file orvancom.log (its opening and its lines) and the core's error and notice boxes.
 #include "common/log.h"
 #include "cp1252.h"
 #include "table.h"

@@ -1,7 +1,8 @@
 // orvancom: the exchange program. It takes no arguments and works in the folder it was started in.
-#include "services/archive_calls.h"
+#include "services/archive_hooks.h"
 #include "main_window.h"
 #include "qt_user_interface.h"
+#include "startup/main_window_setup.h"
 #include "startup/startup.h"
 
 #include <QApplication>

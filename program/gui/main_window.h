@@ -3,7 +3,7 @@
 #pragma once
 
 #include "run/run_options.h"
-#include "startup/startup.h"
+#include "startup/main_window_setup.h"
 #include "common/user_interface.h"
 
 #include <QDialog>

@@ -10,6 +10,7 @@
 #include "main_window.h"
 #include "progress_window.h"
 #include "qt_user_interface.h"
+#include "startup/main_window_setup.h"
 #include "startup/startup.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "services/archive_calls.h"
+#include "services/archive_hooks.h"
 
 namespace {
 

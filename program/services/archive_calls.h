@@ -1,6 +1,6 @@
 // The program's calls into the archive libraries: packing a file into a package (vornelc32), testing a
-// package and taking one file out of it (vornelx32), each with its message when the library fails; and
-// the hooks through which the libraries' own boxes and event processing reach the user.
+// package and taking one file out of it (vornelx32), each with its message when the library fails. The
+// libraries' boxes reach the user through archive_hooks.h.
 #pragma once
 
 #include "common/user_interface.h"
@@ -21,9 +21,5 @@ bool UnpackArchive(UserInterface& ui, const std::string& item, const std::string
 // Reads every item header of `archive`. True when the walk reaches the end (an empty package passes);
 // false after a beep and "Erro (reason) ao testar o arquivo: archive".
 bool TestArchive(UserInterface& ui, const std::string& archive);
-
-// Installs the hooks of both libraries: their boxes go to `ui`, their event processing to
-// ui.process_events. The interface must outlive the calls into the libraries.
-void InstallArchiveHooks(UserInterface& ui);
 
 } // namespace orvan

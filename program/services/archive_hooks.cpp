@@ -1,5 +1,5 @@
 // The libraries' user-interface hooks: a library's box becomes a box of the program's interface.
-#include "services/archive_calls.h"
+#include "services/archive_hooks.h"
 #include "cp1252.h"
 #include "vornel.h"
 

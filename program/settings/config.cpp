@@ -1,6 +1,13 @@
-// The configuration window's rules and the loading and storing of its fields.
+// The configuration window's rules (the checks of "&Ok", the values a run could not use, the installation
+// point's range) and the loading and storing of its fields in the settings record.
 #include "settings/config.h"
+#include "cp1252.h"
+#include "common/file_errors.h"
+#include "common/log.h"
 #include "common/text.h"
+#include "settings/settings_record.h"
+#include "table.h"
+#include "tables.h"
 
 namespace orvan {
 
@@ -76,6 +83,58 @@ std::vector<ConfigRefusal> RefusedValues(const ConfigForm& form) {
         refused.push_back(
             {ConfigControl::FtpPassword, "Senha para acesso FTP: não pode ter quebra de linha."});
     return refused;
+}
+
+namespace {
+
+void FormFromRecord(const tables::Settings& r, ConfigForm& form) {
+    form.representative = r.ID_REPRESENTANTE;
+    form.administrator = r.ADMINISTRADOR == 1;
+    form.point = cp1252_to_utf8(r.PONTO_INSTALACAO.view());
+    form.ftp_server = cp1252_to_utf8(r.FTP_SERVER.view());
+    form.ftp_user = cp1252_to_utf8(r.FTP_USER.view());
+    form.ftp_password = cp1252_to_utf8(r.FTP_SENHA.view());
+    form.user_password = cp1252_to_utf8(r.SENHA_USUARIO.view());
+}
+
+void RecordFromForm(const ConfigForm& form, tables::Settings& r) {
+    r.ID_REPRESENTANTE = static_cast<uint8_t>(form.representative);
+    r.ADMINISTRADOR = form.administrator ? 1 : 0;
+    r.PONTO_INSTALACAO = utf8_to_cp1252(form.point);
+    r.FTP_SERVER = utf8_to_cp1252(form.ftp_server);
+    r.FTP_USER = utf8_to_cp1252(form.ftp_user);
+    r.FTP_SENHA = utf8_to_cp1252(form.ftp_password);
+    r.SENHA_USUARIO = utf8_to_cp1252(form.user_password);
+}
+
+} // namespace
+
+bool LoadConfigForm(ConfigForm& form) {
+    form = ConfigForm{};
+    tables::Settings record;
+    if (ReadSettings(record) != 0) return false;
+    FormFromRecord(record, form);
+    return true;
+}
+
+bool StoreConfigForm(UserInterface& ui, ConfigForm& form, std::optional<std::string_view> data_folder) {
+    if (form.administrator) form.representative = 0;
+    store::Table table(tables::kVestocfg);
+    OpenChecked(ui, table);
+    bool existing = ReadFirstRecord(table) == 0;
+    if (!existing) {
+        table.clear();
+        table.rec<tables::Settings>().CD_PRECO = 2;
+    }
+    RecordFromForm(form, table.rec<tables::Settings>());
+    if (data_folder) table.rec<tables::Settings>().PASTA_DADOS = utf8_to_cp1252(*data_folder);
+    int error = existing ? table.update() : table.add();
+    table.close();
+    if (error != 0) {
+        ShowError(ui, "Erro (" + std::to_string(error) + ") ao gravar arquivo de configurações.");
+        return false;
+    }
+    return true;
 }
 
 bool InstallationPointValid(std::string_view point) {

@@ -1,6 +1,6 @@
 // The configuration window's data and rules: the fields it edits in the settings record vestocfg, the
-// installation point's range and the order of the checks of "&Ok". Shared by the Qt window and by
-// orvancom-cli config.
+// installation point's range, the order of the checks of "&Ok", and the loading and storing of the fields.
+// Shared by the Qt window and by orvancom-cli config.
 #pragma once
 
 #include "common/user_interface.h"

@@ -1,9 +1,9 @@
 // The settings record vestocfg (dados/vestocfg.tps, its first record) and the representative's published
-// configuration (tmp/config.sap), as the start-up, the configuration window and the run read and write them.
+// configuration (tmp/config.sap), as the start-up, the configuration window and the run read them.
 #pragma once
 
-#include "settings/config.h"
 #include "layouts.h"
+#include "table.h"
 #include "common/user_interface.h"
 
 #include <cstdint>
@@ -15,6 +15,9 @@ namespace orvan {
 inline constexpr const char* kRepresentativeConfigFile = "tmp/config.sap";
 // The largest settings file a representative downloads: it is a table of one record, a few kilobytes.
 inline constexpr uint64_t kMaxSettingsFileBytes = uint64_t(16) << 20;
+
+// Reads an open table's first record in physical order into its buffer: 0, or the store's error code.
+int ReadFirstRecord(store::Table& table);
 
 // Reads the first record of vestocfg: 0, or the store's error code (33 when the table holds none).
 int ReadSettings(tables::Settings& record);

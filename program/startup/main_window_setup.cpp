@@ -1,6 +1,6 @@
 // The main window's opening: its tables, the settings it shows, the first log line, and the option lines
 // logged before a run.
-#include "startup/startup.h"
+#include "startup/main_window_setup.h"
 #include "cp1252.h"
 #include "services/database.h"
 #include "common/file_errors.h"

@@ -1,19 +1,10 @@
-// Start-up and the main window's opening, shared by the Qt program and orvancom-cli: the working folders,
-// the table registrations, the settings the main window shows, and the lines it logs.
+// The program's start, shared by the Qt program and orvancom-cli: the working folders and the local
+// tables' structure registrations, before anything else is opened.
 #pragma once
 
-#include "run/run_options.h"
 #include "common/user_interface.h"
 
-#include <string>
-
 namespace orvan {
-
-// What the main window shows from the settings record.
-struct MainWindowSetup {
-    bool administrator = false; // the eight options and the representative entry are shown
-    std::string caption;        // "Orvan 2008." + VERSAO + "C - Comunicação"
-};
 
 // Makes sure "dados", "tmp" and "bkp" exist below the current folder, in this order. When one cannot be
 // created the user is told "Erro ao criar pasta "dados"." (or "tmp", "bkp") and false comes back: the
@@ -23,28 +14,5 @@ bool CreateWorkingFolders(UserInterface& ui);
 // Everything before the main window: the folders, then the local tables' structure registrations (once
 // per process). False when the program must end.
 bool StartProgram(UserInterface& ui);
-
-// The main window's opening, before the window is on the screen: opens the settings and representatives
-// tables, reads the settings record (opening the configuration window first when there is none) and
-// builds the user line and the caption. False when there is still no settings record: the program ends
-// without the main window.
-bool PrepareMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& setup);
-
-// The main window's opening, once the window is on the screen: connects to the database at the head
-// office, reads the company number and logs "Iniciado - " with the caption.
-void MainWindowShown(UserInterface& ui, RunOptions& options, const MainWindowSetup& setup);
-
-// Both parts of the opening, for a front end without a window to show in between.
-bool OpenMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& setup);
-
-// Reads the settings record again (after the configuration window or a run) for the role and user line.
-// False when there is none.
-bool ReadMainWindowSetup(RunOptions& options, MainWindowSetup& setup);
-
-// Releases the tables the main window opened.
-void CloseMainWindow();
-
-// The nine lines "&OK" logs before a run: each option's text, "=", and its value.
-void LogRunOptions(UserInterface& ui, const RunOptions& options);
 
 } // namespace orvan

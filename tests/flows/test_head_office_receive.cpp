@@ -3,6 +3,7 @@
 // bad input kept in bkp/ while the others go on; and an import killed at many points and run again, which
 // must end with every order exactly once and whole.
 #include "services/archive_calls.h"
+#include "services/archive_hooks.h"
 #include "cp1252.h"
 #include "common/file_errors.h"
 #include "flow_fixture.h"

@@ -2,6 +2,7 @@
 // the reader library), the copy in bkp/, the upload, the orders marked as transmitted (only those that went
 // out, also when the sales application finishes an order while the run works), and a failed upload.
 #include "services/archive_calls.h"
+#include "services/archive_hooks.h"
 #include "cp1252.h"
 #include "flow_fixture.h"
 #include "flows/flows.h"

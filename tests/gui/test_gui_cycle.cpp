@@ -1,12 +1,13 @@
 // The Qt program does a full exchange cycle as a person would, pressing "&OK" in each installation's main
 // window and answering its boxes, and ends with the same tables as orvancom-cli doing the same cycle on a
 // twin network (the same sample, its own FTP server and database).
-#include "services/archive_calls.h"
+#include "services/archive_hooks.h"
 #include "ftp_test_server.h"
 #include "main_window.h"
 #include "qt_user_interface.h"
 #include "sample.h"
 #include "scratch_database.h"
+#include "startup/main_window_setup.h"
 #include "startup/startup.h"
 #include "work_folder.h"
 

@@ -10,6 +10,7 @@
 #include "qt_user_interface.h"
 #include "recording_ui.h"
 #include "settings/settings_record.h"
+#include "startup/main_window_setup.h"
 #include "startup/startup.h"
 #include "tables.h"
 #include "work_folder.h"

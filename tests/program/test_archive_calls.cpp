@@ -1,6 +1,7 @@
 // PackFiles, UnpackArchive and TestArchive over the real libraries vornelc32 and vornelx32: the round trip,
 // and the one message each shows when a library call fails.
 #include "services/archive_calls.h"
+#include "services/archive_hooks.h"
 #include "recording_ui.h"
 #include "vornel.h"
 #include "work_folder.h"

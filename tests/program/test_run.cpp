@@ -4,6 +4,7 @@
 #include "ftp_test_server.h"
 #include "recording_ui.h"
 #include "run/run_tables.h"
+#include "settings/config.h"
 #include "settings/settings_record.h"
 #include "startup/startup.h"
 #include "table.h"

@@ -4,10 +4,11 @@
 //   orvancom-cli [-C DIR] config --id N [--point L] --server HOST[:PORT] --user U --ftp-password P
 //                                --password S [--admin] [--data-folder DIR]
 //   orvancom-cli [-C DIR] run [--send] [--all-products] ... [--representative N]
-#include "services/archive_calls.h"
+#include "services/archive_hooks.h"
 #include "run/communication.h"
 #include "settings/config.h"
 #include "cp1252.h"
+#include "startup/main_window_setup.h"
 #include "startup/startup.h"
 #include "terminal_ui.h"
 #include "common/text.h"
