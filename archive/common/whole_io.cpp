@@ -1,8 +1,10 @@
-// Whole reads and writes on POSIX file descriptors.
+// Whole reads and writes on POSIX file descriptors, and the length of an open file.
 #include "whole_io.h"
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vnl {
@@ -53,6 +55,18 @@ bool pwrite_all(int fd, const void* data, size_t size, off_t offset) {
         done += static_cast<size_t>(put);
     }
     return true;
+}
+
+size_t read_at(int fd, uint64_t offset, uint8_t* out, size_t size) {
+    ssize_t got = pread_full(fd, out, size, static_cast<off_t>(offset));
+    size_t held = got < 0 ? 0 : static_cast<size_t>(got);
+    std::memset(out + held, 0, size - held);
+    return held;
+}
+
+uint64_t file_length(int fd) {
+    struct stat info;
+    return ::fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
 } // namespace vnl

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <sys/types.h>
 
 namespace vnl {
@@ -14,5 +15,12 @@ ssize_t pread_full(int fd, void* data, size_t size, off_t offset);
 // Writes all bytes; false on any failure.
 bool write_all(int fd, const void* data, size_t size);
 bool pwrite_all(int fd, const void* data, size_t size, off_t offset);
+
+// Reads up to `size` bytes at `offset`, filling what the file does not hold with zeros; returns the
+// number of bytes the file held (0 on a read error).
+size_t read_at(int fd, uint64_t offset, uint8_t* out, size_t size);
+
+// Length of an open file in bytes (0 when it cannot be told).
+uint64_t file_length(int fd);
 
 } // namespace vnl

@@ -4,7 +4,8 @@
 #include "item_reader.h"
 #include "library_ui.h"
 #include "reader_state.h"
-#include "volume_names.h"
+#include "volume_set.h"
+#include "whole_io.h"
 
 #include <unistd.h>
 
@@ -22,21 +23,15 @@ bool refill() {
     ReaderState& s = state();
     s.input_pos = 0;
     s.input_fill = 0;
-    if (s.archive_fd < 0) return false;
+    if (!s.archive_file.is_open()) return false;
     size_t want = std::min(kPieceSize, static_cast<size_t>(s.remaining_input));
     ssize_t n;
     do {
-        n = read(s.archive_fd, s.input, want);
+        n = read(s.archive_file.get(), s.input, want);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) return false;
     s.input_fill = static_cast<size_t>(n);
     return true;
-}
-
-void close_output() {
-    ReaderState& s = state();
-    if (s.output_fd >= 0) close(s.output_fd);
-    s.output_fd = -1;
 }
 
 // Opens the first of the two names of a volume number that exists.
@@ -60,7 +55,7 @@ void source_begin(uint64_t data_offset, uint32_t data_size) {
     s.input_fill = 0;
     s.input_pos = 0;
     last_end = SourceEnd::None;
-    if (s.archive_fd >= 0) lseek(s.archive_fd, static_cast<off_t>(data_offset), SEEK_SET);
+    if (s.archive_file.is_open()) lseek(s.archive_file.get(), static_cast<off_t>(data_offset), SEEK_SET);
 }
 
 SourceEnd source_end() {
@@ -109,11 +104,9 @@ VolumeAsk ask_for_volume(const std::string& base, int number, int& fd, std::stri
     std::string b = volume_name(base, number, true);
     fd = open_volume(a, b, opened);
     if (fd >= 0) return VolumeAsk::Opened;
-    beep(VNL_MB_ICONERROR);
     std::string digits = a.substr(base.size() + 2); // the volume number as written in the names
-    int answer = show_box("Please insert disk # " + digits + " and click OK to continue", "Change Disk",
-                          VNL_MB_OKCANCEL | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
-    if (answer == VNL_IDCANCEL) return VolumeAsk::Cancelled;
+    if (!disk_inserted("Please insert disk # " + digits + " and click OK to continue"))
+        return VolumeAsk::Cancelled;
     fd = open_volume(a, b, opened);
     if (fd >= 0) return VolumeAsk::Opened;
     report_missing_volume(b);
@@ -125,16 +118,16 @@ SourceEnd switch_volume() {
     s.consumed_before += s.consumed_here;
     s.consumed_here = 0;
     ++s.volume_counter;
-    close_archive();
+    s.archive_file.close();
     // The next volume keeps the folder and base name of the current one.
     int fd = -1;
     std::string opened;
     VolumeAsk asked = ask_for_volume(volume_base(s.current_archive), s.volume_counter, fd, opened);
     if (asked != VolumeAsk::Opened) {
-        close_output();
+        s.output_file.close();
         return asked == VolumeAsk::Cancelled ? SourceEnd::Cancelled : SourceEnd::VolumeMissing;
     }
-    s.archive_fd = fd;
+    s.archive_file = FileHandle(fd);
     s.input_fill = 0;
     s.input_pos = 0;
     // Where the next item begins in this volume, for the walk that continues after this item.

@@ -11,16 +11,14 @@
 // incomplete and reported like a missing volume.
 #include "vornel.h"
 
-#include "byte_order.h"
 #include "byte_source.h"
 #include "dos_time.h"
+#include "file_handle.h"
 #include "item_header.h"
-#include "item_reader.h"
 #include "library_ui.h"
-#include "volume_names.h"
+#include "volume_set.h"
 #include "whole_io.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -29,12 +27,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-namespace vnl {
+namespace vnl::reader {
 namespace {
 
-constexpr int kChunkSize = 1024;   // the copy moves the volumes in pieces of this size
-constexpr int kChunksPerStep = 64; // a progress step after every 64 pieces (64 KB)
-constexpr int kMaxVolumes = 99;
 constexpr size_t kNameCapacity = 256;   // the caller's archive buffer
 constexpr size_t kFolderCapacity = 260; // the caller's folder buffer
 
@@ -49,19 +44,12 @@ enum CombineResult {
     kVolumeMissing = VNL_COMPONENT_MISSING,
 };
 
-// An open volume, closed when the loop moves on.
-struct OpenVolume {
-    int fd = -1;
-    ~OpenVolume() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 } // namespace
-} // namespace vnl
+} // namespace vnl::reader
 
 extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int options) {
     using namespace vnl;
+    using namespace vnl::reader;
     if (archive == nullptr || folder == nullptr) return kOutputFailed;
     // A folder that stands for the current one gets the current folder back in the caller's buffer.
     std::string dest = folder;
@@ -85,10 +73,10 @@ extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int opt
         if (answer == VNL_IDNO) return kAnsweredNo;
         if (::unlink(output.c_str()) != 0) return kOutputFailed;
     }
-    int out = ::open(output.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
-    if (out < 0) return kOutputFailed;
+    FileHandle out(::open(output.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666));
+    if (!out.is_open()) return kOutputFailed;
     auto fail_and_remove = [&](int result) {
-        ::close(out);
+        out.close();
         ::unlink(output.c_str());
         return result;
     };
@@ -96,22 +84,22 @@ extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int opt
     uint8_t first[kItemHeaderSize] = {}; // the first volume's first 40 bytes
     bool marked = true;                   // the set begins with 'Z','R',3,5
     bool last = false;
-    int chunks = 0;
+    ChunkCount pieces;
     for (int number = 1; number <= kMaxVolumes && !last; ++number) {
         int fd = -1;
         std::string opened;
-        reader::VolumeAsk asked = reader::ask_for_volume(base, number, fd, opened);
-        if (asked == reader::VolumeAsk::Cancelled) return fail_and_remove(kCancelled);
-        if (asked == reader::VolumeAsk::Missing) {
-            ::close(out);
+        VolumeAsk asked = ask_for_volume(base, number, fd, opened);
+        if (asked == VolumeAsk::Cancelled) return fail_and_remove(kCancelled);
+        if (asked == VolumeAsk::Missing) {
+            out.close();
             return kVolumeMissing; // the part joined so far stays for the caller to inspect
         }
-        OpenVolume volume{fd};
+        FileHandle volume(fd);
         last = opened == volume_name(base, number, true);
 
         if (number == 1) {
             // A first volume too short to hold a signature counts as marked.
-            size_t got = reader::read_at(volume.fd, 0, first, sizeof first);
+            size_t got = read_at(volume.get(), 0, first, sizeof first);
             Signature signature = got < 4 ? Signature::FirstVolume : classify_signature(first);
             if (signature != Signature::FirstVolume && signature != Signature::End) {
                 show_box(volume_name(base, number, last) + " is not a valid VNL component file.", "ERROR",
@@ -119,38 +107,27 @@ extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int opt
                 return fail_and_remove(kNotFirstVolume);
             }
             marked = signature == Signature::FirstVolume;
-            progress_begin((options & VNLF_PROGRESS) != 0, load_u32(first + 32));
+            progress_begin((options & VNLF_PROGRESS) != 0, set_size(first));
         }
 
-        uint8_t buffer[kChunkSize];
-        uint64_t copied = 0;
-        for (;;) {
-            size_t got = reader::read_at(volume.fd, copied, buffer, sizeof buffer);
-            if (got == 0) break;
-            if (!write_all(out, buffer, got)) return fail_and_remove(kWriteFailed);
-            copied += got;
-            if (++chunks % kChunksPerStep == 0 && progress_step()) return fail_and_remove(kAborted);
-            if (got < sizeof buffer) break;
-        }
-        // A read that failed inside the volume ends the copy early; the join must not pass for whole.
-        if (reader::file_length(volume.fd) != copied) return fail_and_remove(kWriteFailed);
+        // A read that fails inside the volume ends the copy early; the join must not pass for whole.
+        CopyEnd copied = copy_pieces(volume.get(), 0, file_length(volume.get()), out.get(), pieces);
+        if (copied == CopyEnd::Failed) return fail_and_remove(kWriteFailed);
+        if (copied == CopyEnd::Aborted) return fail_and_remove(kAborted);
     }
     if (!last) {
-        reader::report_missing_volume(volume_name(base, kMaxVolumes, true));
-        ::close(out);
+        report_missing_volume(volume_name(base, kMaxVolumes, true));
+        out.close();
         return kVolumeMissing;
     }
 
-    DosDateTime stamp{load_u16(first + 28), load_u16(first + 30)};
+    DosDateTime stamp = set_stamp(first);
     if (marked) {
-        std::copy(kItemSignature.begin(), kItemSignature.end(), first);
-        std::fill(first + 28, first + 36, uint8_t{0});
-        if (::pwrite(out, first, sizeof first, 0) != static_cast<ssize_t>(sizeof first))
+        unmark_first_volume(first);
+        if (::pwrite(out.get(), first, sizeof first, 0) != static_cast<ssize_t>(sizeof first))
             return fail_and_remove(kWriteFailed);
     }
-    int closed = ::close(out);
-    out = -1;
-    if (closed != 0) {
+    if (!out.close()) {
         ::unlink(output.c_str());
         return kWriteFailed;
     }

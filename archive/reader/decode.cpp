@@ -30,7 +30,7 @@ void add_to_crc(const uint8_t* data, size_t size) {
 bool write_output(const uint8_t* data, size_t size) {
     ReaderState& s = state();
     while (size > 0) {
-        ssize_t n = write(s.output_fd, data, size);
+        ssize_t n = write(s.output_file.get(), data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         data += n;
@@ -44,7 +44,7 @@ bool write_output(const uint8_t* data, size_t size) {
 bool take_output(const uint8_t* data, size_t size) {
     ReaderState& s = state();
     add_to_crc(data, size);
-    return s.test_mode || size == 0 || s.output_fd < 0 || write_output(data, size);
+    return s.test_mode || size == 0 || !s.output_file.is_open() || write_output(data, size);
 }
 
 bool source_failed() {

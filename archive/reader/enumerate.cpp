@@ -8,6 +8,7 @@
 #include "library_ui.h"
 #include "reader_state.h"
 #include "vornel.h"
+#include "whole_io.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -63,16 +64,17 @@ VNL_API int VNL_CALL VNL_GETNEXTITEM(char* name, char* directory, const char* ar
     ReaderState& s = state();
     std::string archive_name = archive != nullptr ? archive : "";
 
-    if (s.archive_fd < 0) {
-        s.archive_fd = open_for_reading(archive_name);
-        if (s.archive_fd < 0) return VNL_OPEN_ARCHIVE_FAILED;
+    if (!s.archive_file.is_open()) {
+        s.archive_file = FileHandle(open_for_reading(archive_name));
+        if (!s.archive_file.is_open()) return VNL_OPEN_ARCHIVE_FAILED;
         s.item_position = 0;
-        s.archive_length = file_length(s.archive_fd);
+        s.archive_length = file_length(s.archive_file.get());
     }
 
     if (name != nullptr && *name != '\0') {
         char no_directory[1] = "";
-        SearchResult search = search_item(s.archive_fd, name, directory != nullptr ? directory : no_directory);
+        SearchResult search =
+            search_item(s.archive_file.get(), name, directory != nullptr ? directory : no_directory);
         if (search.header_error) return header_error(archive_name);
         if (!search.found) {
             error_box("File not found: ", name);
@@ -81,7 +83,7 @@ VNL_API int VNL_CALL VNL_GETNEXTITEM(char* name, char* directory, const char* ar
         s.item_position = search.position;
     }
 
-    ItemAt item = read_item_at(s.archive_fd, s.item_position);
+    ItemAt item = read_item_at(s.archive_file.get(), s.item_position);
     if (item.signature != Signature::Item)
         return result_for_signature(item.signature, s.item_position == 0, archive_name);
     if (item.oversized) return header_error(archive_name);
@@ -100,7 +102,7 @@ VNL_API int VNL_CALL VNL_NEXTLOOP(char* archive, int multi, VNL_ITEM_RECORD* rec
     s.loop_mode = true;
     s.item_position = 0;
 
-    if (s.archive_fd < 0) {
+    if (!s.archive_file.is_open()) {
         if (s.multi_volume) {
             if (archive != nullptr) {
                 size_t length = std::min<size_t>(s.current_archive.size(), 255);
@@ -110,19 +112,19 @@ VNL_API int VNL_CALL VNL_NEXTLOOP(char* archive, int multi, VNL_ITEM_RECORD* rec
         } else {
             s.current_archive = archive != nullptr ? archive : "";
         }
-        s.archive_fd = open_for_reading(s.current_archive);
-        if (s.archive_fd < 0) return VNL_OPEN_ARCHIVE_FAILED;
-        s.archive_length = file_length(s.archive_fd);
+        s.archive_file = FileHandle(open_for_reading(s.current_archive));
+        if (!s.archive_file.is_open()) return VNL_OPEN_ARCHIVE_FAILED;
+        s.archive_length = file_length(s.archive_file.get());
     }
 
     s.item_position = s.next_item_offset;
     s.current_item_offset = s.item_position;
-    ItemAt item = read_item_at(s.archive_fd, s.item_position);
+    ItemAt item = read_item_at(s.archive_file.get(), s.item_position);
     if (!item.is_item()) return result_for_signature(item.signature, s.item_position == 0, s.current_archive);
     if (item.oversized || item.next_offset > UINT32_MAX) return header_error(s.current_archive);
     fill_record(item, record);
     s.next_item_offset = item.next_offset;
-    close_archive();
+    s.archive_file.close();
     if (item.signature == Signature::FirstVolume || multi == 1) s.multi_volume = true;
     if (s.next_item_offset > s.archive_length && !s.multi_volume) return header_error(s.current_archive);
     return VNL_OK;

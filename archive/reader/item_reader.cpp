@@ -12,18 +12,6 @@
 
 namespace vnl::reader {
 
-size_t read_at(int fd, uint64_t offset, uint8_t* out, size_t size) {
-    ssize_t got = pread_full(fd, out, size, static_cast<off_t>(offset));
-    size_t held = got < 0 ? 0 : static_cast<size_t>(got);
-    std::memset(out + held, 0, size - held);
-    return held;
-}
-
-uint64_t file_length(int fd) {
-    struct stat info;
-    return fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-}
-
 int open_for_reading(const std::string& path) {
     // Opened without blocking, so a FIFO or a device given as an archive is refused at once instead of
     // waiting for a writer that never comes.

@@ -27,13 +27,6 @@ struct ItemAt {
 // Reads what lies at `offset` of the open file.
 ItemAt read_item_at(int fd, uint64_t offset);
 
-// Reads up to `size` bytes at `offset`, filling what the file does not hold with zeros; returns the
-// number of bytes the file held.
-size_t read_at(int fd, uint64_t offset, uint8_t* out, size_t size);
-
-// Length of an open file in bytes.
-uint64_t file_length(int fd);
-
 // Opens a regular file for reading; -1 when it cannot be opened or is anything else (a folder, a FIFO, a
 // device).
 int open_for_reading(const std::string& path);

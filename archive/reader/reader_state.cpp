@@ -25,21 +25,13 @@ bool path_exists(const std::string& path) {
     return !path.empty() && lstat(path.c_str(), &info) == 0;
 }
 
-void close_archive() {
-    ReaderState& s = state();
-    if (s.archive_fd >= 0) close(s.archive_fd);
-    s.archive_fd = -1;
-}
-
 void end_call() {
     ReaderState& s = state();
-    close_archive();
-    if (s.output_fd >= 0) close(s.output_fd);
-    s.output_fd = -1;
-    if (!s.work_name.empty() && s.output_dir_fd >= 0) unlinkat(s.output_dir_fd, s.work_name.c_str(), 0);
+    s.archive_file.close();
+    s.output_file.close();
+    if (!s.work_name.empty() && s.output_dir.is_open()) unlinkat(s.output_dir.get(), s.work_name.c_str(), 0);
     s.work_name.clear();
-    if (s.output_dir_fd >= 0) close(s.output_dir_fd);
-    s.output_dir_fd = -1;
+    s.output_dir.close();
     s.item_position = 0;
     s.found = false;
     s.header_error = false;
@@ -51,7 +43,7 @@ void end_call() {
 
 void reset_walk() {
     ReaderState& s = state();
-    close_archive();
+    s.archive_file.close();
     s.item_position = 0;
     s.found = false;
     s.header_error = false;

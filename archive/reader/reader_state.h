@@ -18,6 +18,7 @@
 // vnl::library_ui(), the one user-interface state of the library.
 #pragma once
 
+#include "file_handle.h"
 #include "trad_cipher.h"
 
 #include <cstddef>
@@ -32,7 +33,7 @@ constexpr uint32_t kCrcStart = 0xFFFFFFFFu;
 
 struct ReaderState {
     // The archive being read.
-    int archive_fd = -1;         // open archive or volume, -1 when none
+    FileHandle archive_file;     // open archive or volume, when one is
     std::string current_archive; // name of the archive or volume now being read
     uint64_t item_position = 0;  // offset of the item being searched, listed or extracted
     bool found = false;          // the search by name found the item
@@ -58,10 +59,10 @@ struct ReaderState {
 
     // The output. An item that replaces an existing file is decoded into a working file beside it, which
     // takes the file's name only once the item's size and CRC-32 are right.
-    int output_dir_fd = -1;  // the output folder, opened without following links below the destination
+    FileHandle output_dir;   // the output folder, opened without following links below the destination
     std::string output_name; // the output file's name in that folder
     std::string work_name;   // the working file's name while it is there, else empty
-    int output_fd = -1;      // the file being written (the output or the working file), -1 when none
+    FileHandle output_file;  // the file being written (the output or the working file), when one is
     std::string output_path; // the output's path, for messages
     uint8_t output[kPieceSize] = {}; // decoded data of a deflated item
     uint32_t written = 0;            // bytes written to the output so far
@@ -96,8 +97,5 @@ void end_call();
 
 // Closes the archive and returns the walk to its start values (VNL_RESETDLL).
 void reset_walk();
-
-// Closes the archive handle, if open.
-void close_archive();
 
 } // namespace vnl::reader

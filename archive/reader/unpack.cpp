@@ -24,6 +24,7 @@
 #include "reader_state.h"
 #include "short_names.h"
 #include "vornel.h"
+#include "whole_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -140,10 +141,9 @@ std::vector<std::string> directory_parts(const std::string& stored_directory) {
 // end of the call, and the file it was to replace stays as it was.
 int stop_aborted() {
     ReaderState& s = state();
-    if (!s.test_mode && s.output_fd >= 0 && s.work_name.empty()) {
-        close(s.output_fd);
-        s.output_fd = -1;
-        unlinkat(s.output_dir_fd, s.output_name.c_str(), 0);
+    if (!s.test_mode && s.output_file.is_open() && s.work_name.empty()) {
+        s.output_file.close();
+        unlinkat(s.output_dir.get(), s.output_name.c_str(), 0);
     }
     return stop(VNL_ABORTED);
 }
@@ -167,7 +167,7 @@ int open_folder(const std::string& destination, const std::vector<std::string>& 
     }
     switch (opened.state) {
     case FolderState::Open:
-        s.output_dir_fd = opened.fd;
+        s.output_dir = FileHandle(opened.fd);
         return 0;
     case FolderState::Link:
         error_box("Symbolic link in output path: ", opened.at);
@@ -186,7 +186,7 @@ int open_folder(const std::string& destination, const std::vector<std::string>& 
 int create_output(int options) {
     ReaderState& s = state();
     struct stat existing;
-    bool exists = fstatat(s.output_dir_fd, s.output_name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    bool exists = fstatat(s.output_dir.get(), s.output_name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists) {
         if ((options & VNLF_OVERWRITE) == 0) {
             if ((options & VNLF_NOOVERWRITE) != 0) return VNL_EXISTS_NOT_REPLACED;
@@ -197,12 +197,12 @@ int create_output(int options) {
             if (answer == VNL_IDNO) return VNL_ANSWERED_NO;
         }
         if (S_ISDIR(existing.st_mode)) return VNL_VOLUME_CREATE_FAILED; // a folder is never replaced
-        s.output_fd = create_work_file(s.output_dir_fd, s.work_name);
+        s.output_file = FileHandle(create_work_file(s.output_dir.get(), s.work_name));
     } else {
-        s.output_fd = openat(s.output_dir_fd, s.output_name.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        s.output_file = FileHandle(openat(s.output_dir.get(), s.output_name.c_str(),
+                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     }
-    return s.output_fd >= 0 ? 0 : VNL_VOLUME_CREATE_FAILED;
+    return s.output_file.is_open() ? 0 : VNL_VOLUME_CREATE_FAILED;
 }
 } // namespace
 } // namespace vnl::reader
@@ -236,9 +236,9 @@ extern "C" VNL_API int VNL_CALL VNL_UNPACK(char* name, char* directory, const ch
     if (directory == nullptr) directory = no_directory;
     if (*directory == '\0') std::strcpy(directory, "\\");
 
-    close_archive();
-    s.archive_fd = open_for_reading(s.current_archive);
-    if (s.archive_fd < 0) {
+    s.archive_file.close();
+    s.archive_file = FileHandle(open_for_reading(s.current_archive));
+    if (!s.archive_file.is_open()) {
         error_box("Error opening archive: ", s.current_archive);
         return stop(VNL_OPEN_ARCHIVE_FAILED);
     }
@@ -249,7 +249,8 @@ extern "C" VNL_API int VNL_CALL VNL_UNPACK(char* name, char* directory, const ch
         s.found = true;
     } else {
         char no_name[1] = "";
-        SearchResult search = search_item(s.archive_fd, name != nullptr ? name : no_name, directory);
+        char* wanted = name != nullptr ? name : no_name;
+        SearchResult search = search_item(s.archive_file.get(), wanted, directory);
         s.found = search.found;
         s.header_error = search.header_error;
         s.item_position = search.position;
@@ -264,7 +265,7 @@ extern "C" VNL_API int VNL_CALL VNL_UNPACK(char* name, char* directory, const ch
     }
 
     // The item's header, name and directory.
-    ItemAt item = read_item_at(s.archive_fd, s.item_position);
+    ItemAt item = read_item_at(s.archive_file.get(), s.item_position);
     if (!item.is_item() || item.oversized) {
         error_box("Header error in archive: ", s.current_archive);
         return stop(VNL_HEADER_ERROR);
@@ -289,7 +290,7 @@ extern "C" VNL_API int VNL_CALL VNL_UNPACK(char* name, char* directory, const ch
     uint64_t data_offset = item.data_offset;
     if (s.encrypted) {
         uint8_t check[kEncryptionHeaderSize];
-        read_at(s.archive_fd, data_offset, check, sizeof check);
+        read_at(s.archive_file.get(), data_offset, check, sizeof check);
         trad_cipher_init(s.cipher, s.key, std::strlen(s.key));
         trad_cipher_decrypt(s.cipher, check, sizeof check);
         if (check[kEncryptionHeaderSize - 1] != static_cast<uint8_t>(header.crc >> 24))
@@ -353,19 +354,20 @@ extern "C" VNL_API int VNL_CALL VNL_UNPACK(char* name, char* directory, const ch
     bool complete = crc == header.crc && s.copy_result == 0;
     if (complete && s.decoded_total != s.uncompressed_size) return stop(VNL_INFLATE_SIZE_MISMATCH);
     if (crc == header.crc || (stored && s.copy_result != 0)) {
-        if (!s.test_mode && s.output_fd >= 0) {
+        if (!s.test_mode && s.output_file.is_open()) {
             struct timespec times[2];
             times[0].tv_sec = 0;
             times[0].tv_nsec = UTIME_OMIT;
             times[1].tv_sec = from_dos_date_time({header.dos_time, header.dos_date});
             times[1].tv_nsec = 0;
-            futimens(s.output_fd, times);
+            futimens(s.output_file.get(), times);
             struct stat info;
-            if ((header.flags & kFlagReadOnly) != 0 && fstat(s.output_fd, &info) == 0)
-                fchmod(s.output_fd, info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) & 07777);
+            if ((header.flags & kFlagReadOnly) != 0 && fstat(s.output_file.get(), &info) == 0)
+                fchmod(s.output_file.get(), info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) & 07777);
         }
         if (complete && !s.work_name.empty()) {
-            if (renameat(s.output_dir_fd, s.work_name.c_str(), s.output_dir_fd, s.output_name.c_str()) != 0)
+            int folder = s.output_dir.get();
+            if (renameat(folder, s.work_name.c_str(), folder, s.output_name.c_str()) != 0)
                 return stop(VNL_VOLUME_CREATE_FAILED);
             s.work_name.clear();
         }

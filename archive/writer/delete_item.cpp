@@ -2,10 +2,12 @@
 // in their order, into a working file that then takes the archive's place.
 #include "delete_item.h"
 
-#include "file_io.h"
+#include "buffered_output.h"
+#include "file_handle.h"
 #include "file_utilities.h"
 #include "item_walk.h"
 #include "library_ui.h"
+#include "whole_io.h"
 #include "writer_state.h"
 
 #include "vornel.h"
@@ -15,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vnl {
+namespace vnl::writer {
 namespace {
 
 constexpr size_t kCopyChunk = 1 << 16;
@@ -128,13 +130,13 @@ int delete_items(const std::string& name, const std::string& directory, const st
     return 0;
 }
 
-} // namespace vnl
+} // namespace vnl::writer
 
 extern "C" VNL_API int VNL_CALL VNL_DELETEITEM(const char* name, const char* directory, const char* archive,
                                                const char* folder, int flags) {
     // The folder may lose a trailing "/" on its way through VNL_CREATEPATH: work on a copy of it.
     std::string folder_copy = folder != nullptr ? folder : "";
-    return vnl::delete_items(name != nullptr ? name : "", directory != nullptr ? directory : "",
+    return vnl::writer::delete_items(name != nullptr ? name : "", directory != nullptr ? directory : "",
                              archive != nullptr ? archive : "", folder_copy.data(), flags,
-                             vnl::DeleteMode::Standalone);
+                             vnl::writer::DeleteMode::Standalone);
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vnl {
+namespace vnl::writer {
 
 enum class DeleteMode {
     Standalone,     // put the copy in the archive's place and run the clean-up
@@ -24,4 +24,4 @@ int delete_items(const std::string& name, const std::string& directory, const st
 int copy_other_items(int archive_fd, uint64_t archive_size, int working_fd, const std::string& name,
                      const std::string& directory);
 
-} // namespace vnl
+} // namespace vnl::writer

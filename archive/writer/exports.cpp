@@ -6,15 +6,6 @@
 
 #include <cstring>
 
-namespace vnl {
-
-WriterState& writer_state() {
-    static WriterState state;
-    return state;
-}
-
-} // namespace vnl
-
 extern "C" {
 
 VNL_API int VNL_CALL VNL_P_VERSION(void) {
@@ -27,7 +18,7 @@ VNL_API int VNL_CALL VNL_PINIT_MP(VNL_HWND window) {
 
 VNL_API void VNL_CALL VNL_CRYPTKEY(const char* key) {
     // A longer key is cut to what the key store holds.
-    vnl::writer_state().key.assign(key ? key : "", key ? strnlen(key, vnl::kMaxKeyLength) : 0);
+    vnl::writer::writer_state().key.assign(key ? key : "", key ? strnlen(key, vnl::writer::kMaxKeyLength) : 0);
 }
 
 VNL_API void VNL_CALL VNL_PSETHOOKS(const VNL_HOOKS* hooks) {

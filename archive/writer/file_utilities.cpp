@@ -2,9 +2,10 @@
 // space, existence and deletion. On Linux a path beginning with "/" stands where a drive's root would.
 #include "file_utilities.h"
 
-#include "file_io.h"
+#include "file_handle.h"
 #include "library_ui.h"
 #include "path_text.h"
+#include "whole_io.h"
 #include "writer_state.h"
 
 #include "vornel.h"
@@ -21,7 +22,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-namespace vnl {
+namespace vnl::writer {
 namespace {
 
 constexpr size_t kCopyBufferSize = 16384;
@@ -36,6 +37,27 @@ bool is_folder(const std::string& path) {
 std::string joined(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::mt19937& random_numbers() {
+    static std::mt19937 generator{std::random_device{}()};
+    return generator;
+}
+
+// Creates a new empty file under the first of up to 1000 names from `next_name` that is not taken, with the
+// permissions a new archive gets (0666 less the umask); its path goes to `name`.
+template <typename NextName> bool create_new_file(NextName next_name, std::string& name) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string candidate = next_name();
+        int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            name = candidate;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -78,20 +100,25 @@ bool make_temp_file(const std::string& folder, std::string& name) {
 }
 
 bool make_hex_file(const std::string& folder, std::string& name) {
-    static std::mt19937 generator{std::random_device{}()};
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        char digits[9];
-        std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(generator()));
-        std::string candidate = joined(folder, digits);
-        int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            name = candidate;
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
+    return create_new_file(
+        [&] {
+            char digits[9];
+            std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random_numbers()()));
+            return joined(folder, digits);
+        },
+        name);
+}
+
+bool make_vnl_file(const std::string& folder, std::string& name) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    return create_new_file(
+        [&] {
+            std::string candidate = joined(folder, "VNL");
+            for (int i = 0; i < 6; ++i)
+                candidate += kLetters[random_numbers()() % (sizeof kLetters - 1)];
+            return candidate;
+        },
+        name);
 }
 
 int file_copy(const char* source, const char* target) {
@@ -149,14 +176,14 @@ void show_left_as(const std::string& working_name) {
              VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
 }
 
-} // namespace vnl
+} // namespace vnl::writer
 
 extern "C" {
 
 VNL_API int VNL_CALL VNL_CREATEPATH(char* path) {
     if (path == nullptr) return 0;
     std::string text(path);
-    int result = vnl::create_path(text);
+    int result = vnl::writer::create_path(text);
     std::memcpy(path, text.c_str(), text.size() + 1); // at most one character shorter
     return result;
 }
@@ -165,37 +192,37 @@ VNL_API int VNL_CALL VNL_CREATETMP(char* folder, char* name) {
     if (name == nullptr) return VNL_TEMPFILE_FAILED;
     std::string where;
     if (folder == nullptr || *folder == '\0') {
-        where = vnl::system_temp_folder();
+        where = vnl::writer::system_temp_folder();
     } else {
         where = folder;
-        int result = vnl::create_path(where);
+        int result = vnl::writer::create_path(where);
         std::memcpy(folder, where.c_str(), where.size() + 1);
         if (result != 0) return VNL_TEMPFILE_FAILED;
     }
     std::string made;
-    if (!vnl::make_temp_file(where, made)) return VNL_TEMPFILE_FAILED;
-    if (made.size() >= vnl::kTempNameBufferSize) { // would not fit the caller's buffer
+    if (!vnl::writer::make_temp_file(where, made)) return VNL_TEMPFILE_FAILED;
+    if (made.size() >= vnl::writer::kTempNameBufferSize) { // would not fit the caller's buffer
         ::unlink(made.c_str());
         return VNL_TEMPFILE_FAILED;
     }
     std::memcpy(name, made.c_str(), made.size() + 1);
-    vnl::writer_state().working_name = made;
+    vnl::writer::writer_state().working_name = made;
     return 0;
 }
 
 VNL_API int VNL_CALL VNL_FILECOPY(const char* source, const char* target) {
-    return vnl::file_copy(source, target);
+    return vnl::writer::file_copy(source, target);
 }
 
 VNL_API void VNL_CALL VNL_RELATIVEPATH(const char* path, int on) {
-    vnl::WriterState& state = vnl::writer_state();
+    vnl::writer::WriterState& state = vnl::writer::writer_state();
     state.relative_on = on != 0;
     state.relative_folder.clear();
     if (!state.relative_on || path == nullptr) return;
     // The recorded base is the path with a dummy file name "X.X" below it; packs store its folder part.
-    std::string base(vnl::trim_trailing_blanks(path));
+    std::string base(vnl::writer::trim_trailing_blanks(path));
     base += !base.empty() && base.back() == '/' ? "X.X" : "/X.X";
-    state.relative_folder = vnl::folder_part(base);
+    state.relative_folder = vnl::writer::folder_part(base);
 }
 
 VNL_API int VNL_CALL VNL_GETDISKFREE(int drive) {
@@ -220,7 +247,7 @@ VNL_API int VNL_CALL VNL_GETDISKFREE(int drive) {
 }
 
 VNL_API int VNL_CALL VNL_ARCHIVEEXISTS(const char* path) {
-    return vnl::path_exists(path) ? 1 : 0;
+    return vnl::writer::path_exists(path) ? 1 : 0;
 }
 
 VNL_API int VNL_CALL VNL_REMOVEARCHIVE(const char* path) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace vnl {
+namespace vnl::writer {
 
 // Creates the folder and its missing parents. Removes one trailing "/" from a path longer than 3
 // characters (in `path`). 0 done or nothing to do; 7 after "Error creating directory: " when a folder
@@ -19,6 +19,10 @@ bool make_temp_file(const std::string& folder, std::string& name);
 // Creates a new empty file named by eight lower-case hexadecimal digits in `folder` ("" the current
 // folder), never overwriting a file; its path goes to `name`.
 bool make_hex_file(const std::string& folder, std::string& name);
+
+// Creates a new empty file "VNL" + six letters or digits in `folder` ("" the current folder), with the
+// permissions a new archive gets (0666 less the umask); its path goes to `name`.
+bool make_vnl_file(const std::string& folder, std::string& name);
 
 // Copies the bytes of source to target (truncated or created): 0 done, -1 failed, and then a target that
 // was opened is deleted.
@@ -37,4 +41,4 @@ void show_left_as(const std::string& working_name);
 // Whether the path names an existing file or folder.
 bool path_exists(const char* path);
 
-} // namespace vnl
+} // namespace vnl::writer

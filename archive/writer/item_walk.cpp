@@ -1,12 +1,12 @@
 // The item walk over an archive file.
 #include "item_walk.h"
 
-#include "file_io.h"
 #include "path_text.h"
+#include "whole_io.h"
 
 #include <sys/stat.h>
 
-namespace vnl {
+namespace vnl::writer {
 
 WalkStep ItemWalk::next(WalkedItem& item) {
     uint8_t header[kItemHeaderSize];
@@ -59,4 +59,4 @@ FindResult find_item(int fd, const std::string& name, const std::string& directo
     }
 }
 
-} // namespace vnl
+} // namespace vnl::writer

@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace vnl {
+namespace vnl::writer {
 
 struct WalkedItem {
     uint64_t offset = 0; // position of the item's signature
@@ -44,4 +44,4 @@ FindResult find_item(int fd, const std::string& name, const std::string& directo
 // Whether an item has this name and directory, ASCII case ignored.
 bool is_same_item(const WalkedItem& item, const std::string& name, const std::string& directory);
 
-} // namespace vnl
+} // namespace vnl::writer

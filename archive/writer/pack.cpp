@@ -12,12 +12,14 @@
 // The item is written in one pass: header, name and directory with zero CRC and sizes, the data streamed
 // through the deflater (or stored) and the cipher, then the header rewritten in place with the CRC and the
 // sizes, and the encryption header, which needs the CRC, written last.
+#include "buffered_output.h"
 #include "delete_item.h"
-#include "file_io.h"
+#include "file_handle.h"
 #include "file_utilities.h"
 #include "item_walk.h"
 #include "pack_session.h"
 #include "path_text.h"
+#include "whole_io.h"
 #include "writer_state.h"
 
 #include "crc32.h"
@@ -34,7 +36,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
-namespace vnl {
+namespace vnl::writer {
 namespace {
 
 // The file is read in chunks of 64 KB, one progress unit each: a progress step follows every full chunk,
@@ -505,18 +507,18 @@ int Pack::run() {
 }
 
 } // namespace
-} // namespace vnl
+} // namespace vnl::writer
 
 extern "C" VNL_API int VNL_CALL VNL_PACK(char* file, char* archive, char* folder, int method, int flags) {
     if (file == nullptr || archive == nullptr) return VNL_OPEN_FILE_FAILED;
     char no_folder[2] = "";
-    return vnl::Pack(file, archive, folder != nullptr ? folder : no_folder, method, flags).run();
+    return vnl::writer::Pack(file, archive, folder != nullptr ? folder : no_folder, method, flags).run();
 }
 
 extern "C" VNL_API int VNL_CALL VNL_PACKADD(char* file, int method, int flags) {
-    vnl::PackSession& session = vnl::pack_session();
+    vnl::writer::PackSession& session = vnl::writer::pack_session();
     if (!session.active()) return VNL_OPEN_WORKCOPY_FAILED;
     if (file == nullptr) return VNL_OPEN_FILE_FAILED;
     char no_folder[2] = "";
-    return vnl::Pack(file, nullptr, no_folder, method, flags, &session).run();
+    return vnl::writer::Pack(file, nullptr, no_folder, method, flags, &session).run();
 }

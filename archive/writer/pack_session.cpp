@@ -3,7 +3,7 @@
 #include "pack_session.h"
 
 #include "delete_item.h"
-#include "file_io.h"
+#include "file_handle.h"
 #include "file_utilities.h"
 #include "path_text.h"
 
@@ -14,11 +14,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vnl {
+namespace vnl::writer {
 namespace {
 
 // The key of an item's name and directory: ASCII letters folded, so that names equal under the walk's
@@ -28,27 +27,6 @@ std::string item_key(const std::string& name, const std::string& directory) {
     for (char& c : key)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return key;
-}
-
-// Creates a new empty file "VNL" + six letters or digits in `folder` ("" the current folder), with the
-// permissions a new archive gets (0666 less the umask); its path goes to `name`.
-bool make_working_file(const std::string& folder, std::string& name) {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::mt19937 generator{std::random_device{}()};
-    std::string prefix = folder.empty() || folder.back() == '/' ? folder + "VNL" : folder + "/VNL";
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string candidate = prefix;
-        for (int i = 0; i < 6; ++i)
-            candidate += kLetters[generator() % (sizeof kLetters - 1)];
-        int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            name = candidate;
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
 }
 
 } // namespace
@@ -87,7 +65,7 @@ int PackSession::begin(char* archive, char* folder, int flags) {
         if (create_path(working_folder) != 0) return VNL_TEMPFILE_FAILED;
     }
     working_name_ = archive_;
-    if (!make_working_file(working_folder, working_name_)) {
+    if (!make_vnl_file(working_folder, working_name_)) {
         error_box("Error creating Temp-File: ", working_name_);
         return VNL_TEMPFILE_FAILED;
     }
@@ -150,7 +128,7 @@ void PackSession::added(const std::string& name, const std::string& directory) {
 
 int PackSession::remove(const std::string& name, const std::string& directory) {
     std::string rewritten;
-    if (!make_working_file(folder_part(working_name_), rewritten)) {
+    if (!make_vnl_file(folder_part(working_name_), rewritten)) {
         error_box("Error creating Temp-File: ", working_name_);
         return VNL_TEMPFILE_FAILED;
     }
@@ -200,18 +178,18 @@ void PackSession::discard() {
     ::unlink(working_name_.c_str());
 }
 
-} // namespace vnl
+} // namespace vnl::writer
 
 extern "C" {
 
 VNL_API int VNL_CALL VNL_PACKBEGIN(char* archive, char* folder, int flags) {
     if (archive == nullptr) return VNL_OPEN_ARCHIVE_FAILED;
     char no_folder[2] = "";
-    return vnl::pack_session().begin(archive, folder != nullptr ? folder : no_folder, flags);
+    return vnl::writer::pack_session().begin(archive, folder != nullptr ? folder : no_folder, flags);
 }
 
 VNL_API int VNL_CALL VNL_PACKEND(int commit) {
-    vnl::PackSession& session = vnl::pack_session();
+    vnl::writer::PackSession& session = vnl::writer::pack_session();
     if (!session.active()) return VNL_OPEN_WORKCOPY_FAILED;
     if (commit) return session.commit();
     session.discard();

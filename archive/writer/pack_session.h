@@ -19,7 +19,7 @@
 #include <sys/types.h>
 #include <unordered_map>
 
-namespace vnl {
+namespace vnl::writer {
 
 class PackSession {
   public:
@@ -67,4 +67,4 @@ class PackSession {
 // The library's one session.
 PackSession& pack_session();
 
-} // namespace vnl
+} // namespace vnl::writer

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vnl {
+namespace vnl::writer {
 
 std::string_view trim_trailing_blanks(std::string_view text) {
     size_t end = text.find_last_not_of(' ');
@@ -39,4 +39,4 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-} // namespace vnl
+} // namespace vnl::writer

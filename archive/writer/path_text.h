@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vnl {
+namespace vnl::writer {
 
 // Cuts the run of blanks that ends the text, unless the text is made only of blanks.
 std::string_view trim_trailing_blanks(std::string_view text);
@@ -26,4 +26,4 @@ std::string archive_directory(std::string_view native_folder);
 // Whether two byte strings are equal when ASCII letters are compared without case.
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
-} // namespace vnl
+} // namespace vnl::writer

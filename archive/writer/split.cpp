@@ -19,13 +19,13 @@
 // most 99 volumes, the last one named "._".
 #include "vornel.h"
 
-#include "byte_order.h"
 #include "dos_time.h"
-#include "file_io.h"
+#include "file_handle.h"
 #include "item_header.h"
 #include "library_ui.h"
 #include "path_text.h"
-#include "volume_names.h"
+#include "volume_set.h"
+#include "whole_io.h"
 
 #include <algorithm>
 #include <array>
@@ -39,14 +39,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vnl {
+namespace vnl::writer {
 namespace {
 
-constexpr int kChunkSize = 1024;        // the copy moves the archive in pieces of this size
-constexpr int kChunksPerStep = 64;      // a progress step after every 64 pieces (64 KB)
-constexpr int kMaxVolumes = 99;
 constexpr int kHeaderReserve = 52;      // 40 header bytes and 12 for an encryption header
-constexpr int kWindowRead = kChunkSize + 4 + 36; // the last KB of a volume, a signature and its header
+constexpr size_t kWindowRead = kChunkSize + 4 + 36; // the last KB of a volume, a signature and its header
 
 enum SplitResult {
     kDone = VNL_OK,
@@ -60,12 +57,6 @@ enum SplitResult {
     kArchiveTooSmall = VNL_ARCHIVE_TOO_SMALL,
     kTooManyVolumes = VNL_TOO_MANY_VOLUMES,
 };
-
-// Reads up to size bytes at offset; the count read (short at the end of the file, 0 on an error).
-size_t read_at(int fd, uint64_t offset, uint8_t* buffer, size_t size) {
-    ssize_t got = pread_full(fd, buffer, size, static_cast<off_t>(offset));
-    return got < 0 ? 0 : static_cast<size_t>(got);
-}
 
 // A self-extracting archive's extension begins with ".EXE" in any letter case.
 bool is_self_extracting(const std::string& path) {
@@ -146,17 +137,12 @@ void remove_stale_twin(const struct stat& archive, const std::string& base_path,
     if (!same_file(archive, twin)) ::unlink(twin.c_str());
 }
 
-// A progress step after every 64th piece copied; true when the user confirmed an abort.
-bool count_chunk(int& chunks) {
-    if (++chunks % kChunksPerStep != 0) return false;
-    return progress_step();
-}
-
 } // namespace
-} // namespace vnl
+} // namespace vnl::writer
 
 extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* folder, int size, int flags) {
     using namespace vnl;
+    using namespace vnl::writer;
     bool progress = (flags & VNLF_PROGRESS) != 0;
     progress_begin(progress, 0);
 
@@ -176,7 +162,7 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
     // The first volume of an ordinary archive is marked as the start of a set. An archive that begins with
     // four zero bytes holds no item to mark and keeps its bytes, so that a join gives it back unchanged.
     uint8_t set_header[kItemHeaderSize] = {};
-    bool mark_first_volume = false;
+    bool mark_first = false;
     if (!self_extracting) {
         read_at(archive.get(), 0, set_header, sizeof set_header);
         Signature signature = classify_signature(set_header);
@@ -186,12 +172,9 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
             return kNotArchive;
         }
         if (signature == Signature::Item) {
-            mark_first_volume = true;
-            DosDateTime stamp = to_dos_date_time(archive_stat.st_mtime);
-            std::copy(kFirstVolumeSignature.begin(), kFirstVolumeSignature.end(), set_header);
-            store_u16(set_header + 28, stamp.time);
-            store_u16(set_header + 30, stamp.date);
-            store_u32(set_header + 32, static_cast<uint32_t>(archive_size));
+            mark_first = true;
+            mark_first_volume(set_header, to_dos_date_time(archive_stat.st_mtime),
+                              static_cast<uint32_t>(archive_size));
         }
     }
 
@@ -204,17 +187,14 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
     base_name.erase(0, base_name.find_last_of('/') + 1);
     std::string base_path = destination_prefix(folder) + base_name;
     int count = static_cast<int>(ends.size());
-    int chunks = 0;
+    ChunkCount pieces;
     uint64_t position = 0;
     for (int number = 1; number <= count; ++number) {
         bool last = number == count;
         if (flags & VNLF_ASKDISK) {
             char prompt[80];
             std::snprintf(prompt, sizeof prompt, "Please insert disk # %02d and click OK to continue.", number);
-            beep(VNL_MB_ICONERROR);
-            if (show_box(prompt, "Change Disk", VNL_MB_OKCANCEL | VNL_MB_ICONERROR | VNL_MB_TASKMODAL) ==
-                VNL_IDCANCEL)
-                return kCancelled;
+            if (!disk_inserted(prompt)) return kCancelled;
         }
 
         std::string volume_path = volume_name(base_path, number, last);
@@ -225,19 +205,15 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
         FileHandle volume(::open(volume_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
         if (!volume.is_open()) return kCreateFailed;
 
-        uint8_t buffer[kChunkSize];
-        for (uint64_t end = ends[number - 1]; position < end;) {
-            size_t piece = static_cast<size_t>(std::min<uint64_t>(kChunkSize, end - position));
-            size_t got = read_at(archive.get(), position, buffer, piece);
-            if (got != piece || !write_all(volume.get(), buffer, got)) return kWriteFailed;
-            position += got;
-            if (count_chunk(chunks)) {
-                volume.close();
-                ::unlink(volume_path.c_str());
-                return kAborted;
-            }
+        CopyEnd copied = copy_pieces(archive.get(), position, ends[number - 1], volume.get(), pieces);
+        if (copied == CopyEnd::Failed) return kWriteFailed;
+        if (copied == CopyEnd::Aborted) {
+            volume.close();
+            ::unlink(volume_path.c_str());
+            return kAborted;
         }
-        if (number == 1 && mark_first_volume &&
+        position = ends[number - 1];
+        if (number == 1 && mark_first &&
             (::lseek(volume.get(), 0, SEEK_SET) != 0 || !write_all(volume.get(), set_header, sizeof set_header)))
             return kWriteFailed;
         if (!volume.close()) return kWriteFailed;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace vnl {
+namespace vnl::writer {
 
 struct WriterState {
     std::string key;             // key of packs given VNLF_ENCRYPT: at most 83 bytes, empty at load
@@ -21,4 +21,4 @@ WriterState& writer_state();
 // Longest key the key store holds (84 bytes with the terminator); longer keys are cut to it.
 constexpr size_t kMaxKeyLength = 83;
 
-} // namespace vnl
+} // namespace vnl::writer

@@ -1,37 +1,11 @@
-// Thin POSIX file helpers for the writer: an owning descriptor and the buffered output stream the pack
-// writes its item through, beside the shared whole reads and writes.
+// The buffered output stream the pack writes its item through.
 #pragma once
-
-#include "whole_io.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <sys/types.h>
 #include <vector>
 
-namespace vnl {
-
-// Owns one open file descriptor; closes it when replaced or destroyed.
-class FileHandle {
-  public:
-    FileHandle() = default;
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
-    FileHandle& operator=(FileHandle&& other) noexcept;
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { close(); }
-
-    int get() const { return fd_; }
-    bool is_open() const { return fd_ >= 0; }
-    int release();
-    // Closes the descriptor; false when the close reported an error (a late write failure).
-    bool close();
-
-  private:
-    int fd_ = -1;
-};
+namespace vnl::writer {
 
 // Appending output with a fixed buffer, its own or one the caller keeps for many streams. A failed write is
 // remembered; later writes are dropped, and failed() tells the caller once at the end, so the data path
@@ -57,4 +31,4 @@ class BufferedOutput {
     bool failed_ = false;
 };
 
-} // namespace vnl
+} // namespace vnl::writer

@@ -1,32 +1,12 @@
-// POSIX file helpers of the writer.
-#include "file_io.h"
+// The buffered output stream.
+#include "buffered_output.h"
+
+#include "whole_io.h"
 
 #include <algorithm>
 #include <cstring>
-#include <unistd.h>
 
-namespace vnl {
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-int FileHandle::release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-bool FileHandle::close() {
-    if (fd_ < 0) return true;
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0;
-}
+namespace vnl::writer {
 
 void BufferedOutput::write(const uint8_t* data, size_t size) {
     while (size > 0) {
@@ -45,4 +25,4 @@ bool BufferedOutput::flush() {
     return !failed_;
 }
 
-} // namespace vnl
+} // namespace vnl::writer
