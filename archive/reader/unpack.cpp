@@ -1,12 +1,13 @@
 // VNL_UNPACK: extracts one item of an archive into a folder, restoring its modification time and
 // attributes, or with VNLF_TEST decodes it and checks its CRC-32 without writing anything.
 //
-// The call runs in steps: entry (switches from the options), destination (with its short forms), open the
-// archive, locate the item (the walk's current item in loop mode, else a search by name), read its header,
-// check the key of an encrypted item, build the output folder and name, create the folder (asking unless
-// told not to), settle an existing output file (asking whether to replace it), decode, check the CRC and
-// restore time and attributes. Every way out goes through stop(), which closes what is open and resets the
-// per-call fields of the reader state.
+// The call is a class of steps, run in the order Unpack::run lists them: take the options, settle the
+// destination (with its short forms), open the archive, locate the item (the walk's current item in loop
+// mode, else a search by name), read its header, check the key of an encrypted item and the method,
+// prepare the output (folder and name, the folder opened or made after asking unless told not to, an
+// existing output file settled after asking whether to replace it), decode, and finish (check the CRC and
+// restore time and attributes). A step returns 0 to go on or the result to stop with; every way out goes
+// through stop(), which closes what is open and resets the per-call fields of the reader state.
 //
 // Names inside an archive use the backslash as separator; on this side of the file system they are
 // converted to '/'. An item is never written outside the destination folder: a stored name that holds a
@@ -38,11 +39,6 @@
 
 namespace vnl::reader {
 namespace {
-
-int stop(int result) {
-    end_call();
-    return result;
-}
 
 bool is_separator(char c) {
     return c == '/' || c == '\\';
@@ -137,33 +133,221 @@ std::vector<std::string> directory_parts(const std::string& stored_directory) {
     return parts;
 }
 
-// After a cancel confirmed at a progress step: a partial new output goes; a working file goes with the
-// end of the call, and the file it was to replace stays as it was.
-int stop_aborted() {
-    ReaderState& s = state();
-    if (!s.test_mode && s.output_file.is_open() && s.work_name.empty()) {
-        s.output_file.close();
-        unlinkat(s.output_dir.get(), s.output_name.c_str(), 0);
-    }
-    return stop(VNL_ABORTED);
+// The state of one unpack call, from its arguments to the restored output. What the walk and the decoders
+// share with it lives in the reader state; what only this call needs is here.
+class Unpack {
+  public:
+    Unpack(char* name, char* directory, const char* archive, const char* destination, int options)
+        : name_(name), directory_(directory), archive_(archive), destination_(destination),
+          options_(options) {}
+    int run();
+
+  private:
+    void take_options();
+    int settle_destination();
+    int open_archive();
+    int locate_item();
+    int read_item();
+    int check_key();
+    int check_method();
+    int prepare_output();
+    int open_folder(const std::string& base, const std::vector<std::string>& parts);
+    int create_output();
+    int decode();
+    void remove_partial_output();
+    int finish();
+    int stop(int result);
+    bool option(int mask) const { return (options_ & mask) != 0; }
+    const char* shown_name() const { return name_ != nullptr ? name_ : ""; }
+
+    char* name_;
+    char* directory_;
+    const char* archive_;
+    const char* destination_;
+    int options_;
+    char no_name_[1] = "";
+    char no_directory_[2] = "\\";
+
+    bool long_names_ = true;         // the destination's file system holds names of 255 characters
+    bool use_path_ = false;          // VNLF_USEPATH: the stored directory goes below the destination
+    std::string destination_folder_; // the destination, its short forms resolved (empty in test mode)
+    ItemAt item_;                    // the item's header, name and directory
+    uint64_t data_offset_ = 0;       // where the item's data begins, after an encryption header
+    std::string folder_;             // the output folder's path, with its trailing separator
+};
+
+int Unpack::stop(int result) {
+    end_call();
+    return result;
 }
 
-// Opens the output folder below `destination`, asking before missing folders are made (unless quiet or
-// VNLF_MAKEPATH). `folder` is the folder's path as messages show it. Returns 0 with the folder open in the
-// reader state, else the result to stop with.
-int open_folder(const std::string& destination, const std::vector<std::string>& parts,
-                const std::string& folder, int options) {
+int Unpack::run() {
+    take_options();
+    if (int settled = settle_destination(); settled != 0) return stop(settled);
+    if (int opened = open_archive(); opened != 0) return stop(opened);
+    if (int located = locate_item(); located != 0) return stop(located);
+    if (int got = read_item(); got != 0) return stop(got);
+    if (int checked = check_key(); checked != 0) return stop(checked);
+    if (int known = check_method(); known != 0) return stop(known);
+    if (int prepared = prepare_output(); prepared != 0) return stop(prepared);
+    if (int decoded = decode(); decoded != 0) return stop(decoded);
+    return stop(finish());
+}
+
+void Unpack::take_options() {
     ReaderState& s = state();
-    std::string bare = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
-    OutputFolder opened = open_output_folder(destination, parts, false);
+    long name_max = pathconf(".", _PC_NAME_MAX);
+    long_names_ = name_max <= 0 || name_max >= 255;
+    s.current_archive = archive_ != nullptr ? archive_ : "";
+    library_ui().quiet = option(VNLF_QUIET);
+    s.test_mode = option(VNLF_TEST);
+    use_path_ = option(VNLF_USEPATH);
+    progress_begin(option(VNLF_PROGRESS), 0);
+    s.requested_name = shown_name();
+    s.output_path.clear();
+}
+
+// The destination folder (not in test mode), and the stored directory's default "\", also in the caller's
+// buffer when it is empty.
+int Unpack::settle_destination() {
+    if (!state().test_mode && !resolve_destination(destination_, destination_folder_)) {
+        error_box("Bad command structure: ", destination_folder_);
+        return VNL_BAD_DESTINATION;
+    }
+    if (directory_ == nullptr) directory_ = no_directory_;
+    if (*directory_ == '\0') std::strcpy(directory_, "\\");
+    return 0;
+}
+
+int Unpack::open_archive() {
+    ReaderState& s = state();
+    s.archive_file.close();
+    s.archive_file = FileHandle(open_for_reading(s.current_archive));
+    if (s.archive_file.is_open()) return 0;
+    error_box("Error opening archive: ", s.current_archive);
+    return VNL_OPEN_ARCHIVE_FAILED;
+}
+
+// In loop mode the item is the one the walk reached; else the search by name finds it.
+int Unpack::locate_item() {
+    ReaderState& s = state();
+    if (s.loop_mode) {
+        s.item_position = s.current_item_offset;
+        s.found = true;
+    } else {
+        char* name = name_ != nullptr ? name_ : no_name_;
+        SearchResult search = search_item(s.archive_file.get(), name, directory_);
+        s.found = search.found;
+        s.header_error = search.header_error;
+        s.item_position = search.position;
+    }
+    if (s.header_error) {
+        error_box("Header error in archive: ", s.current_archive);
+        return VNL_HEADER_ERROR;
+    }
+    if (!s.found) {
+        error_box("File not found: ", shown_name());
+        return VNL_ITEM_NOT_FOUND;
+    }
+    return 0;
+}
+
+// The item's header, name and directory, and the sizes and progress units taken from them.
+int Unpack::read_item() {
+    ReaderState& s = state();
+    item_ = read_item_at(s.archive_file.get(), s.item_position);
+    if (!item_.is_item() || item_.oversized) {
+        error_box("Header error in archive: ", s.current_archive);
+        return VNL_HEADER_ERROR;
+    }
+    const ItemHeader& header = item_.header;
+    s.encrypted = header.encrypted();
+    s.uncompressed_size = header.uncompressed_size;
+    s.data_size = s.encrypted ? (header.compressed_size >= kEncryptionHeaderSize
+                                     ? header.compressed_size - kEncryptionHeaderSize
+                                     : 0)
+                              : header.compressed_size;
+    uint32_t units = header.uncompressed_size >> 16;
+    library_ui().total_units = units == 0 ? 1 : static_cast<int>(units);
+    if (header.version >= kVersionTooRecent) {
+        error_box("More recent VNL version required to unpack: ", shown_name());
+        return VNL_VERSION_TOO_RECENT;
+    }
+    s.stored_name = item_.name;
+    return 0;
+}
+
+// The key of an encrypted item: the check byte is the CRC's top byte; the data then decrypts from a
+// freshly initialised key state.
+int Unpack::check_key() {
+    ReaderState& s = state();
+    const ItemHeader& header = item_.header;
+    data_offset_ = item_.data_offset;
+    if (s.encrypted) {
+        uint8_t check[kEncryptionHeaderSize];
+        read_at(s.archive_file.get(), data_offset_, check, sizeof check);
+        trad_cipher_init(s.cipher, s.key, std::strlen(s.key));
+        trad_cipher_decrypt(s.cipher, check, sizeof check);
+        if (check[kEncryptionHeaderSize - 1] != static_cast<uint8_t>(header.crc >> 24)) return VNL_WRONG_KEY;
+        trad_cipher_init(s.cipher, s.key, std::strlen(s.key));
+        data_offset_ += kEncryptionHeaderSize;
+    }
+    return 0;
+}
+
+int Unpack::check_method() {
+    uint16_t method = item_.header.method;
+    return method == VNL_METHOD_DEFLATE || method == VNL_METHOD_STORE ? 0 : VNL_BAD_METHOD;
+}
+
+// The output folder and file (not in test mode). The stored directory goes below the destination with
+// VNLF_USEPATH; without long names folder and file take their short forms. An unsafe name is refused
+// before anything is created.
+int Unpack::prepare_output() {
+    ReaderState& s = state();
+    folder_ = output_folder(destination_folder_, use_path_, item_.directory);
+    if (s.test_mode) return 0;
+    std::string base = destination_folder_;
+    if (base.size() > 1 && is_separator(base.back())) base.pop_back();
+    std::vector<std::string> parts =
+        use_path_ ? directory_parts(item_.directory) : std::vector<std::string>{};
+    if (!long_names_) {
+        folder_ = short_folder_path(folder_);
+        base = short_folder_path(base + '/');
+        if (base.size() > 1) base.pop_back();
+        for (std::string& part : parts) {
+            std::string converted = short_folder_path('/' + part + '/');
+            part = converted.substr(1, converted.size() - 2);
+        }
+    }
+    std::string file_name =
+        long_names_ ? s.stored_name : short_file_name(s.requested_name, [&](const std::string& candidate) {
+            return path_exists(folder_ + candidate);
+        });
+    if ((use_path_ && climbs_out(item_.directory)) || !is_plain_file_name(file_name)) {
+        error_box("Unsafe path in archive: ", item_.directory + item_.name);
+        return VNL_UNSAFE_PATH;
+    }
+    if (int opened = open_folder(base, parts); opened != 0) return opened;
+    s.output_name = file_name;
+    s.output_path = folder_ + file_name;
+    return create_output();
+}
+
+// Opens the output folder below `base`, asking before missing folders are made (unless quiet or
+// VNLF_MAKEPATH). 0 with the folder open in the reader state.
+int Unpack::open_folder(const std::string& base, const std::vector<std::string>& parts) {
+    ReaderState& s = state();
+    std::string bare = folder_.size() > 1 ? folder_.substr(0, folder_.size() - 1) : folder_;
+    OutputFolder opened = open_output_folder(base, parts, false);
     if (opened.state == FolderState::Missing) {
-        if (!library_ui().quiet && (options & VNLF_MAKEPATH) == 0) {
+        if (!library_ui().quiet && !option(VNLF_MAKEPATH)) {
             int answer = show_box("Create Path: " + bare, "",
                                   VNL_MB_YESNOCANCEL | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL);
             if (answer == VNL_IDCANCEL) return VNL_CANCELLED;
             if (answer == VNL_IDNO) return VNL_ANSWERED_NO;
         }
-        opened = open_output_folder(destination, parts, true);
+        opened = open_output_folder(base, parts, true);
     }
     switch (opened.state) {
     case FolderState::Open:
@@ -182,14 +366,14 @@ int open_folder(const std::string& destination, const std::vector<std::string>& 
 
 // Settles an existing output file (asking whether to replace it unless the options decide) and creates
 // the file the item is decoded into: the output itself when it is new, else a working file beside it.
-// Returns 0 with the file open in the reader state, else the result to stop with.
-int create_output(int options) {
+// 0 with the file open in the reader state.
+int Unpack::create_output() {
     ReaderState& s = state();
     struct stat existing;
     bool exists = fstatat(s.output_dir.get(), s.output_name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists) {
-        if ((options & VNLF_OVERWRITE) == 0) {
-            if ((options & VNLF_NOOVERWRITE) != 0) return VNL_EXISTS_NOT_REPLACED;
+        if (!option(VNLF_OVERWRITE)) {
+            if (option(VNLF_NOOVERWRITE)) return VNL_EXISTS_NOT_REPLACED;
             // Asked even when the caller wants quiet: replacing a file is the user's decision.
             int answer = show_box("Are you sure you wish to replace " + s.output_path + " ?", "WARNING",
                                   VNL_MB_YESNOCANCEL | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL);
@@ -204,177 +388,68 @@ int create_output(int options) {
     }
     return s.output_file.is_open() ? 0 : VNL_VOLUME_CREATE_FAILED;
 }
-} // namespace
-} // namespace vnl::reader
 
-extern "C" VNL_API int VNL_CALL VNL_UNPACK(char* name, char* directory, const char* archive,
-                                           const char* destination, int options) {
-    using namespace vnl;
-    using namespace vnl::reader;
+// Decodes the item's data into the output (or only into the CRC register in test mode).
+int Unpack::decode() {
     ReaderState& s = state();
-    LibraryUi& ui = library_ui();
-
-    // Entry.
-    long name_max = pathconf(".", _PC_NAME_MAX);
-    bool long_names = name_max <= 0 || name_max >= 255;
-    s.current_archive = archive != nullptr ? archive : "";
-    ui.quiet = (options & VNLF_QUIET) != 0;
-    s.test_mode = (options & VNLF_TEST) != 0;
-    bool use_path = (options & VNLF_USEPATH) != 0;
-    progress_begin((options & VNLF_PROGRESS) != 0, 0);
-    s.requested_name = name != nullptr ? name : "";
-    s.output_path.clear();
-
-    // Destination.
-    std::string destination_folder;
-    if (!s.test_mode && !resolve_destination(destination, destination_folder)) {
-        error_box("Bad command structure: ", destination_folder);
-        return stop(VNL_BAD_DESTINATION);
-    }
-
-    char no_directory[2] = "\\";
-    if (directory == nullptr) directory = no_directory;
-    if (*directory == '\0') std::strcpy(directory, "\\");
-
-    s.archive_file.close();
-    s.archive_file = FileHandle(open_for_reading(s.current_archive));
-    if (!s.archive_file.is_open()) {
-        error_box("Error opening archive: ", s.current_archive);
-        return stop(VNL_OPEN_ARCHIVE_FAILED);
-    }
-
-    // Locate the item.
-    if (s.loop_mode) {
-        s.item_position = s.current_item_offset;
-        s.found = true;
-    } else {
-        char no_name[1] = "";
-        char* wanted = name != nullptr ? name : no_name;
-        SearchResult search = search_item(s.archive_file.get(), wanted, directory);
-        s.found = search.found;
-        s.header_error = search.header_error;
-        s.item_position = search.position;
-    }
-    if (s.header_error) {
-        error_box("Header error in archive: ", s.current_archive);
-        return stop(VNL_HEADER_ERROR);
-    }
-    if (!s.found) {
-        error_box("File not found: ", name != nullptr ? name : "");
-        return stop(VNL_ITEM_NOT_FOUND);
-    }
-
-    // The item's header, name and directory.
-    ItemAt item = read_item_at(s.archive_file.get(), s.item_position);
-    if (!item.is_item() || item.oversized) {
-        error_box("Header error in archive: ", s.current_archive);
-        return stop(VNL_HEADER_ERROR);
-    }
-    const ItemHeader& header = item.header;
-    s.encrypted = header.encrypted();
-    s.uncompressed_size = header.uncompressed_size;
-    s.data_size = s.encrypted ? (header.compressed_size >= kEncryptionHeaderSize
-                                     ? header.compressed_size - kEncryptionHeaderSize
-                                     : 0)
-                              : header.compressed_size;
-    uint32_t units = header.uncompressed_size >> 16;
-    ui.total_units = units == 0 ? 1 : static_cast<int>(units);
-    if (header.version >= kVersionTooRecent) {
-        error_box("More recent VNL version required to unpack: ", name != nullptr ? name : "");
-        return stop(VNL_VERSION_TOO_RECENT);
-    }
-    s.stored_name = item.name;
-
-    // The key of an encrypted item: the check byte is the CRC's top byte; the data then decrypts from a
-    // freshly initialised key state.
-    uint64_t data_offset = item.data_offset;
-    if (s.encrypted) {
-        uint8_t check[kEncryptionHeaderSize];
-        read_at(s.archive_file.get(), data_offset, check, sizeof check);
-        trad_cipher_init(s.cipher, s.key, std::strlen(s.key));
-        trad_cipher_decrypt(s.cipher, check, sizeof check);
-        if (check[kEncryptionHeaderSize - 1] != static_cast<uint8_t>(header.crc >> 24))
-            return stop(VNL_WRONG_KEY);
-        trad_cipher_init(s.cipher, s.key, std::strlen(s.key));
-        data_offset += kEncryptionHeaderSize;
-    }
-    if (header.method != VNL_METHOD_DEFLATE && header.method != VNL_METHOD_STORE) return stop(VNL_BAD_METHOD);
-
-    // The output folder and file. The stored directory goes below the destination with VNLF_USEPATH.
-    std::string folder = output_folder(destination_folder, use_path, item.directory);
-    if (!s.test_mode) {
-        std::string base = destination_folder;
-        if (base.size() > 1 && is_separator(base.back())) base.pop_back();
-        std::vector<std::string> parts =
-            use_path ? directory_parts(item.directory) : std::vector<std::string>{};
-        if (!long_names) {
-            folder = short_folder_path(folder);
-            base = short_folder_path(base + '/');
-            if (base.size() > 1) base.pop_back();
-            for (std::string& part : parts) {
-                std::string converted = short_folder_path('/' + part + '/');
-                part = converted.substr(1, converted.size() - 2);
-            }
-        }
-        std::string file_name =
-            long_names ? s.stored_name : short_file_name(s.requested_name, [&](const std::string& candidate) {
-                return path_exists(folder + candidate);
-            });
-        if ((use_path && climbs_out(item.directory)) || !is_plain_file_name(file_name)) {
-            error_box("Unsafe path in archive: ", item.directory + item.name);
-            return stop(VNL_UNSAFE_PATH);
-        }
-        int opened = open_folder(base, parts, folder, options);
-        if (opened != 0) return stop(opened);
-        s.output_name = file_name;
-        s.output_path = folder + file_name;
-        int created = create_output(options);
-        if (created != 0) return stop(created);
-    }
-
-    // Decode.
     s.crc_register = kCrcStart;
     s.consumed_total = 0;
     s.consumed_before = 0;
     s.continuation_failed = false;
     s.copy_result = 0;
-    source_begin(data_offset, s.data_size);
-    bool stored = header.method == VNL_METHOD_STORE;
-    int decoded = stored ? copy_stored_item() : inflate_item();
-    if (decoded == VNL_ABORTED) return stop_aborted();
-    if (decoded == VNL_WRITE_FAILED) {
-        error_box("Output write failure: ", s.output_path);
-        return stop(VNL_WRITE_FAILED);
-    }
-    if (decoded != 0) return stop(decoded);
+    source_begin(data_offset_, s.data_size);
+    int decoded = item_.header.method == VNL_METHOD_STORE ? copy_stored_item() : inflate_item();
+    if (decoded == VNL_ABORTED) remove_partial_output();
+    if (decoded == VNL_WRITE_FAILED) error_box("Output write failure: ", s.output_path);
+    return decoded;
+}
 
-    // Finish: the CRC decides; a stored copy that failed reports its own result. A complete item takes the
-    // place of the file it replaces only now.
+// After a cancel confirmed at a progress step: a partial new output goes; a working file goes with the
+// end of the call, and the file it was to replace stays as it was.
+void Unpack::remove_partial_output() {
+    ReaderState& s = state();
+    if (!s.test_mode && s.output_file.is_open() && s.work_name.empty()) {
+        s.output_file.close();
+        unlinkat(s.output_dir.get(), s.output_name.c_str(), 0);
+    }
+}
+
+// The CRC decides; a stored copy that failed reports its own result. A complete item takes the place of
+// the file it replaces only now.
+int Unpack::finish() {
+    ReaderState& s = state();
+    const ItemHeader& header = item_.header;
+    bool stored = header.method == VNL_METHOD_STORE;
     uint32_t crc = ~s.crc_register;
     bool complete = crc == header.crc && s.copy_result == 0;
-    if (complete && s.decoded_total != s.uncompressed_size) return stop(VNL_INFLATE_SIZE_MISMATCH);
-    if (crc == header.crc || (stored && s.copy_result != 0)) {
-        if (!s.test_mode && s.output_file.is_open()) {
-            struct timespec times[2];
-            times[0].tv_sec = 0;
-            times[0].tv_nsec = UTIME_OMIT;
-            times[1].tv_sec = from_dos_date_time({header.dos_time, header.dos_date});
-            times[1].tv_nsec = 0;
-            futimens(s.output_file.get(), times);
-            struct stat info;
-            if ((header.flags & kFlagReadOnly) != 0 && fstat(s.output_file.get(), &info) == 0)
-                fchmod(s.output_file.get(), info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) & 07777);
-        }
-        if (complete && !s.work_name.empty()) {
-            int folder = s.output_dir.get();
-            if (renameat(folder, s.work_name.c_str(), folder, s.output_name.c_str()) != 0)
-                return stop(VNL_VOLUME_CREATE_FAILED);
-            s.work_name.clear();
-        }
-        int result = s.copy_result;
-        end_call();
-        return result;
+    if (complete && s.decoded_total != s.uncompressed_size) return VNL_INFLATE_SIZE_MISMATCH;
+    if (crc != header.crc && !(stored && s.copy_result != 0)) {
+        error_box("CRC-failure: ", s.test_mode ? folder_ : s.output_path);
+        return VNL_CRC_FAILURE;
     }
-    error_box("CRC-failure: ", s.test_mode ? folder : s.output_path);
-    return stop(VNL_CRC_FAILURE);
+    if (!s.test_mode && s.output_file.is_open()) {
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = from_dos_date_time({header.dos_time, header.dos_date});
+        times[1].tv_nsec = 0;
+        futimens(s.output_file.get(), times);
+        struct stat info;
+        if ((header.flags & kFlagReadOnly) != 0 && fstat(s.output_file.get(), &info) == 0)
+            fchmod(s.output_file.get(), info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) & 07777);
+    }
+    if (complete && !s.work_name.empty()) {
+        if (renameat(s.output_dir.get(), s.work_name.c_str(), s.output_dir.get(), s.output_name.c_str()) != 0)
+            return VNL_VOLUME_CREATE_FAILED;
+        s.work_name.clear();
+    }
+    return s.copy_result;
+}
+
+} // namespace
+} // namespace vnl::reader
+
+extern "C" VNL_API int VNL_CALL VNL_UNPACK(char* name, char* directory, const char* archive,
+                                           const char* destination, int options) {
+    return vnl::reader::Unpack(name, directory, archive, destination, options).run();
 }
