@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dos_time.h"
+#include "vornel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,16 @@ namespace vnl {
 constexpr int kMaxVolumes = 99;       // a set has at most 99 volumes
 constexpr size_t kChunkSize = 1024;   // split and join move the bytes in pieces of this size
 constexpr int kChunksPerStep = 64;    // a progress step after every 64 pieces (64 KB)
+
+// The results split and join have in common.
+enum VolumeSetResult {
+    kDone = VNL_OK,
+    kAborted = VNL_ABORTED,
+    kCancelled = VNL_CANCELLED,
+    kCreateFailed = VNL_VOLUME_CREATE_FAILED, // a volume (split) or the joined archive cannot be made
+    kWriteFailed = VNL_REPLACE_FAILED,
+    kNotArchive = VNL_NOT_VNL_FILE, // the archive (split) or the first volume (join) is not one
+};
 
 // The folder part of a native path (with its trailing "/") followed by the file name without its
 // extension: "/a/PKG.ADM" gives "/a/PKG", "/a/PKG.-02" gives "/a/PKG", "PKG" gives "PKG".

@@ -1,5 +1,6 @@
 // Whole reads and writes on POSIX file descriptors for both libraries: each call carries on through
-// interruptions and short transfers until all bytes are moved, the file ends, or an error stops it.
+// interruptions and short transfers until all bytes are moved, the file ends, or an error stops it. Also
+// the zero-filled positioned read the item readers and the volume copy use, and the length of an open file.
 #pragma once
 
 #include <cstddef>

@@ -33,14 +33,9 @@ namespace {
 constexpr size_t kNameCapacity = 256;   // the caller's archive buffer
 constexpr size_t kFolderCapacity = 260; // the caller's folder buffer
 
+// The join's own results, beside those it shares with the split (volume_set.h).
 enum CombineResult {
-    kDone = VNL_OK,
-    kAborted = VNL_ABORTED,
     kAnsweredNo = VNL_ANSWERED_NO,
-    kCancelled = VNL_CANCELLED,
-    kOutputFailed = VNL_VOLUME_CREATE_FAILED,
-    kWriteFailed = VNL_REPLACE_FAILED,
-    kNotFirstVolume = VNL_NOT_VNL_FILE,
     kVolumeMissing = VNL_COMPONENT_MISSING,
 };
 
@@ -50,12 +45,12 @@ enum CombineResult {
 extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int options) {
     using namespace vnl;
     using namespace vnl::reader;
-    if (archive == nullptr || folder == nullptr) return kOutputFailed;
+    if (archive == nullptr || folder == nullptr) return kCreateFailed;
     // A folder that stands for the current one gets the current folder back in the caller's buffer.
     std::string dest = folder;
     if (stands_for_current_folder(dest)) {
         char cwd[kFolderCapacity];
-        if (::getcwd(cwd, sizeof cwd) == nullptr) return kOutputFailed;
+        if (::getcwd(cwd, sizeof cwd) == nullptr) return kCreateFailed;
         dest = cwd;
         std::memcpy(folder, dest.c_str(), dest.size() + 1);
     }
@@ -64,17 +59,17 @@ extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int opt
     std::string base = volume_base(archive);
     std::string name = base.substr(base.find_last_of('/') + 1);
     std::string output = dest + (dest.back() == '/' ? "" : "/") + name + ".VNL";
-    if (output.size() >= kNameCapacity) return kOutputFailed;
+    if (output.size() >= kNameCapacity) return kCreateFailed;
     std::memcpy(archive, output.c_str(), output.size() + 1);
 
     if (::access(output.c_str(), F_OK) == 0) {
         int answer = show_box("Are you sure you wish to replace " + output + " ?", "WARNING",
                               VNL_MB_YESNO | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL);
         if (answer == VNL_IDNO) return kAnsweredNo;
-        if (::unlink(output.c_str()) != 0) return kOutputFailed;
+        if (::unlink(output.c_str()) != 0) return kCreateFailed;
     }
     FileHandle out(::open(output.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666));
-    if (!out.is_open()) return kOutputFailed;
+    if (!out.is_open()) return kCreateFailed;
     auto fail_and_remove = [&](int result) {
         out.close();
         ::unlink(output.c_str());
@@ -104,7 +99,7 @@ extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int opt
             if (signature != Signature::FirstVolume && signature != Signature::End) {
                 show_box(volume_name(base, number, last) + " is not a valid VNL component file.", "ERROR",
                          VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
-                return fail_and_remove(kNotFirstVolume);
+                return fail_and_remove(kNotArchive);
             }
             marked = signature == Signature::FirstVolume;
             progress_begin((options & VNLF_PROGRESS) != 0, set_size(first));

@@ -45,14 +45,9 @@ namespace {
 constexpr int kHeaderReserve = 52;      // 40 header bytes and 12 for an encryption header
 constexpr size_t kWindowRead = kChunkSize + 4 + 36; // the last KB of a volume, a signature and its header
 
+// The split's own results, beside those it shares with the join (volume_set.h).
 enum SplitResult {
-    kDone = VNL_OK,
-    kAborted = VNL_ABORTED,
-    kCancelled = VNL_CANCELLED,
-    kCreateFailed = VNL_VOLUME_CREATE_FAILED,
-    kWriteFailed = VNL_REPLACE_FAILED,
     kOpenFailed = VNL_OPEN_FILE_FAILED,
-    kNotArchive = VNL_NOT_VNL_FILE,
     kVolumeTooSmall = VNL_VOLUME_TOO_SMALL,
     kArchiveTooSmall = VNL_ARCHIVE_TOO_SMALL,
     kTooManyVolumes = VNL_TOO_MANY_VOLUMES,
