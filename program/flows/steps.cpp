@@ -67,7 +67,7 @@ bool ReceiveServerFile(RunContext& run, const std::string& name, uint64_t max_by
     Log(run, "Recebendo arquivo " + name + " de " + run.server);
     if (FtpGetFile(run.connection, run.remote_file, run.local_file, max_bytes)) return true;
     std::string text = "Erro ao receber arquivo (" + name + ") do servidor";
-    if (FtpLastError() == kFtpFileTooLarge) text += "|" + TooLargeText(name, max_bytes);
+    if (FtpLastError(run.connection) == kFtpFileTooLarge) text += "|" + TooLargeText(name, max_bytes);
     FailStep(run, text);
     DeleteLocalFile(run.local_file);
     return false;
@@ -88,7 +88,7 @@ bool SendServerFile(RunContext& run, const std::string& local, const std::string
     Show(run, "Transferindo arquivo " + remote + " para " + run.server + "...");
     Log(run, "Transferindo arquivo " + remote + " para " + run.server);
     if (FtpPutFile(run.connection, local, remote)) return true;
-    run.last_error = FtpLastError();
+    run.last_error = FtpLastError(run.connection);
     std::string text = "Erro ao transmitir arquivo (" + remote + ") para servidor";
     if (with_error_number) text = "Erro (" + std::to_string(run.last_error) + ") ao transmitir arquivo (" + remote + ") para servidor";
     FailStep(run, text);

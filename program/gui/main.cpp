@@ -21,6 +21,6 @@ int main(int argc, char** argv) {
         window.openWindow();
         window.exec();
     }
-    orvan::CloseMainWindow();
+    orvan::CloseMainWindow(setup);
     return 0;
 }

@@ -115,7 +115,7 @@ int RealRun(const QDir& out, const char* folder, const QString& name, bool send)
         window.close();
     });
     window.exec();
-    orvan::CloseMainWindow();
+    orvan::CloseMainWindow(setup);
     QString file = out.filePath(name + ".png");
     if (picture.isNull() || !picture.save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
     return completed ? 0 : 1;

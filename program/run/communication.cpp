@@ -47,7 +47,7 @@ bool CheckRepresentativePassword(RunContext& ctx) {
     AddHistory(ctx, "Recebendo arquivo " + ctx.remote_file + " para " + ctx.server + "...");
     if (!FtpGetFile(ctx.connection, ctx.remote_file, ctx.local_file, kMaxSettingsFileBytes)) {
         std::string text = "Erro ao receber arquivo de configurações.";
-        if (FtpLastError() == kFtpFileTooLarge)
+        if (FtpLastError(ctx.connection) == kFtpFileTooLarge)
             text += "|" + TooLargeText(ctx.remote_file, kMaxSettingsFileBytes);
         FailAndDisconnect(ctx, text);
         return false;
@@ -98,7 +98,7 @@ void RunCommunication(RunContext& ctx) {
     AddHistory(ctx, "Conectando a " + ctx.server + "...");
     ctx.connection = ConnectFtp(ctx.session, ctx.server, ctx.user, ctx.password);
     if (!ctx.connection) {
-        ctx.last_error = FtpLastError();
+        ctx.last_error = FtpLastError(ctx.session);
         FailAndDisconnect(ctx, "Erro (" + std::to_string(ctx.last_error) + ") ao conectar " + ctx.server);
         return;
     }

@@ -28,6 +28,7 @@ struct FtpSession {
     CURL* easy = nullptr;                 // the one easy handle: its cache keeps the control connection
     bool passive = false;                 // active mode failed once: the data connections are ours to open
     FtpConnection* connection = nullptr;  // the open connection, null when none
+    uint32_t last_error = 0;              // the result code of its last failed call (FtpLastError)
 };
 
 // A logged-in connection on the session's easy handle.
@@ -41,12 +42,18 @@ struct FtpConnection {
 
 namespace {
 
-uint32_t g_last_error = 0; // the result code of the last failed call (FtpLastError)
+// The result code of the calling thread's last failed call, for FtpLastError() without a handle, as the
+// platform keeps its last error per thread. A call's own session keeps the code too.
+thread_local uint32_t t_last_error = 0;
 
-bool Fail(CURLcode code) {
-    g_last_error = static_cast<uint32_t>(code);
+// Records a failed call of `session` (null for a call that has none) and returns false.
+bool Fail(FtpSession* session, CURLcode code) {
+    t_last_error = static_cast<uint32_t>(code);
+    if (session) session->last_error = t_last_error;
     return false;
 }
+
+FtpSession* SessionOf(FtpConnection* connection) { return connection ? &connection->session : nullptr; }
 
 // One path segment of a URL: every byte but the unreserved ones percent-encoded, "/" included.
 std::string EscapeSegment(CURL* easy, std::string_view segment) {
@@ -272,13 +279,13 @@ CURLcode RenameRemote(FtpConnection& connection, std::string_view from, std::str
 
 FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeouts timeouts) {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-        Fail(CURLE_FAILED_INIT);
+        Fail(nullptr, CURLE_FAILED_INIT);
         return nullptr;
     }
     CURL* easy = curl_easy_init();
     if (!easy) {
         curl_global_cleanup();
-        Fail(CURLE_FAILED_INIT);
+        Fail(nullptr, CURLE_FAILED_INIT);
         return nullptr;
     }
     return new FtpSession{ui, std::string(agent), timeouts, easy};
@@ -287,7 +294,7 @@ FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeout
 FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::string_view user,
                           std::string_view password) {
     if (!session || session->connection || HasLineBreak(user) || HasLineBreak(password)) {
-        Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+        Fail(session, CURLE_BAD_FUNCTION_ARGUMENT);
         return nullptr;
     }
     Request request;
@@ -295,7 +302,7 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
     request.no_body = true;
     CURLcode code = Perform(*session, nullptr, request, user, password);
     if (code != CURLE_OK) {
-        Fail(code);
+        Fail(session, code);
         return nullptr;
     }
     session->connection =
@@ -304,12 +311,12 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
 }
 
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
-    if (!connection) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT);
     Request request;
     request.url = connection->root_url + EscapeSegment(connection->session.easy, folder) + "/";
     request.no_body = true;
     CURLcode code = Perform(connection->session, connection, request);
-    if (code != CURLE_OK) return Fail(code);
+    if (code != CURLE_OK) return Fail(SessionOf(connection), code);
     connection->folder_url = request.url;
     return true;
 }
@@ -317,7 +324,7 @@ bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
 // libcurl closes a connection (sending QUIT) only when its easy handle goes, so the session takes a fresh
 // handle for whatever follows.
 bool CloseFtpConnection(FtpConnection* connection) {
-    if (!connection) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT);
     FtpSession& session = connection->session;
     curl_easy_cleanup(session.easy);
     session.easy = curl_easy_init();
@@ -327,7 +334,7 @@ bool CloseFtpConnection(FtpConnection* connection) {
 }
 
 bool CloseFtpSession(FtpSession* session) {
-    if (!session) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!session) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT);
     if (session->connection) CloseFtpConnection(session->connection);
     curl_easy_cleanup(session->easy);
     delete session;
@@ -338,7 +345,7 @@ bool CloseFtpSession(FtpSession* session) {
 std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_view pattern) {
     std::vector<std::string> names;
     if (!connection) {
-        Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+        Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT);
         return names;
     }
     std::string listing;
@@ -349,7 +356,7 @@ std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_vie
     request.write_data = &listing;
     CURLcode code = PerformTransfer(*connection, request);
     if (code != CURLE_OK) {
-        Fail(code);
+        Fail(SessionOf(connection), code);
         return names;
     }
 
@@ -381,10 +388,10 @@ std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_vie
 
 bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local,
                 uint64_t max_bytes) {
-    if (!connection || remote.empty()) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT);
     std::string partial = local + ".part";
     FILE* out = std::fopen(partial.c_str(), "wb");
-    if (!out) return Fail(CURLE_WRITE_ERROR);
+    if (!out) return Fail(SessionOf(connection), CURLE_WRITE_ERROR);
 
     Request request;
     request.url = connection->folder_url + EscapeSegment(connection->session.easy, remote);
@@ -402,17 +409,17 @@ bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::s
     }
     if (code != CURLE_OK) {
         std::filesystem::remove(partial, ec);
-        return Fail(code);
+        return Fail(SessionOf(connection), code);
     }
     return true;
 }
 
 bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string_view remote) {
-    if (!connection || remote.empty()) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT);
     std::error_code ec;
     uintmax_t size = std::filesystem::file_size(local, ec);
     FILE* in = ec ? nullptr : std::fopen(local.c_str(), "rb");
-    if (!in) return Fail(CURLE_READ_ERROR);
+    if (!in) return Fail(SessionOf(connection), CURLE_READ_ERROR);
 
     std::string temporary = std::string(remote) + ".tmp";
     Request request;
@@ -427,7 +434,7 @@ bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string
         // lost connection the remainder stays, under a name that no listing of the system matches.
         if (code == CURLE_UPLOAD_FAILED || code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_PARTIAL_FILE)
             SendCommands(*connection, {"DELE " + temporary});
-        return Fail(code);
+        return Fail(SessionOf(connection), code);
     }
 
     bool source_accepted = false;
@@ -437,18 +444,24 @@ bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string
         code = SendCommands(*connection, {"DELE " + std::string(remote)});
         if (code == CURLE_OK) code = RenameRemote(*connection, temporary, remote, source_accepted);
     }
-    if (code != CURLE_OK) return Fail(code);
+    if (code != CURLE_OK) return Fail(SessionOf(connection), code);
     return true;
 }
 
 bool FtpDeleteFile(FtpConnection* connection, std::string_view remote) {
-    if (!connection || remote.empty()) return Fail(CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT);
     CURLcode code = SendCommands(*connection, {"DELE " + std::string(remote)});
-    if (code != CURLE_OK) return Fail(code);
+    if (code != CURLE_OK) return Fail(SessionOf(connection), code);
     return true;
 }
 
-uint32_t FtpLastError() { return g_last_error; }
+uint32_t FtpLastError() { return t_last_error; }
+
+uint32_t FtpLastError(const FtpSession* session) { return session ? session->last_error : t_last_error; }
+
+uint32_t FtpLastError(const FtpConnection* connection) {
+    return connection ? connection->session.last_error : t_last_error;
+}
 
 bool MatchesWildcard(std::string_view pattern, std::string_view name) {
     size_t p = 0, n = 0;

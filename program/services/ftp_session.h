@@ -18,7 +18,10 @@
 // CURLE_OPERATION_TIMEDOUT. A transfer that is slow but keeps moving has no limit on its length.
 //
 // Every call that fails sets the error number that FtpLastError returns: the libcurl result code
-// (CURLcode) of the failed operation. Calls that succeed leave it alone.
+// (CURLcode) of the failed operation. The session keeps the number of its own last failed call; like the
+// platform's last error, the number of the calling thread's last failed call is also kept, for a call
+// that had no session to keep it (a null handle, a session that could not be opened). Calls that succeed
+// leave both alone.
 #pragma once
 
 #include "common/user_interface.h"
@@ -94,7 +97,12 @@ bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string
 // Deletes `remote` on the server.
 bool FtpDeleteFile(FtpConnection* connection, std::string_view remote);
 
-// The error number of the last failed call (a libcurl result code), 0 when none failed yet.
+// The error number (a libcurl result code) of the last failed call of the session, or of the connection's
+// session; 0 when none failed yet. For a null handle, the calling thread's, as FtpLastError().
+uint32_t FtpLastError(const FtpSession* session);
+uint32_t FtpLastError(const FtpConnection* connection);
+
+// The error number of the calling thread's last failed call, whatever its session; 0 when none failed yet.
 uint32_t FtpLastError();
 
 // FtpLastError after a download refused for passing its size limit (CURLE_FILESIZE_EXCEEDED).

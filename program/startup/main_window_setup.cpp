@@ -16,16 +16,10 @@
 
 namespace orvan {
 
-namespace {
-
-// The tables the main window keeps open while it lives.
 struct MainWindowTables {
     store::Table settings{tables::kVestocfg};
     store::Table representatives{tables::kRepresentante};
 };
-std::unique_ptr<MainWindowTables> main_window_tables;
-
-} // namespace
 
 bool ReadMainWindowSetup(RunOptions& options, MainWindowSetup& setup) {
     tables::Settings record;
@@ -39,13 +33,13 @@ bool ReadMainWindowSetup(RunOptions& options, MainWindowSetup& setup) {
 }
 
 bool PrepareMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& setup) {
-    main_window_tables = std::make_unique<MainWindowTables>();
-    if (!OpenChecked(ui, main_window_tables->settings) || !OpenChecked(ui, main_window_tables->representatives))
+    setup.tables = std::make_shared<MainWindowTables>();
+    if (!OpenChecked(ui, setup.tables->settings) || !OpenChecked(ui, setup.tables->representatives))
         return false;
     if (!ReadMainWindowSetup(options, setup)) {
         ui.config_window();
         if (!ReadMainWindowSetup(options, setup)) {
-            CloseMainWindow();
+            CloseMainWindow(setup);
             return false;
         }
     }
@@ -70,7 +64,9 @@ bool OpenMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& set
     return true;
 }
 
-void CloseMainWindow() { main_window_tables.reset(); }
+void CloseMainWindow(MainWindowSetup& setup) { setup.tables.reset(); }
+
+void CloseMainWindow() {}
 
 void LogRunOptions(UserInterface& ui, const RunOptions& o) {
     const std::pair<const char*, int> lines[] = {

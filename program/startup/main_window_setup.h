@@ -5,14 +5,26 @@
 #include "run/run_options.h"
 #include "common/user_interface.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace orvan {
 
-// What the main window shows from the settings record.
+// The settings and representatives tables, which the main window keeps open while it lives.
+struct MainWindowTables;
+
+// What the main window shows from the settings record, and the tables it keeps open.
 struct MainWindowSetup {
+    MainWindowSetup() = default;
+    MainWindowSetup(bool administrator_, std::string caption_)
+        : administrator(administrator_), caption(std::move(caption_)) {}
+
     bool administrator = false; // the eight options and the representative entry are shown
     std::string caption;        // "Orvan 2008." + VERSAO + "C - Comunicação"
+    // Opened by PrepareMainWindow; they close when the setup and every copy of it (the window's) are gone,
+    // or at CloseMainWindow(setup).
+    std::shared_ptr<MainWindowTables> tables;
 };
 
 // The main window's opening, before the window is on the screen: opens the settings and representatives
@@ -32,7 +44,10 @@ bool OpenMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& set
 // False when there is none.
 bool ReadMainWindowSetup(RunOptions& options, MainWindowSetup& setup);
 
-// Releases the tables the main window opened.
+// Releases the setup's hold on the tables the main window opened (a window holding a copy of the setup
+// keeps them until it goes).
+void CloseMainWindow(MainWindowSetup& setup);
+// For a caller whose setup ends right after: the tables close with it, so there is nothing left to do.
 void CloseMainWindow();
 
 // The nine lines "&OK" logs before a run: each option's text, "=", and its value.

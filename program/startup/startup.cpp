@@ -22,11 +22,8 @@ bool CreateWorkingFolders(UserInterface& ui) {
 
 bool StartProgram(UserInterface& ui) {
     if (!CreateWorkingFolders(ui)) return false;
-    static bool registered = false;
-    if (!registered) {
-        tables::RegisterLocalTables();
-        registered = true;
-    }
+    // The registry holds one registration per table: registering again replaces each with the same.
+    tables::RegisterLocalTables();
     return true;
 }
 

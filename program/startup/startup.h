@@ -11,8 +11,8 @@ namespace orvan {
 // program ends.
 bool CreateWorkingFolders(UserInterface& ui);
 
-// Everything before the main window: the folders, then the local tables' structure registrations (once
-// per process). False when the program must end.
+// Everything before the main window: the folders, then the local tables' structure registrations (a
+// second start registers the same again). False when the program must end.
 bool StartProgram(UserInterface& ui);
 
 } // namespace orvan
