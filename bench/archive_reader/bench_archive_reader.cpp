@@ -12,7 +12,8 @@
 //   bench_archive_reader --prepare FOLDER   writes the files into FOLDER and prints one command per line
 //                                            (vnl test, vnl extract, the raw baselines, unzip) for timing
 //                                            whole processes side by side.
-#include "test_archive.h"
+#include "content.h"
+#include "independent_writer.h"
 #include "vornel.h"
 
 #include <benchmark/benchmark.h>
@@ -213,8 +214,8 @@ void prepare(const fs::path& folder) {
     fs::create_directories(setup.out);
     fs::remove(setup.archive);
     fs::remove(setup.zip);
-    std::string content = testarc::mixed_content(kContentSize, 64);
-    setup.crc = testarc::crc32_of(content);
+    std::string content = orvan::testing::mixed_string(kContentSize, 64);
+    setup.crc = orvan::testing::crc32_of(content);
     std::ofstream(setup.source, std::ios::binary) << content;
 
     char file[256] = {}, archive[256] = {}, work_folder[256] = {};

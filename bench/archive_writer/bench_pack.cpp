@@ -3,6 +3,7 @@
 // output written to a file), and the peak resident memory of a process that packs 1 MB or 64 MB.
 //
 // Run: scripts/build bench && build/bench/bench/archive_writer/bench_archive_writer
+#include "content.h"
 #include "vornel.h"
 
 #include <benchmark/benchmark.h>
@@ -24,38 +25,6 @@ namespace {
 constexpr size_t kLargeSize = 64u << 20;
 constexpr size_t kSmallSize = 1u << 20;
 
-std::vector<unsigned char> mixed_content(size_t size) {
-    std::mt19937 random(2008);
-    std::vector<unsigned char> out;
-    out.reserve(size);
-    static const char* const words[] = {"pedido ",  "cliente ", "produto ",       "valor ", "Sao Paulo ",
-                                        "entrega ", "0001 ",    "representante ", "total ", "\r\n"};
-    int record = 0;
-    while (out.size() < size) {
-        switch (random() % 3) {
-        case 0:
-            for (int i = 0; i < 200; ++i) {
-                const char* word = words[random() % 10];
-                out.insert(out.end(), word, word + std::strlen(word));
-            }
-            break;
-        case 1:
-            for (int i = 0; i < 20; ++i, ++record) {
-                char line[64];
-                int n = std::snprintf(line, sizeof line, "%08d%-24s%012.2f", record, words[record % 9],
-                                      record * 3.25);
-                out.insert(out.end(), line, line + n);
-            }
-            break;
-        default:
-            for (int i = 0; i < 1000; ++i)
-                out.push_back(static_cast<unsigned char>(random()));
-        }
-    }
-    out.resize(size);
-    return out;
-}
-
 // The scratch folder with the two input files, made once per run.
 struct Scratch {
     std::string folder, large, small;
@@ -64,15 +33,15 @@ struct Scratch {
         folder = ::mkdtemp(pattern.data());
         large = folder + "/large.dat";
         small = folder + "/small.dat";
-        write(large, mixed_content(kLargeSize));
-        write(small, mixed_content(kSmallSize));
+        write(large, orvan::testing::mixed_content(kLargeSize, 2008));
+        write(small, orvan::testing::mixed_content(kSmallSize, 2008));
     }
     ~Scratch() {
         for (const char* name : {"/large.dat", "/small.dat", "/out.vnl", "/raw.deflate"})
             std::remove((folder + name).c_str());
         ::rmdir(folder.c_str());
     }
-    static void write(const std::string& path, const std::vector<unsigned char>& bytes) {
+    static void write(const std::string& path, const orvan::testing::Bytes& bytes) {
         FILE* f = std::fopen(path.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);

@@ -25,6 +25,14 @@
 
 namespace orvan::testing {
 
+// The records the flow tests read and write most, and history lines.
+using tables::Client;
+using tables::ItemAccessory;
+using tables::Order;
+using tables::OrderItem;
+using tables::Partner;
+using Lines = std::vector<std::string>;
+
 // The moment the flow tests run at: 12 December 2026, 10:30:00.
 inline LocalTime FixedNow() { return {2026, 12, 12, 10, 30, 0}; }
 
@@ -61,21 +69,9 @@ protected:
 
     // The server's folder "vesto" and the names in it, sorted.
     std::filesystem::path vesto() const { return server.home() / "vesto"; }
-    std::vector<std::string> ServerFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(vesto()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> ServerFiles() const { return folder_entries(vesto()); }
     // The names in a local folder ("tmp", "bkp"), sorted.
-    static std::vector<std::string> LocalFiles(const std::string& folder) {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    static std::vector<std::string> LocalFiles(const std::string& folder) { return folder_entries(folder); }
 
     // Adds one record to a table of the run (or any open table): cleared, filled by `fill`, added.
     template <typename R> static void Add(store::Table& table, const std::function<void(R&)>& fill) {

@@ -1,5 +1,5 @@
 // Where the test PostgreSQL server of the fixture "postgres" listens: 127.0.0.1 on the port its cluster
-// was given when it was made, read from the cluster's folder (tests/fixtures/postgres/pg_common.sh).
+// was given when it was made, read from the cluster's folder (tests/support/servers/postgres/pg_common.sh).
 #pragma once
 
 #include "services/database.h"

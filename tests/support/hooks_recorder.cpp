@@ -3,7 +3,12 @@
 
 #include <cstring>
 
-namespace archive_test {
+namespace orvan::testing {
+
+void PrintTo(const RecordedBox& box, std::ostream* os) {
+    *os << "{\"" << box.text << "\", \"" << box.caption << "\", 0x" << std::hex << box.style << std::dec
+        << "}";
+}
 
 HooksRecorder::HooksRecorder() {
     table_.context = this;
@@ -20,8 +25,9 @@ void HooksRecorder::reset() {
     beeps.clear();
     pump_calls = 0;
     pumped_cancel_message = 0;
-    answers_.clear();
-    abort_from_ = 0;
+    answers.clear();
+    on_box = nullptr;
+    abort_first_ = abort_count_ = 0;
 }
 
 std::vector<std::pair<uintptr_t, intptr_t>> HooksRecorder::progress_pairs() const {
@@ -31,13 +37,28 @@ std::vector<std::pair<uintptr_t, intptr_t>> HooksRecorder::progress_pairs() cons
     return pairs;
 }
 
+std::vector<std::string> HooksRecorder::captions() const {
+    std::vector<std::string> out;
+    for (const RecordedBox& box : boxes)
+        out.push_back(box.caption + ": " + box.text);
+    return out;
+}
+
+std::vector<RecordedBox> HooksRecorder::shown() const {
+    std::vector<RecordedBox> out;
+    for (const RecordedBox& box : boxes)
+        out.push_back({box.text, box.caption, box.style});
+    return out;
+}
+
 int HooksRecorder::message_box(void* context, VNL_HWND owner, const char* text, const char* caption,
                                unsigned int style) {
     auto* self = static_cast<HooksRecorder*>(context);
     self->boxes.push_back({text, caption, style, owner, self->progress.size()});
-    if (!self->answers_.empty()) {
-        int button = self->answers_.front();
-        self->answers_.pop_front();
+    if (self->on_box) self->on_box(self->boxes.back());
+    if (!self->answers.empty()) {
+        int button = self->answers.front();
+        self->answers.pop_front();
         return button;
     }
     bool second = (style & VNL_MB_DEFBUTTON2) != 0;
@@ -69,9 +90,11 @@ void HooksRecorder::send_message(void* context, VNL_HWND window, unsigned int me
 
 int HooksRecorder::pump_messages(void* context, unsigned int cancel_message) {
     auto* self = static_cast<HooksRecorder*>(context);
-    ++self->pump_calls;
+    int call = ++self->pump_calls;
     self->pumped_cancel_message = cancel_message;
-    return self->abort_from_ > 0 && self->pump_calls >= self->abort_from_ ? 1 : 0;
+    return self->abort_first_ > 0 && call >= self->abort_first_ && call - self->abort_first_ < self->abort_count_
+               ? 1
+               : 0;
 }
 
-} // namespace archive_test
+} // namespace orvan::testing

@@ -1,37 +1,25 @@
-// An independent archive writer for the reader's tests: its own item header layout and its own
+// An independent archive writer for the reader's tests and benchmarks: its own item header layout and its own
 // traditional cipher, over zlib's raw deflate. It can also write what a sound writer never would (wrong
 // CRCs, foreign signatures, unsafe names, damaged data), so the tests can show how the reader meets them.
 #pragma once
 
-#include <zlib.h>
+#include "independent_decoder.h"
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace testarc {
+namespace orvan::testing {
 
 inline uint32_t crc32_of(const std::string& data) {
-    return static_cast<uint32_t>(
-        ::crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    return crc_of(std::vector<uint8_t>(data.begin(), data.end()));
 }
 
 // Raw deflate (no zlib or gzip wrapper) at the given level.
 inline std::string raw_deflate(const std::string& data, int level) {
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2");
-    std::string out(deflateBound(&z, data.size()) + 16, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
+    std::vector<uint8_t> out = raw_deflate(std::vector<uint8_t>(data.begin(), data.end()), level);
+    return std::string(out.begin(), out.end());
 }
 
 // The traditional PKWARE cipher, written out from the published description.
@@ -139,31 +127,4 @@ inline std::string archive(const std::vector<Item>& items) {
     return out;
 }
 
-// Deterministic mixed content: runs of text, repeats and noise, so deflate has work of every kind.
-inline std::string mixed_content(size_t size, uint32_t seed = 1) {
-    static const char* words[] = {"pedido ", "cliente ", "produto ", "0001234 ", "SAO PAULO ", "\r\n"};
-    std::string out;
-    out.reserve(size);
-    uint32_t x = seed * 2654435761u + 1;
-    while (out.size() < size) {
-        x = x * 1664525u + 1013904223u;
-        switch ((x >> 28) & 3) {
-        case 0:
-            for (int i = 0; i < 64; ++i) {
-                x = x * 1664525u + 1013904223u;
-                out += static_cast<char>(x >> 24);
-            }
-            break;
-        case 1:
-            out.append(40, static_cast<char>('a' + (x >> 8) % 26));
-            break;
-        default:
-            out += words[(x >> 12) % 6];
-            break;
-        }
-    }
-    out.resize(size);
-    return out;
-}
-
-} // namespace testarc
+} // namespace orvan::testing

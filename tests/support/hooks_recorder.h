@@ -1,22 +1,30 @@
 // A VNL_HOOKS table for tests: records every box, beep and progress message a library produces, answers
-// boxes from a script, and can ask for an abort from the message pump at a chosen call.
+// boxes from a script, and can ask for an abort from the message pump at chosen calls.
 #pragma once
 
 #include "vornel.h"
 
+#include <climits>
+#include <cstdint>
 #include <deque>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace archive_test {
+namespace orvan::testing {
 
+// A box as a library showed it.
 struct RecordedBox {
     std::string text;
     std::string caption;
     unsigned int style = 0;
     VNL_HWND owner = nullptr;
     size_t progress_before = 0; // how many progress messages had been sent when the box appeared
+    bool operator==(const RecordedBox&) const = default;
 };
+void PrintTo(const RecordedBox& box, std::ostream* os);
 
 struct RecordedProgress {
     VNL_HWND window = nullptr;
@@ -41,11 +49,19 @@ class HooksRecorder {
 
     // The next boxes are answered with these buttons, in order; once the script is used up a box gets
     // its default button (the first one unless VNL_MB_DEFBUTTON2).
-    void answer(const std::vector<int>& buttons) {
-        answers_.insert(answers_.end(), buttons.begin(), buttons.end());
+    void answer(const std::vector<int>& buttons) { answers.insert(answers.end(), buttons.begin(), buttons.end()); }
+    // The pump reports an abort request at its calls `first` to `first + count - 1` (1 = the first call
+    // since the last reset); `first` 0 never.
+    void abort_at_pump_calls(int first, int count = INT_MAX) {
+        abort_first_ = first;
+        abort_count_ = count;
     }
-    // The pump reports an abort request from its n-th call on (1 = the first); 0 never.
-    void abort_from_pump_call(int n) { abort_from_ = n; }
+    // The next `count` calls of the pump report an abort request.
+    void abort_next_pumps(int count) { abort_at_pump_calls(pump_calls + 1, count); }
+
+    std::deque<int> answers; // the scripted answers still to give
+    // Runs while a box is up, before it is answered.
+    std::function<void(const RecordedBox&)> on_box;
 
     std::vector<RecordedBox> boxes;
     std::vector<RecordedProgress> progress;
@@ -55,6 +71,10 @@ class HooksRecorder {
 
     // The wParam/lParam pairs of the progress messages, for compact comparisons.
     std::vector<std::pair<uintptr_t, intptr_t>> progress_pairs() const;
+    // The boxes as "Caption: text".
+    std::vector<std::string> captions() const;
+    // The boxes without their owners and progress counts, for comparing with {text, caption, style}.
+    std::vector<RecordedBox> shown() const;
 
   private:
     static int message_box(void* context, VNL_HWND owner, const char* text, const char* caption,
@@ -66,8 +86,8 @@ class HooksRecorder {
     static int pump_messages(void* context, unsigned int cancel_message);
 
     VNL_HOOKS table_{};
-    std::deque<int> answers_;
-    int abort_from_ = 0;
+    int abort_first_ = 0;
+    int abort_count_ = 0;
 };
 
-} // namespace archive_test
+} // namespace orvan::testing

@@ -1,6 +1,6 @@
 // Helpers of the database tests: a connection of the test itself, and a database of its own for each test,
 // on the PostgreSQL server of the fixture "postgres" (127.0.0.1 on the fixture's port, role orvan,
-// tests/fixtures/postgres).
+// tests/support/servers/postgres).
 #pragma once
 
 #include "services/database.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace archive_test {
+namespace orvan::testing {
 
 struct DecodedItem {
     uint64_t offset = 0;
@@ -40,7 +40,11 @@ DecodedArchive decode_archive(const std::vector<uint8_t>& bytes, const std::stri
 // Raw deflate of the bytes with zlib at the level (32 KB window, default memory level and strategy).
 std::vector<uint8_t> raw_deflate(const std::vector<uint8_t>& bytes, int level);
 
+// Raw deflate of the bytes that stops on a byte boundary without a final block (zlib's Z_SYNC_FLUSH), so
+// whatever is appended is read as the next block header.
+std::vector<uint8_t> raw_deflate_unfinished(const std::vector<uint8_t>& bytes, int level);
+
 // CRC-32 of the bytes (zlib).
 uint32_t crc_of(const std::vector<uint8_t>& bytes);
 
-} // namespace archive_test
+} // namespace orvan::testing

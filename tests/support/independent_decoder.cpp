@@ -3,7 +3,7 @@
 
 #include <zlib.h>
 
-namespace archive_test {
+namespace orvan::testing {
 namespace {
 
 uint16_t u16(const uint8_t* p) {
@@ -138,7 +138,9 @@ DecodedArchive decode_archive(const std::vector<uint8_t>& bytes, const std::stri
     return archive;
 }
 
-std::vector<uint8_t> raw_deflate(const std::vector<uint8_t>& bytes, int level) {
+namespace {
+
+std::vector<uint8_t> deflate_with(const std::vector<uint8_t>& bytes, int level, int flush) {
     z_stream s{};
     deflateInit2(&s, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     std::vector<uint8_t> out(deflateBound(&s, bytes.size()) + 16);
@@ -146,14 +148,24 @@ std::vector<uint8_t> raw_deflate(const std::vector<uint8_t>& bytes, int level) {
     s.avail_in = static_cast<uInt>(bytes.size());
     s.next_out = out.data();
     s.avail_out = static_cast<uInt>(out.size());
-    deflate(&s, Z_FINISH);
+    deflate(&s, flush);
     out.resize(out.size() - s.avail_out);
     deflateEnd(&s);
     return out;
+}
+
+} // namespace
+
+std::vector<uint8_t> raw_deflate(const std::vector<uint8_t>& bytes, int level) {
+    return deflate_with(bytes, level, Z_FINISH);
+}
+
+std::vector<uint8_t> raw_deflate_unfinished(const std::vector<uint8_t>& bytes, int level) {
+    return deflate_with(bytes, level, Z_SYNC_FLUSH);
 }
 
 uint32_t crc_of(const std::vector<uint8_t>& bytes) {
     return static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
-} // namespace archive_test
+} // namespace orvan::testing
