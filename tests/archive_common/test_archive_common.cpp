@@ -4,6 +4,7 @@
 #include "item_header.h"
 #include "library_ui.h"
 #include "trad_cipher.h"
+#include "work_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+namespace orvan::testing {
 namespace {
 
 // The header of the three-byte item A.TXT ("abc", 15 March 2008 10:20:30, stored, no paths).
@@ -55,15 +57,7 @@ TEST(ItemHeader, ClassifiesSignatures) {
 TEST(DosTime, ConvertsLocalTimeBothWays) {
     setenv("TZ", "America/Sao_Paulo", 1);
     tzset();
-    std::tm local{};
-    local.tm_year = 2008 - 1900;
-    local.tm_mon = 2;
-    local.tm_mday = 15;
-    local.tm_hour = 10;
-    local.tm_min = 20;
-    local.tm_sec = 30;
-    local.tm_isdst = -1;
-    std::time_t moment = std::mktime(&local);
+    std::time_t moment = LocalMoment(2008, 3, 15, 10, 20, 30);
     vnl::DosDateTime dos = vnl::to_dos_date_time(moment);
     EXPECT_EQ(dos.time, 0x528F);
     EXPECT_EQ(dos.date, 0x386F);
@@ -119,3 +113,5 @@ TEST(LibraryUi, FallbackMessageNumbersAreStableAndDistinct) {
 }
 
 } // namespace
+
+} // namespace orvan::testing

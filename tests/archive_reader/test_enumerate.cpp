@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+namespace orvan::testing {
 namespace {
 
-using testarc::Item;
 
 Item item_one() {
     Item a;
@@ -18,7 +18,7 @@ Item item_two() {
     Item b;
     b.name = "TWO.DAT";
     b.directory = "\\APP\\TMP\\";
-    b.data = testarc::mixed_content(5000);
+    b.data = mixed_string(5000);
     b.method = 9;
     b.attributes = 0x01;
     return b;
@@ -33,7 +33,7 @@ Item item_three() {
 }
 
 std::string three_items() {
-    return testarc::archive({item_one(), item_two(), item_three()});
+    return archive({item_one(), item_two(), item_three()});
 }
 
 class Enumerate : public ReaderTest {};
@@ -48,7 +48,7 @@ TEST_F(Enumerate, WalksItemsInFileOrderThenEnds) {
     EXPECT_EQ(record.ITEM_PATH_NAME[2], 0x55); // bytes after the terminator stay as they were
     EXPECT_EQ(+record.COMPRESSION_METHOD, 2);
     EXPECT_EQ(+record.UNCOMPRESSED_SIZE, 5u);
-    EXPECT_EQ(+record.CRC32, testarc::crc32_of("first"));
+    EXPECT_EQ(+record.CRC32, crc32_of("first"));
     EXPECT_EQ(+record.LAST_MOD_FILE_TIME, 0x528F);
 
     ASSERT_EQ(next_item(path, record), 0);
@@ -83,8 +83,8 @@ TEST_F(Enumerate, ReportsWhatAFileIsInsteadOfAnArchive) {
         {"four zero bytes", std::string(4, '\0') + "trailing", 1},
         {"text file", "Hello, this is text.\r\n", 2},
         {"zip file", std::string("PK\x03\x04", 4) + std::string(40, '\0'), 25},
-        {"signature ZR36", testarc::encode(zr36), 24},
-        {"first volume of a split set", testarc::encode(first_volume), 23},
+        {"signature ZR36", encode(zr36), 24},
+        {"first volume of a split set", encode(first_volume), 23},
     };
     for (const Case& c : cases) {
         std::string path = write_archive("case.bin", c.bytes);
@@ -99,8 +99,8 @@ TEST_F(Enumerate, ReportsWhatAFileIsInsteadOfAnArchive) {
 
 TEST_F(Enumerate, HeaderErrorsNameTheArchive) {
     // A foreign signature after the first item, and a last item cut short inside its data.
-    std::string foreign = testarc::encode(item_one()) + "XXXX" + std::string(40, '\0');
-    std::string truncated = testarc::archive({item_one(), item_two()});
+    std::string foreign = encode(item_one()) + "XXXX" + std::string(40, '\0');
+    std::string truncated = archive({item_one(), item_two()});
     truncated.pop_back();
     struct Case {
         std::string bytes;
@@ -166,7 +166,7 @@ TEST_F(Enumerate, NextLoopPreparesUnpackOfTheItemReturned) {
     EXPECT_STREQ(record.ITEM_FILE_NAME, "TWO.DAT");
     // Whatever the name says, the item just returned is extracted.
     EXPECT_EQ(unpack("ONE.TXT", "", archive, dest.string(), 0), 0);
-    EXPECT_EQ(read_file(dest / "TWO.DAT"), testarc::mixed_content(5000));
+    EXPECT_EQ(ReadBytes(dest / "TWO.DAT"), mixed_string(5000));
     EXPECT_FALSE(fs::exists(dest / "ONE.TXT"));
     ASSERT_EQ(VNL_NEXTLOOP(archive, 0, &record), 0);
     EXPECT_STREQ(record.ITEM_FILE_NAME, "three.bin");
@@ -199,13 +199,13 @@ TEST_F(Enumerate, TheProgramsUnpackAndTestCalls) {
     fs::create_directory(root / "tmp");
     Item produto;
     produto.name = "PRODUTO.SAP";
-    produto.data = testarc::mixed_content(9000, 4);
+    produto.data = mixed_string(9000, 4);
     Item cliente = produto;
     cliente.name = "CLIENTE.SAP";
     cliente.method = 9;
-    std::ofstream("tmp/01_20080315_102030.adm", std::ios::binary) << testarc::archive({produto, cliente});
-    std::ofstream("tmp/02_20080315_102030.adm", std::ios::binary) << testarc::archive({item_one()});
-    std::ofstream("tmp/bad.adm", std::ios::binary) << testarc::encode(item_one()) + "XXXX";
+    std::ofstream("tmp/01_20080315_102030.adm", std::ios::binary) << archive({produto, cliente});
+    std::ofstream("tmp/02_20080315_102030.adm", std::ios::binary) << archive({item_one()});
+    std::ofstream("tmp/bad.adm", std::ios::binary) << encode(item_one()) + "XXXX";
 
     for (const char* wanted : {"produto.sap", "cliente.sap", "acessori.sap"}) {
         char name[255] = {};
@@ -217,8 +217,8 @@ TEST_F(Enumerate, TheProgramsUnpackAndTestCalls) {
         EXPECT_EQ(VNL_UNPACK(name, directory, archive, destination, VNLF_QUIET), expected) << wanted;
         EXPECT_STREQ(directory, "\\");
     }
-    EXPECT_EQ(read_file("tmp/PRODUTO.SAP"), produto.data);
-    EXPECT_EQ(read_file("tmp/CLIENTE.SAP"), cliente.data);
+    EXPECT_EQ(ReadBytes("tmp/PRODUTO.SAP"), produto.data);
+    EXPECT_EQ(ReadBytes("tmp/CLIENTE.SAP"), cliente.data);
     EXPECT_TRUE(user.boxes.empty());
 
     // Walks as the package test makes them: to the end and a reset, or to an error and no reset.
@@ -252,8 +252,8 @@ TEST(ReaderUtilities, VersionProgressWindowAndExistence) {
     EXPECT_EQ(VNL_UINIT_MP(&window), 0);
     VNL_UINIT_MP(nullptr);
 
-    std::string pattern = (fs::temp_directory_path() / "vnlexistsXXXXXX").string();
-    fs::path folder = mkdtemp(pattern.data());
+    WorkFolder scratch(false);
+    const fs::path& folder = scratch.path();
     std::ofstream(folder / "file") << "x";
     EXPECT_EQ(VNL_FILEEXISTS(folder.c_str()), 1);
     EXPECT_EQ(VNL_FILEEXISTS((folder / "file").c_str()), 1);
@@ -263,3 +263,5 @@ TEST(ReaderUtilities, VersionProgressWindowAndExistence) {
 }
 
 } // namespace
+
+} // namespace orvan::testing

@@ -4,6 +4,7 @@
 
 #include <sys/time.h>
 
+namespace orvan::testing {
 namespace {
 
 struct PackCase {
@@ -41,7 +42,7 @@ TEST_F(RoundTrip, WriterArchivesExtractIdentically) {
         const PackCase& c = cases[i];
         std::string name = "F" + std::to_string(i) + ".dat";
         fs::path file = source / name;
-        std::ofstream(file, std::ios::binary) << testarc::mixed_content(c.size, static_cast<uint32_t>(i + 1));
+        std::ofstream(file, std::ios::binary) << mixed_string(c.size, static_cast<uint32_t>(i + 1));
         ASSERT_EQ(utimes(file.c_str(), moment), 0);
         char file_buffer[256] = {}, archive_buffer[256] = {}, folder_buffer[256] = {};
         file.string().copy(file_buffer, 255);
@@ -71,7 +72,7 @@ TEST_F(RoundTrip, WriterArchivesExtractIdentically) {
         int options = with_path ? VNLF_USEPATH | VNLF_MAKEPATH : 0;
         ASSERT_EQ(unpack(r.ITEM_FILE_NAME, r.ITEM_PATH_NAME, archive, dest.string(), options), 0) << c.label;
         fs::path out = with_path ? dest / fs::path(source).relative_path() / names[i] : dest / names[i];
-        EXPECT_EQ(read_file(out), read_file(source / names[i])) << c.label;
+        EXPECT_EQ(ReadBytes(out), ReadBytes(source / names[i])) << c.label;
         EXPECT_EQ(modification_time(out), 1560000000) << c.label;
         EXPECT_EQ(is_read_only(out), (c.flags & VNLF_READONLY) != 0) << c.label;
         EXPECT_EQ(unpack(r.ITEM_FILE_NAME, r.ITEM_PATH_NAME, archive, "", VNLF_TEST), 0) << c.label;
@@ -80,3 +81,5 @@ TEST_F(RoundTrip, WriterArchivesExtractIdentically) {
 }
 
 } // namespace
+
+} // namespace orvan::testing

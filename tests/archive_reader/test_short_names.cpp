@@ -5,6 +5,9 @@
 
 #include <set>
 
+namespace orvan::testing {
+namespace {
+
 using vnl::reader::short_file_name;
 using vnl::reader::short_folder_path;
 
@@ -56,3 +59,6 @@ TEST(ShortFolderPath, ConvertsEachComponent) {
     for (const Case& c : cases)
         EXPECT_EQ(short_folder_path(c.path), c.expected) << c.path;
 }
+
+} // namespace
+} // namespace orvan::testing

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+namespace orvan::testing {
 namespace {
 
-using testarc::Item;
 
 class Unpack : public ReaderTest {};
 
@@ -22,19 +22,19 @@ TEST_F(Unpack, ExtractsEachMethodAndLevelWithTimeAndAttributes) {
     const int methods[][2] = {{2, 3}, {2, 5}, {2, 8}, {9, 5}};
     for (auto [method, level] : methods) {
         Item item = text_item("M" + std::to_string(method) + "L" + std::to_string(level) + ".dat",
-                              testarc::mixed_content(300000 + level, method + level), method);
+                              mixed_string(300000 + level, method + level), method);
         item.level = level;
         items.push_back(item);
     }
     items[1].attributes = 0x01; // read-only
     items.push_back(text_item("EMPTY.TXT", "", 2));
     items.push_back(text_item("EMPTY.BIN", "", 9));
-    std::string path = write_archive("all.vnl", testarc::archive(items));
+    std::string path = write_archive("all.vnl", archive(items));
 
     for (const Item& item : items) {
         ASSERT_EQ(unpack(item.name, "", path, dest.string(), 0), 0) << item.name;
         fs::path out = dest / item.name;
-        EXPECT_EQ(read_file(out), item.data) << item.name;
+        EXPECT_EQ(ReadBytes(out), item.data) << item.name;
         EXPECT_EQ(modification_time(out), example_item_time()) << item.name;
         EXPECT_EQ(is_read_only(out), item.attributes == 0x01) << item.name;
         // Test mode confirms the item and writes nothing.
@@ -47,13 +47,13 @@ TEST_F(Unpack, ExtractsEachMethodAndLevelWithTimeAndAttributes) {
 
 TEST_F(Unpack, SearchIgnoresCaseAndFillsTheDirectoryBuffer) {
     Item item = text_item("Report.Txt", "hello");
-    std::string path = write_archive("a.vnl", testarc::archive({item}));
+    std::string path = write_archive("a.vnl", archive({item}));
     char name[256] = "REPORT.TXT";
     char directory[256] = "";
     ASSERT_EQ(VNL_UNPACK(name, directory, path.c_str(), dest.c_str(), 0), 0);
     EXPECT_STREQ(directory, "\\");
     // Long names: the output carries the name as stored.
-    EXPECT_EQ(read_file(dest / "Report.Txt"), "hello");
+    EXPECT_EQ(ReadBytes(dest / "Report.Txt"), "hello");
 
     EXPECT_EQ(unpack("report.txt", "\\OTHER\\", path, dest.string(), VNLF_OVERWRITE), 6);
     ASSERT_EQ(user.boxes.size(), 1u);
@@ -61,7 +61,7 @@ TEST_F(Unpack, SearchIgnoresCaseAndFillsTheDirectoryBuffer) {
 }
 
 TEST_F(Unpack, ExistingOutputFollowsTheOptions) {
-    std::string path = write_archive("a.vnl", testarc::archive({text_item("A.TXT", "new")}));
+    std::string path = write_archive("a.vnl", archive({text_item("A.TXT", "new")}));
     struct Case {
         const char* label;
         int options;
@@ -81,7 +81,7 @@ TEST_F(Unpack, ExistingOutputFollowsTheOptions) {
         user.boxes.clear();
         user.answers = c.answers;
         EXPECT_EQ(unpack("A.TXT", "", path, dest.string(), c.options), c.expected) << c.label;
-        EXPECT_EQ(read_file(dest / "A.TXT"), c.content_after) << c.label;
+        EXPECT_EQ(ReadBytes(dest / "A.TXT"), c.content_after) << c.label;
         ASSERT_EQ(user.boxes.size(), c.questions) << c.label;
         if (c.questions > 0) {
             EXPECT_EQ(user.boxes[0].caption, "WARNING");
@@ -100,13 +100,13 @@ TEST_F(Unpack, ExistingOutputFollowsTheOptions) {
 }
 
 TEST_F(Unpack, DestinationShortForms) {
-    std::string path = write_archive("a.vnl", testarc::archive({text_item("A.TXT", "abc")}));
+    std::string path = write_archive("a.vnl", archive({text_item("A.TXT", "abc")}));
     fs::create_directories(root / "work" / "here");
     fs::current_path(root / "work" / "here");
     EXPECT_EQ(unpack("A.TXT", "", path, "", 0), 0);
-    EXPECT_EQ(read_file(root / "work" / "here" / "A.TXT"), "abc");
+    EXPECT_EQ(ReadBytes(root / "work" / "here" / "A.TXT"), "abc");
     EXPECT_EQ(unpack("A.TXT", "", path, "..", 0), 0);
-    EXPECT_EQ(read_file(root / "work" / "A.TXT"), "abc");
+    EXPECT_EQ(ReadBytes(root / "work" / "A.TXT"), "abc");
     EXPECT_EQ(unpack("A.TXT", "", path, ".", VNLF_OVERWRITE), 0);
 
     EXPECT_EQ(unpack("A.TXT", "", path, "C:", 0), 40);
@@ -117,7 +117,7 @@ TEST_F(Unpack, DestinationShortForms) {
 }
 
 TEST_F(Unpack, CreatesAMissingFolderAfterAsking) {
-    std::string path = write_archive("a.vnl", testarc::archive({text_item("A.TXT", "abc")}));
+    std::string path = write_archive("a.vnl", archive({text_item("A.TXT", "abc")}));
     fs::path target = root / "new" / "deeper";
     user.answers = {VNL_IDNO};
     EXPECT_EQ(unpack("A.TXT", "", path, target.string(), 0), -22);
@@ -130,7 +130,7 @@ TEST_F(Unpack, CreatesAMissingFolderAfterAsking) {
 
     user.answers = {VNL_IDYES};
     EXPECT_EQ(unpack("A.TXT", "", path, target.string() + "/", 0), 0);
-    EXPECT_EQ(read_file(target / "A.TXT"), "abc");
+    EXPECT_EQ(ReadBytes(target / "A.TXT"), "abc");
     // Quiet or VNLF_MAKEPATH create it without asking.
     EXPECT_EQ(unpack("A.TXT", "", path, (root / "q" / "r").string(), VNLF_QUIET), 0);
     EXPECT_EQ(unpack("A.TXT", "", path, (root / "m").string(), VNLF_MAKEPATH), 0);
@@ -149,14 +149,14 @@ TEST_F(Unpack, UsePathPutsTheStoredDirectoryBelowTheDestination) {
     absolute.directory = "\\APP\\TMP\\";
     Item relative = text_item("clientes.tps", "c");
     relative.directory = "dados\\";
-    std::string path = write_archive("a.vnl", testarc::archive({absolute, relative}));
+    std::string path = write_archive("a.vnl", archive({absolute, relative}));
     EXPECT_EQ(unpack("X.DAT", "\\APP\\TMP\\", path, dest.string(), VNLF_USEPATH | VNLF_MAKEPATH), 0);
-    EXPECT_EQ(read_file(dest / "APP" / "TMP" / "X.DAT"), "x");
+    EXPECT_EQ(ReadBytes(dest / "APP" / "TMP" / "X.DAT"), "x");
     EXPECT_EQ(unpack("clientes.tps", "dados\\", path, dest.string(), VNLF_USEPATH | VNLF_MAKEPATH), 0);
-    EXPECT_EQ(read_file(dest / "dados" / "clientes.tps"), "c");
+    EXPECT_EQ(ReadBytes(dest / "dados" / "clientes.tps"), "c");
     // Without the option the directory is only part of the item's identity.
     EXPECT_EQ(unpack("X.DAT", "\\APP\\TMP\\", path, dest.string(), 0), 0);
-    EXPECT_EQ(read_file(dest / "X.DAT"), "x");
+    EXPECT_EQ(ReadBytes(dest / "X.DAT"), "x");
 }
 
 TEST_F(Unpack, NeverWritesOutsideTheDestination) {
@@ -176,7 +176,7 @@ TEST_F(Unpack, NeverWritesOutsideTheDestination) {
     for (const Case& c : cases) {
         Item item = text_item(c.name, "payload");
         item.directory = c.directory;
-        std::string path = write_archive("evil.vnl", testarc::archive({item}));
+        std::string path = write_archive("evil.vnl", archive({item}));
         fs::path inner = dest / "a" / "b";
         fs::create_directories(inner);
         char archive[256] = {};
@@ -194,7 +194,7 @@ TEST_F(Unpack, NeverWritesOutsideTheDestination) {
 }
 
 TEST_F(Unpack, EncryptedItemsNeedTheKey) {
-    Item deflated = text_item("SECRET.TXT", testarc::mixed_content(70000, 3));
+    Item deflated = text_item("SECRET.TXT", mixed_string(70000, 3));
     deflated.encrypt = true;
     deflated.key = "chave-123";
     Item stored = deflated;
@@ -202,10 +202,10 @@ TEST_F(Unpack, EncryptedItemsNeedTheKey) {
     stored.method = 9;
     Item empty_key = text_item("OPEN.TXT", "no key at all");
     empty_key.encrypt = true;
-    std::string path = write_archive("enc.vnl", testarc::archive({deflated, stored, empty_key}));
+    std::string path = write_archive("enc.vnl", archive({deflated, stored, empty_key}));
 
     EXPECT_EQ(unpack("OPEN.TXT", "", path, dest.string(), 0), 0);
-    EXPECT_EQ(read_file(dest / "OPEN.TXT"), "no key at all");
+    EXPECT_EQ(ReadBytes(dest / "OPEN.TXT"), "no key at all");
 
     // A wrong key: 50 before the output is touched (a key whose check byte happens to match is skipped).
     std::ofstream(dest / "SECRET.TXT") << "keep me";
@@ -215,7 +215,7 @@ TEST_F(Unpack, EncryptedItemsNeedTheKey) {
         int result = unpack("SECRET.TXT", "", path, dest.string(), VNLF_OVERWRITE);
         if (result == 50) {
             ++refused;
-            EXPECT_EQ(read_file(dest / "SECRET.TXT"), "keep me") << wrong;
+            EXPECT_EQ(ReadBytes(dest / "SECRET.TXT"), "keep me") << wrong;
         } else {
             EXPECT_NE(result, 0) << wrong;
         }
@@ -226,7 +226,7 @@ TEST_F(Unpack, EncryptedItemsNeedTheKey) {
     VNL_DECRYPTKEY("chave-123");
     for (const Item& item : {deflated, stored}) {
         EXPECT_EQ(unpack(item.name, "", path, dest.string(), VNLF_OVERWRITE), 0) << item.name;
-        EXPECT_EQ(read_file(dest / item.name), item.data) << item.name;
+        EXPECT_EQ(ReadBytes(dest / item.name), item.data) << item.name;
         EXPECT_EQ(unpack(item.name, "", path, "", VNLF_TEST), 0) << item.name;
     }
 }
@@ -234,11 +234,11 @@ TEST_F(Unpack, EncryptedItemsNeedTheKey) {
 TEST_F(Unpack, DataDecryptsFromAFreshKeyStateNotTheHeadersState) {
     // Encrypted the ZIP way (the data's key stream continuing from the header's), the item must not pass.
     for (int method : {2, 9}) {
-        Item item = text_item("Z.TXT", testarc::mixed_content(4000, 7), method);
+        Item item = text_item("Z.TXT", mixed_string(4000, 7), method);
         item.encrypt = true;
         item.key = "k";
         item.continued_key_stream = true;
-        std::string path = write_archive("zipway.vnl", testarc::archive({item}));
+        std::string path = write_archive("zipway.vnl", archive({item}));
         VNL_DECRYPTKEY("k");
         int result = unpack("Z.TXT", "", path, "", VNLF_TEST | VNLF_QUIET);
         EXPECT_TRUE(result == 31 || result == 36 || result == 37) << method << ": " << result;
@@ -246,8 +246,8 @@ TEST_F(Unpack, DataDecryptsFromAFreshKeyStateNotTheHeadersState) {
 }
 
 TEST_F(Unpack, DamagedItemsGiveTheDecodersResults) {
-    std::string data = testarc::mixed_content(20000, 5);
-    std::string stream = testarc::raw_deflate(data, 5);
+    std::string data = mixed_string(20000, 5);
+    std::string stream = raw_deflate(data, 5);
     auto with = [&](auto change) {
         Item item = text_item("D.DAT", data);
         change(item);
@@ -271,7 +271,7 @@ TEST_F(Unpack, DamagedItemsGiveTheDecodersResults) {
         {"version 16 accepted", with([&](Item& i) { i.version = 16; }), 0},
     };
     for (Case& c : cases) {
-        std::string path = write_archive("damaged.vnl", testarc::archive({c.item}));
+        std::string path = write_archive("damaged.vnl", archive({c.item}));
         EXPECT_EQ(unpack("D.DAT", "", path, dest.string(), VNLF_OVERWRITE | VNLF_QUIET), c.expected)
             << c.label;
         EXPECT_EQ(unpack("D.DAT", "", path, "", VNLF_TEST | VNLF_QUIET), c.expected)
@@ -284,8 +284,8 @@ TEST_F(Unpack, DamagedItemsGiveTheDecodersResults) {
 }
 
 TEST_F(Unpack, TestModeOnADamagedStoredItemWritesNothing) {
-    Item item = text_item("S.DAT", testarc::mixed_content(3000, 9), 9);
-    std::string bytes = testarc::archive({item});
+    Item item = text_item("S.DAT", mixed_string(3000, 9), 9);
+    std::string bytes = archive({item});
     bytes[bytes.size() - 100] ^= 0x5A;
     std::string path = write_archive("s.vnl", bytes);
     auto before = files_below_root();
@@ -318,7 +318,7 @@ TEST_F(Unpack, WhatIsNotAnArchive) {
          [] {
              Item item = text_item("A.TXT", "abc");
              item.name_length = 300;
-             return testarc::archive({item});
+             return archive({item});
          }(),
          8, "Header error in archive: ", "A.TXT", "\\SUB\\"},
     };
@@ -352,17 +352,17 @@ TEST_F(Unpack, WhatIsNotAnArchive) {
 TEST_F(Unpack, ProgressStepsAndCancel) {
     int window = 0;
     VNL_UINIT_MP(&window);
-    Item big = text_item("BIG.DAT", testarc::mixed_content(5 * 65536 + 100, 11), 9);
+    Item big = text_item("BIG.DAT", mixed_string(5 * 65536 + 100, 11), 9);
     Item deflated = big;
     deflated.name = "BIG.Z";
     deflated.method = 2;
-    std::string path = write_archive("big.vnl", testarc::archive({big, deflated}));
+    std::string path = write_archive("big.vnl", archive({big, deflated}));
 
     for (const char* name : {"BIG.DAT", "BIG.Z"}) {
-        user.messages.clear();
+        user.progress.clear();
         ASSERT_EQ(unpack(name, "", path, dest.string(), VNLF_PROGRESS), 0);
         std::vector<intptr_t> percents;
-        for (const Message& m : user.messages) {
+        for (const RecordedProgress& m : user.progress) {
             EXPECT_EQ(m.window, &window);
             EXPECT_EQ(m.message, 0xC101u);
             EXPECT_EQ(m.wparam, 1u); // no end message from the reader
@@ -379,39 +379,39 @@ TEST_F(Unpack, ProgressStepsAndCancel) {
         fs::remove_all(dest);
         fs::create_directory(dest);
         if (existing) std::ofstream(dest / name) << "old";
-        user.messages.clear();
+        user.progress.clear();
         user.boxes.clear();
-        user.pumps = 0;
-        user.abort_at_pump = 1;
+        user.pump_calls = 0;
+        user.abort_at_pump_calls(2, 1);
         user.answers = {VNL_IDYES};
         EXPECT_EQ(unpack(name, "", path, dest.string(), VNLF_PROGRESS | VNLF_OVERWRITE), -2) << name;
         EXPECT_EQ(fs::exists(dest / name), existing) << name;
         if (existing) {
-            EXPECT_EQ(read_file(dest / name), "old") << name;
+            EXPECT_EQ(ReadBytes(dest / name), "old") << name;
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), existing ? 1 : 0)
             << name << ": a working file stays";
         ASSERT_EQ(user.boxes.size(), 1u);
         EXPECT_EQ(user.boxes[0].text, "Abort operation?");
         EXPECT_EQ(user.boxes[0].owner, &window);
-        ASSERT_FALSE(user.messages.empty());
-        EXPECT_EQ(user.messages.back().wparam, 2u);
-        EXPECT_EQ(user.messages.back().lparam, 0);
+        ASSERT_FALSE(user.progress.empty());
+        EXPECT_EQ(user.progress.back().wparam, 2u);
+        EXPECT_EQ(user.progress.back().lparam, 0);
     }
-    user.abort_at_pump = -1;
+    user.abort_at_pump_calls(0);
 
     // Registered without a window, the messages go nowhere.
     VNL_UINIT_MP(nullptr);
-    user.messages.clear();
+    user.progress.clear();
     EXPECT_EQ(unpack("BIG.DAT", "", path, dest.string(), VNLF_PROGRESS | VNLF_OVERWRITE), 0);
-    EXPECT_TRUE(user.messages.empty());
+    EXPECT_TRUE(user.progress.empty());
     VNL_UINIT_MP(&window);
 
     // Without VNLF_PROGRESS no messages go out and the boxes lose their owner.
-    user.messages.clear();
+    user.progress.clear();
     user.boxes.clear();
     EXPECT_EQ(unpack("NONE", "", path, dest.string(), 0), 6);
-    EXPECT_TRUE(user.messages.empty());
+    EXPECT_TRUE(user.progress.empty());
     ASSERT_EQ(user.boxes.size(), 1u);
     EXPECT_EQ(user.boxes[0].owner, nullptr);
 }
@@ -433,13 +433,13 @@ TEST_F(Unpack, ProgressStepsKeepTheirRhythmAtEverySize) {
     };
     for (const Case& c : cases) {
         for (int method : {2, 9}) {
-            Item item = text_item("P.DAT", testarc::mixed_content(c.size, 13), method);
-            std::string path = write_archive("p.vnl", testarc::archive({item}));
+            Item item = text_item("P.DAT", mixed_string(c.size, 13), method);
+            std::string path = write_archive("p.vnl", archive({item}));
             for (int mode : {VNLF_OVERWRITE, VNLF_TEST}) {
-                user.messages.clear();
+                user.progress.clear();
                 ASSERT_EQ(unpack("P.DAT", "", path, dest.string(), VNLF_PROGRESS | mode), 0);
                 std::vector<intptr_t> percents;
-                for (const Message& m : user.messages)
+                for (const RecordedProgress& m : user.progress)
                     percents.push_back(m.lparam);
                 EXPECT_EQ(percents, method == 2 ? c.deflated : c.stored)
                     << c.size << " bytes, method " << method;
@@ -449,3 +449,5 @@ TEST_F(Unpack, ProgressStepsKeepTheirRhythmAtEverySize) {
 }
 
 } // namespace
+
+} // namespace orvan::testing

@@ -3,9 +3,9 @@
 // CRC-32 are right, and no more output than the item's header announces.
 #include "reader_fixture.h"
 
+namespace orvan::testing {
 namespace {
 
-using testarc::Item;
 
 class UnpackSafety : public ReaderTest {
   protected:
@@ -19,7 +19,7 @@ class UnpackSafety : public ReaderTest {
 
     // Whether a file holds exactly `expected`, told in sizes when it does not (the contents are large).
     static ::testing::AssertionResult holds(const fs::path& file, const std::string& expected) {
-        std::string actual = read_file(file);
+        std::string actual = ReadBytes(file);
         if (actual == expected) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << file << " holds " << actual.size() << " other bytes, not the "
                                              << expected.size() << " expected";
@@ -60,7 +60,7 @@ TEST_F(UnpackSafety, NeverGoesThroughALinkBelowTheDestination) {
         fs::create_directories(dest / "real");
         fs::path target = c.dangling ? root / "nowhere" : outside;
         fs::create_directory_symlink(target, dest / c.link);
-        std::string path = write_archive("links.vnl", testarc::archive({item_in(c.directory)}));
+        std::string path = write_archive("links.vnl", archive({item_in(c.directory)}));
         user.boxes.clear();
         EXPECT_EQ(
             unpack("A.TXT", c.directory, path, dest.string(), VNLF_USEPATH | VNLF_MAKEPATH | VNLF_OVERWRITE),
@@ -84,9 +84,9 @@ TEST_F(UnpackSafety, TheUsersOwnLinksAreHonoured) {
     // The destination itself may be a link the user chose; the stored directory goes below its target.
     fs::create_directory(root / "real_dest");
     fs::create_directory_symlink(root / "real_dest", root / "chosen");
-    std::string path = write_archive("a.vnl", testarc::archive({item_in("sub\\", "abc")}));
+    std::string path = write_archive("a.vnl", archive({item_in("sub\\", "abc")}));
     EXPECT_EQ(unpack("A.TXT", "sub\\", path, (root / "chosen").string(), VNLF_USEPATH | VNLF_MAKEPATH), 0);
-    EXPECT_EQ(read_file(root / "real_dest" / "sub" / "A.TXT"), "abc");
+    EXPECT_EQ(ReadBytes(root / "real_dest" / "sub" / "A.TXT"), "abc");
 
     // An output name that is a link is replaced by the file; what it pointed to is left alone.
     std::ofstream(outside / "target") << "target";
@@ -94,19 +94,22 @@ TEST_F(UnpackSafety, TheUsersOwnLinksAreHonoured) {
     fs::create_symlink(outside / "new", dest / "B.TXT");
     Item second = item_in("\\", "def");
     second.name = "B.TXT";
-    path = write_archive("b.vnl", testarc::archive({item_in("\\", "abc"), second}));
+    path = write_archive("b.vnl", archive({item_in("\\", "abc"), second}));
     EXPECT_EQ(unpack("A.TXT", "", path, dest.string(), VNLF_OVERWRITE), 0);
     EXPECT_EQ(unpack("B.TXT", "", path, dest.string(), VNLF_OVERWRITE), 0);
     EXPECT_FALSE(fs::is_symlink(dest / "A.TXT"));
-    EXPECT_EQ(read_file(dest / "A.TXT"), "abc");
-    EXPECT_EQ(read_file(dest / "B.TXT"), "def");
+    EXPECT_EQ(ReadBytes(dest / "A.TXT"), "abc");
+    EXPECT_EQ(ReadBytes(dest / "B.TXT"), "def");
     EXPECT_EQ(files_in(outside), std::vector<std::string>{"target"});
-    EXPECT_EQ(read_file(outside / "target"), "target");
+    EXPECT_EQ(ReadBytes(outside / "target"), "target");
 }
 
 TEST_F(UnpackSafety, AFailedItemLeavesTheExistingFileAsItWas) {
-    std::string data = testarc::mixed_content(200000, 31);
-    std::string stream = testarc::raw_deflate(data, 5);
+    std::string data = mixed_string(200000, 31);
+    std::string stream = raw_deflate(data, 5);
+    // The first 100,000 bytes as good blocks, then a block of the reserved type 3.
+    std::vector<uint8_t> good_blocks = raw_deflate_unfinished(Bytes(data.begin(), data.begin() + 100000), 5);
+    std::string invalid_halfway = std::string(good_blocks.begin(), good_blocks.end()) + '\x06';
     auto with = [&](auto change) {
         Item item = item_in("\\", data);
         item.name = "D.DAT";
@@ -121,12 +124,12 @@ TEST_F(UnpackSafety, AFailedItemLeavesTheExistingFileAsItWas) {
         {"crc differs", with([](Item& i) { i.crc = 0x12345678; }), 31},
         {"stored, crc differs", with([](Item& i) { i.method = 9, i.crc = 0x12345678; }), 31},
         {"invalid data halfway",
-         with([&](Item& i) { i.payload = stream.substr(0, 9000) + std::string(9000, '\xff'); }), 36},
+         with([&](Item& i) { i.payload = invalid_halfway; }), 36},
         {"final block missing", with([&](Item& i) { i.payload = stream.substr(0, stream.size() / 2); }), 37},
         {"longer than recorded", with([](Item& i) { i.uncompressed_size = 150000; }), 38},
     };
     for (const Case& c : cases) {
-        std::string path = write_archive("damaged.vnl", testarc::archive({c.item}));
+        std::string path = write_archive("damaged.vnl", archive({c.item}));
         for (int options : {VNLF_OVERWRITE | VNLF_QUIET, VNLF_QUIET}) {
             std::ofstream(dest / "D.DAT", std::ios::trunc) << "precious";
             user.answers = {VNL_IDYES}; // asked to replace without VNLF_OVERWRITE
@@ -139,7 +142,7 @@ TEST_F(UnpackSafety, AFailedItemLeavesTheExistingFileAsItWas) {
 
     // Without an existing file the partial output stays, as the failure left it.
     fs::remove(dest / "D.DAT");
-    std::string path = write_archive("damaged.vnl", testarc::archive({cases[0].item}));
+    std::string path = write_archive("damaged.vnl", archive({cases[0].item}));
     EXPECT_EQ(unpack("D.DAT", "", path, dest.string(), VNLF_QUIET), 31);
     EXPECT_TRUE(holds(dest / "D.DAT", data));
 
@@ -147,7 +150,7 @@ TEST_F(UnpackSafety, AFailedItemLeavesTheExistingFileAsItWas) {
     std::ofstream(dest / "D.DAT", std::ios::trunc) << "precious";
     fs::permissions(dest / "D.DAT", fs::perms::owner_write, fs::perm_options::remove);
     Item good = with([](Item& i) { i.attributes = 0x01; });
-    path = write_archive("good.vnl", testarc::archive({good}));
+    path = write_archive("good.vnl", archive({good}));
     EXPECT_EQ(unpack("D.DAT", "", path, dest.string(), VNLF_OVERWRITE), 0);
     EXPECT_TRUE(holds(dest / "D.DAT", data));
     EXPECT_EQ(modification_time(dest / "D.DAT"), example_item_time());
@@ -160,11 +163,11 @@ TEST_F(UnpackSafety, OutputStopsAtTheRecordedSize) {
     Item deflated = item_in("\\", std::string(4 << 20, '\0'));
     deflated.name = "BOMB.DAT";
     deflated.uncompressed_size = 1000;
-    Item stored = item_in("\\", testarc::mixed_content(300000, 5));
+    Item stored = item_in("\\", mixed_string(300000, 5));
     stored.name = "LONG.DAT";
     stored.method = 9;
     stored.uncompressed_size = 1000;
-    std::string path = write_archive("forged.vnl", testarc::archive({deflated, stored}));
+    std::string path = write_archive("forged.vnl", archive({deflated, stored}));
     for (const Item& item : {deflated, stored}) {
         EXPECT_EQ(unpack(item.name, "", path, dest.string(), VNLF_QUIET), VNL_INFLATE_SIZE_MISMATCH)
             << item.name;
@@ -175,3 +178,5 @@ TEST_F(UnpackSafety, OutputStopsAtTheRecordedSize) {
 }
 
 } // namespace
+
+} // namespace orvan::testing

@@ -1,9 +1,9 @@
 // Items that continue across the volumes of a split archive (X.-01, X.-02, X._03), cut by hand.
 #include "reader_fixture.h"
 
+namespace orvan::testing {
 namespace {
 
-using testarc::Item;
 
 class Volumes : public ReaderTest {
   protected:
@@ -16,20 +16,20 @@ class Volumes : public ReaderTest {
         Item stored;
         stored.name = "S.DAT";
         stored.method = 9;
-        stored.data = testarc::mixed_content(3000, 21);
+        stored.data = mixed_string(3000, 21);
         Item deflated;
         deflated.name = "D.DAT";
-        deflated.data = testarc::mixed_content(80000, 22);
+        deflated.data = mixed_string(80000, 22);
         deflated.encrypt = true;
         deflated.key = "vol";
         Item last;
         last.name = "T.TXT";
         last.data = "the end";
         items = {stored, deflated, last};
-        bytes = testarc::archive(items);
+        bytes = archive(items);
         bytes[3] = 5; // the first item of the first volume of a split set
-        size_t second = testarc::encode(stored).size();
-        size_t third = second + testarc::encode(deflated).size();
+        size_t second = encode(stored).size();
+        size_t third = second + encode(deflated).size();
         cut1 = second - 1000;                 // inside the stored data
         cut2 = second + (third - second) / 2; // inside the encrypted deflate stream
         VNL_DECRYPTKEY("vol");
@@ -53,7 +53,7 @@ TEST_F(Volumes, WalkExtractsItemsContinuingInLaterVolumes) {
         EXPECT_EQ(std::string(record.ITEM_FILE_NAME), items[i].name);
         EXPECT_EQ(std::string(archive), (root / volume_of_item[i]).string());
         ASSERT_EQ(unpack("", "", archive, dest.string(), 0), 0) << items[i].name;
-        EXPECT_EQ(read_file(dest / items[i].name), items[i].data) << items[i].name;
+        EXPECT_EQ(ReadBytes(dest / items[i].name), items[i].data) << items[i].name;
     }
     EXPECT_EQ(VNL_NEXTLOOP(archive, 0, &record), 1);
     EXPECT_TRUE(user.boxes.empty());
@@ -115,7 +115,7 @@ TEST_F(Volumes, MissingVolumeAfterTheDiskPrompt) {
         write_volumes(c.second, c.third);
         VNL_RESETDLL();
         user.boxes.clear();
-        user.beeps = 0;
+        user.beeps.clear();
         char archive[256] = {};
         (root / "PKG.-01").string().copy(archive, 255);
         VNL_ITEM_RECORD record;
@@ -128,7 +128,7 @@ TEST_F(Volumes, MissingVolumeAfterTheDiskPrompt) {
             }
         }
         EXPECT_EQ(user.captions(), c.boxes) << c.label;
-        EXPECT_EQ(user.beeps, 1) << c.label;
+        EXPECT_EQ(user.beeps.size(), 1u) << c.label;
     }
 
     // The missing-volume box shows even when the caller asked for quiet.
@@ -144,3 +144,5 @@ TEST_F(Volumes, MissingVolumeAfterTheDiskPrompt) {
 }
 
 } // namespace
+
+} // namespace orvan::testing

@@ -6,11 +6,12 @@
 
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
-namespace volumes_test {
+namespace orvan::testing {
 namespace {
 
 Bytes sample_archive() {
@@ -85,7 +86,7 @@ TEST_F(CombineTest, MissingVolumeAsksForADisk) {
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "Change Disk");
     EXPECT_EQ(ui.boxes[0].text, "Please insert disk # 02 and click OK to continue");
-    EXPECT_EQ(ui.beeps, 1);
+    EXPECT_EQ(ui.beeps.size(), 1u);
     EXPECT_FALSE(fs::exists(dir / "out" / "PKG.VNL"));
 
     // OK with the disk still missing: 71, the not-found message, the part joined so far is kept.
@@ -100,7 +101,7 @@ TEST_F(CombineTest, MissingVolumeAsksForADisk) {
     // The volume arrives while the prompt is up: the join goes on.
     ui.boxes.clear();
     ui.answers = {VNL_IDYES, VNL_IDOK}; // replace the partial output; the disk is in
-    ui.on_box = [&](const Box& box) {
+    ui.on_box = [&](const RecordedBox& box) {
         if (box.caption == "Change Disk") fs::rename(dir / "aside", second);
     };
     CombineCall inserted(path("vol/PKG"), path("out"));
@@ -152,29 +153,26 @@ TEST_F(CombineTest, ExistingOutputIsReplacedOnlyAfterYes) {
 TEST_F(CombineTest, WriteFailureRemovesTheOutput) {
     split();
     // Files may grow to 2 KB only: the join's writes fail beyond that.
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 2048;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    CombineCall call(path("vol/PKG"), path("out"));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, old_handler);
-    EXPECT_EQ(call.result, VNL_REPLACE_FAILED);
+    std::unique_ptr<CombineCall> call;
+    {
+        FileSizeLimit limit(2048);
+        ASSERT_TRUE(limit.active());
+        call = std::make_unique<CombineCall>(path("vol/PKG"), path("out"));
+    }
+    EXPECT_EQ(call->result, VNL_REPLACE_FAILED);
     EXPECT_FALSE(fs::exists(dir / "out" / "PKG.VNL"));
 }
 
 TEST_F(CombineTest, AbortAtAProgressStepRemovesTheOutput) {
     archive = stored_item("BIG.DAT", filler(150 * 1024));
     split(64);
-    ui.abort_requests = 1;
+    ui.abort_next_pumps(1);
     ui.answers = {VNL_IDYES};
     CombineCall call(path("vol/PKG"), path("out"), VNLF_PROGRESS);
     EXPECT_EQ(call.result, VNL_ABORTED);
     EXPECT_EQ(ui.boxes.at(0).text, "Abort operation?");
     ASSERT_FALSE(ui.progress.empty());
-    EXPECT_EQ(ui.progress[0], std::make_pair(uintptr_t{1}, intptr_t{50})) << "two units: set size >> 16";
+    EXPECT_EQ(ui.progress_pairs()[0], std::make_pair(uintptr_t{1}, intptr_t{50})) << "two units: set size >> 16";
     EXPECT_FALSE(fs::exists(dir / "out" / "PKG.VNL"));
 }
 
@@ -204,4 +202,4 @@ TEST_F(CombineTest, ArchiveStartingWithZerosComesBackUnchanged) {
 }
 
 } // namespace
-} // namespace volumes_test
+} // namespace orvan::testing

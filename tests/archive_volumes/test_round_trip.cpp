@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace volumes_test {
+namespace orvan::testing {
 namespace {
 
 constexpr const char* kKey = "chave secreta";
@@ -116,4 +116,4 @@ TEST_F(RoundTripTest, SplitSetIsWalkedExtractedAndJoinedBackWhole) {
 }
 
 } // namespace
-} // namespace volumes_test
+} // namespace orvan::testing

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
-namespace volumes_test {
+namespace orvan::testing {
 namespace {
 
 // Items with long names and data of varying sizes: headers land everywhere, also in the last KB of
@@ -190,7 +190,7 @@ TEST_F(SplitTest, AsksForADiskBeforeEveryVolumeAndStopsOnCancel) {
     EXPECT_EQ(ui.boxes[0].style & (VNL_MB_BUTTONS_MASK | VNL_MB_ICON_MASK),
               unsigned{VNL_MB_OKCANCEL | VNL_MB_ICONERROR});
     EXPECT_EQ(ui.boxes[1].text, "Please insert disk # 02 and click OK to continue.");
-    EXPECT_EQ(ui.beeps, 2);
+    EXPECT_EQ(ui.beeps.size(), 2u);
     EXPECT_TRUE(fs::exists(path("PKG.-01")));
     EXPECT_FALSE(fs::exists(path("PKG.-02")));
 }
@@ -200,7 +200,7 @@ TEST_F(SplitTest, AbortAtAProgressStepRemovesOnlyTheVolumeBeingWritten) {
     write_bytes(path("PKG.VNL"), archive);
 
     // 32 KB volumes: the first progress step (after 64 pieces of 1 KB) comes at the end of volume 2.
-    ui.abort_requests = 1;
+    ui.abort_next_pumps(1);
     ui.answers = {VNL_IDYES};
     EXPECT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), dir.c_str(), 32, VNLF_PROGRESS), VNL_ABORTED);
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -208,21 +208,19 @@ TEST_F(SplitTest, AbortAtAProgressStepRemovesOnlyTheVolumeBeingWritten) {
     EXPECT_EQ(ui.boxes[0].text, "Abort operation?");
     int total_units = static_cast<int>(archive.size() >> 16);
     ASSERT_EQ(ui.progress.size(), 2u);
-    EXPECT_EQ(ui.progress[0], std::make_pair(uintptr_t{1}, intptr_t{100 / total_units}));
-    EXPECT_EQ(ui.progress[1], std::make_pair(uintptr_t{2}, intptr_t{0}));
+    EXPECT_EQ(ui.progress_pairs()[0], std::make_pair(uintptr_t{1}, intptr_t{100 / total_units}));
+    EXPECT_EQ(ui.progress_pairs()[1], std::make_pair(uintptr_t{2}, intptr_t{0}));
     EXPECT_TRUE(fs::exists(path("PKG.-01")));
     EXPECT_FALSE(fs::exists(path("PKG.-02")));
 
     // Answering No goes on; the split sends no end message.
-    ui = RecordingHooks{};
-    VNL_HOOKS table = ui.table();
-    VNL_PSETHOOKS(&table);
-    ui.abort_requests = 1;
+    ui.reset();
+    ui.abort_next_pumps(1);
     ui.answers = {VNL_IDNO};
     EXPECT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), dir.c_str(), 32, VNLF_PROGRESS), VNL_OK);
     EXPECT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.progress.size(), 3u) << "one step per 64 KB, no end message";
-    for (auto& [w, l] : ui.progress) EXPECT_EQ(w, uintptr_t{1});
+    for (auto& [w, l] : ui.progress_pairs()) EXPECT_EQ(w, uintptr_t{1});
     EXPECT_EQ(volumes_of(dir / "PKG").size(), 7u);
 }
 
@@ -254,4 +252,4 @@ TEST_F(SplitTest, StaleVolumeOfAnEarlierSetCannotShadowTheLastVolume) {
 }
 
 } // namespace
-} // namespace volumes_test
+} // namespace orvan::testing

@@ -1,30 +1,24 @@
 // Helpers of the volume tests: a scratch folder, the shared whole-file reads and writes, hand-built
 // archives of stored items (so a test can put an item header exactly where a volume ends), and
-// user-interface hooks that record every box and progress message and answer boxes from a queue.
+// both libraries' hooks pointing at one recorder.
 #pragma once
 
 #include "byte_order.h"
 #include "crc32.h"
 #include "item_header.h"
-#include "scratch.h"
+#include "hooks_recorder.h"
+#include "work_folder.h"
 #include "vornel.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-namespace volumes_test {
+namespace orvan::testing {
 
 namespace fs = std::filesystem;
-using archive_test::Bytes;
-
-using archive_test::read_bytes;
-using archive_test::write_bytes;
-
 // One stored, unencrypted item: header, name, directory "\" and the data.
 inline Bytes stored_item(const std::string& name, const Bytes& data, const std::string& directory = "\\") {
     vnl::ItemHeader h;
@@ -73,70 +67,18 @@ inline void expect_headers_whole(const Bytes& archive, const std::vector<fs::pat
     }
 }
 
-struct Box {
-    std::string caption;
-    std::string text;
-    unsigned int style;
-};
-
-// Records what a library shows and sends; answers boxes from `answers` (then with OK/Yes).
-struct RecordingHooks {
-    std::vector<Box> boxes;
-    std::deque<int> answers;
-    std::vector<std::pair<uintptr_t, intptr_t>> progress;
-    int abort_requests = 0; // the next pumps report this many abort requests
-    int beeps = 0;
-    std::function<void(const Box&)> on_box; // runs while a box is up, before it is answered
-
-    VNL_HOOKS table() {
-        VNL_HOOKS h{};
-        h.context = this;
-        h.message_box = [](void* c, VNL_HWND, const char* text, const char* caption, unsigned int style) {
-            auto* self = static_cast<RecordingHooks*>(c);
-            self->boxes.push_back({caption, text, style});
-            if (self->on_box) self->on_box(self->boxes.back());
-            if (self->answers.empty()) {
-                unsigned int buttons = style & VNL_MB_BUTTONS_MASK;
-                return buttons == VNL_MB_YESNO || buttons == VNL_MB_YESNOCANCEL ? VNL_IDYES : VNL_IDOK;
-            }
-            int answer = self->answers.front();
-            self->answers.pop_front();
-            return answer;
-        };
-        h.beep = [](void* c, unsigned int) { ++static_cast<RecordingHooks*>(c)->beeps; };
-        h.send_message = [](void* c, VNL_HWND, unsigned int, uintptr_t w, intptr_t l) {
-            static_cast<RecordingHooks*>(c)->progress.emplace_back(w, l);
-        };
-        h.pump_messages = [](void* c, unsigned int) {
-            auto* self = static_cast<RecordingHooks*>(c);
-            if (self->abort_requests == 0) return 0;
-            --self->abort_requests;
-            return 1;
-        };
-        return h;
-    }
-};
-
 // A fresh scratch folder per test, with both libraries' hooks pointing at one recorder; the current folder
 // is the scratch folder while the test runs.
 class VolumeTest : public ::testing::Test {
 protected:
-    fs::path dir;
-    fs::path old_cwd;
-    RecordingHooks ui;
+    WorkFolder scratch;
+    fs::path dir = scratch.path();
+    HooksRecorder ui;
     int window = 0; // stands in for a progress window
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("vnl-volumes-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        old_cwd = fs::current_path();
-        fs::current_path(dir);
-        VNL_HOOKS table = ui.table();
-        VNL_PSETHOOKS(&table);
-        VNL_USETHOOKS(&table);
+        VNL_PSETHOOKS(&ui.table());
+        VNL_USETHOOKS(&ui.table());
         VNL_PINIT_MP(&window);
         VNL_UINIT_MP(&window);
     }
@@ -145,8 +87,6 @@ protected:
         VNL_USETHOOKS(nullptr);
         VNL_PINIT_MP(nullptr);
         VNL_UINIT_MP(nullptr);
-        fs::current_path(old_cwd);
-        fs::remove_all(dir);
     }
 
     std::string path(const std::string& name) const { return (dir / name).string(); }
@@ -171,4 +111,4 @@ protected:
     }
 };
 
-} // namespace volumes_test
+} // namespace orvan::testing

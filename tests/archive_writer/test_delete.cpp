@@ -4,8 +4,7 @@
 
 #include <filesystem>
 
-using namespace archive_test;
-
+namespace orvan::testing {
 namespace {
 
 class DeleteTest : public WriterTest {
@@ -82,7 +81,7 @@ TEST_F(DeleteTest, FailuresShowTheirBoxAndKeepTheArchive) {
         const char* archive;
         int flags;
         int result;
-        std::vector<Box> boxes;
+        std::vector<RecordedBox> boxes;
     } cases[] = {
         {"no such item", "Z.TXT", "pkg.vnl", 0, VNL_ITEM_NOT_FOUND, {{"File not found: \\Z.TXT", "WARNING", kErrorBox}}},
         {"quiet", "Z.TXT", "pkg.vnl", VNLF_QUIET, VNL_ITEM_NOT_FOUND, {}},
@@ -119,7 +118,7 @@ TEST_F(DeleteTest, DamageAfterTheItemLeavesTheCopySoFarAndTheArchiveUnchanged) {
     std::vector<std::string> left = folder_entries(temp_);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(boxes(),
-              (std::vector<Box>{{"New VNL file left as: " + temp_ + "/" + left[0], "WARNING", kErrorBox}}));
+              (std::vector<RecordedBox>{{"New VNL file left as: " + temp_ + "/" + left[0], "WARNING", kErrorBox}}));
     EXPECT_EQ(read_bytes(temp_ + "/" + left[0]), items_bytes({0, 2, 3}));
 }
 
@@ -130,3 +129,5 @@ TEST_F(DeleteTest, ReplacedArchiveKeepsItsPermissions) {
 }
 
 } // namespace
+
+} // namespace orvan::testing

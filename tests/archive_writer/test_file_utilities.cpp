@@ -5,8 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-using namespace archive_test;
-
+namespace orvan::testing {
 namespace {
 
 class FileUtilitiesTest : public WriterTest {};
@@ -19,7 +18,7 @@ TEST_F(FileUtilitiesTest, CreatePathMakesEveryMissingFolderAndShortensTheCallers
         std::string path;
         int result;
         std::string path_after;
-        std::vector<Box> boxes;
+        std::vector<RecordedBox> boxes;
     } cases[] = {
         {root_ + "/new/sub/", 0, root_ + "/new/sub", {}},
         {"a/b/c", 0, "a/b/c", {}},
@@ -106,3 +105,5 @@ TEST_F(FileUtilitiesTest, ExistsRemoveAndDiskFree) {
 }
 
 } // namespace
+
+} // namespace orvan::testing

@@ -4,15 +4,14 @@
 
 #include <filesystem>
 
-using namespace archive_test;
-
+namespace orvan::testing {
 namespace {
 
 class PackTest : public WriterTest {};
 
 TEST_F(PackTest, WritesTheThreeByteExampleItemByteForByte) {
     write_text("A.TXT", "abc");
-    set_local_mtime("A.TXT", 2008, 3, 15, 10, 20, 30);
+    ASSERT_TRUE(set_local_mtime("A.TXT", 2008, 3, 15, 10, 20, 30));
     ASSERT_EQ(pack("A.TXT", "out.vnl", VNL_METHOD_STORE, 0), 0);
     const Bytes expected = {0x5A, 0x52, 0x03, 0x04, 0x0A, 0x00, 0x00, 0x00, 0x09, 0x00, 0x8F, 0x52, 0x6F,
                             0x38, 0xC2, 0x41, 0x24, 0x35, 0x03, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
@@ -49,7 +48,7 @@ TEST_F(PackTest, EveryMethodLevelAndEncryptionDecodesBackToTheFile) {
                 for (const Bytes& content : contents) {
                     std::string name = "F" + std::to_string(expected.size()) + ".DAT";
                     write_bytes(name, content);
-                    set_local_mtime(name, 2008, 3, 15, 10, 20, 30);
+                    ASSERT_TRUE(set_local_mtime(name, 2008, 3, 15, 10, 20, 30));
                     int flags = level.flags | (encrypt ? VNLF_ENCRYPT : 0);
                     ASSERT_EQ(pack(name, "all.vnl", method, flags), 0) << name;
                     expected.push_back({name, method, level.zlib_level,
@@ -167,7 +166,7 @@ TEST_F(PackTest, ExistingItemIsSkippedAskedAboutReplacedOrAppended) {
         int flags;
         std::vector<int> answers;
         int result;
-        std::vector<Box> boxes;
+        std::vector<RecordedBox> boxes;
         std::vector<std::string> names_after; // empty: archive unchanged
     } cases[] = {
         {"quiet", VNLF_QUIET, {}, VNL_ITEM_EXISTS, {}, {}},
@@ -260,7 +259,7 @@ TEST_F(PackTest, PackingTheArchiveIntoItselfIsRefused) {
     // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(pack(c.file, c.archive, VNL_METHOD_DEFLATE, 0), VNL_SAME_ARCHIVE) << c.file;
-        EXPECT_EQ(boxes(), (std::vector<Box>{{std::string("Nothing to do (same archive): ") + c.archive,
+        EXPECT_EQ(boxes(), (std::vector<RecordedBox>{{std::string("Nothing to do (same archive): ") + c.archive,
                                               "ERROR", kErrorBox}}));
         hooks.boxes.clear();
     }
@@ -343,13 +342,13 @@ TEST_F(PackTest, ConfirmedAbortLeavesTheArchiveAsItWas) {
             if (c.archive_exists) make_archive("pkg.vnl", {{"A.TXT", "first item"}});
             const Bytes before = c.archive_exists ? read_bytes("pkg.vnl") : Bytes{};
             hooks.reset();
-            hooks.abort_from_pump_call(2);
+            hooks.abort_at_pump_calls(2);
             hooks.answer({VNL_IDYES});
 
             EXPECT_EQ(pack("big.dat", "pkg.vnl", method, c.flags | VNLF_PROGRESS), VNL_ABORTED);
             using Pairs = std::vector<std::pair<uintptr_t, intptr_t>>;
             EXPECT_EQ(hooks.progress_pairs(), (Pairs{{1, 25}, {1, 50}, {2, 0}, {2, 100}}));
-            EXPECT_EQ(boxes(), (std::vector<Box>{{"Abort operation?", "Cancel Pressed", kAbortBox}}));
+            EXPECT_EQ(boxes(), (std::vector<RecordedBox>{{"Abort operation?", "Cancel Pressed", kAbortBox}}));
             EXPECT_EQ(std::filesystem::exists("pkg.vnl"), c.archive_after);
             if (c.archive_after) {
                 EXPECT_EQ(read_bytes("pkg.vnl"), before);
@@ -360,7 +359,7 @@ TEST_F(PackTest, ConfirmedAbortLeavesTheArchiveAsItWas) {
 
 TEST_F(PackTest, AbortAnsweredNoGoesOnAndAsksAgainAtEveryStep) {
     write_bytes("big.dat", mixed_content(300000, 6));
-    hooks.abort_from_pump_call(1);
+    hooks.abort_at_pump_calls(1);
     ASSERT_EQ(pack("big.dat", "pkg.vnl", VNL_METHOD_DEFLATE, VNLF_PROGRESS), 0); // No is the default answer
     EXPECT_EQ(hooks.boxes.size(), 4u);
     DecodedArchive archive = decode_archive(read_bytes("pkg.vnl"));
@@ -397,3 +396,5 @@ TEST_F(PackTest, WorkingCopyOnAnotherFileSystemStillReplacesTheArchive) {
 }
 
 } // namespace
+
+} // namespace orvan::testing

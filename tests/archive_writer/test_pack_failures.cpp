@@ -11,8 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-using namespace archive_test;
-
+namespace orvan::testing {
 namespace {
 
 class PackFailureTest : public WriterTest {
@@ -48,7 +47,7 @@ TEST_F(PackFailureTest, DamagedArchiveIsAHeaderErrorAndStaysUnchanged) {
         write_bytes("bad.vnl", bytes);
         hooks.reset();
         EXPECT_EQ(pack("C.TXT", "bad.vnl", VNL_METHOD_DEFLATE, 0), VNL_HEADER_ERROR);
-        EXPECT_EQ(boxes(), (std::vector<Box>{{"Header error in archive: bad.vnl", "ERROR", kErrorBox}}));
+        EXPECT_EQ(boxes(), (std::vector<RecordedBox>{{"Header error in archive: bad.vnl", "ERROR", kErrorBox}}));
         EXPECT_EQ(read_bytes("bad.vnl"), bytes);
         EXPECT_TRUE(folder_entries(temp_).empty());
     }
@@ -61,7 +60,7 @@ TEST_F(PackFailureTest, FailuresBeforeWritingShowTheirBoxAndKeepTheArchive) {
         const char* label;
         std::string file, archive, folder;
         int method, flags, result;
-        std::vector<Box> boxes;
+        std::vector<RecordedBox> boxes;
     } cases[] = {
         {"missing file", "nothere.txt", "pkg.vnl", "", 2, 0, VNL_OPEN_FILE_FAILED,
          {{"Error opening file: nothere.txt", "ERROR", kErrorBox}}},
@@ -91,7 +90,7 @@ TEST_F(PackFailureTest, FailuresBeforeWritingShowTheirBoxAndKeepTheArchive) {
     VNL_RELATIVEPATH(std::string(255, 'r').c_str(), 1);
     hooks.reset();
     EXPECT_EQ(pack("C.TXT", "pkg.vnl", VNL_METHOD_DEFLATE, VNLF_STOREPATH), VNL_OPEN_FILE_FAILED);
-    EXPECT_EQ(boxes(), (std::vector<Box>{{"Error opening file: C.TXT", "ERROR", kErrorBox}}));
+    EXPECT_EQ(boxes(), (std::vector<RecordedBox>{{"Error opening file: C.TXT", "ERROR", kErrorBox}}));
     EXPECT_EQ(read_bytes("pkg.vnl"), valid_);
 }
 
@@ -102,7 +101,7 @@ TEST_F(PackFailureTest, NewArchiveIsLeftEmptyAfterAMissingFileAndRemovedAfterABa
     EXPECT_EQ(pack("C.TXT", "new2.vnl", 3, VNLF_QUIET), VNL_BAD_METHOD);
     EXPECT_FALSE(std::filesystem::exists("new2.vnl"));
     EXPECT_EQ(pack("C.TXT", "afile/sub/new3.vnl", VNL_METHOD_DEFLATE, 0), VNL_MKDIR_FAILED);
-    EXPECT_EQ(boxes(), (std::vector<Box>{{"Error creating directory: afile/sub", "ERROR", kErrorBox}}));
+    EXPECT_EQ(boxes(), (std::vector<RecordedBox>{{"Error creating directory: afile/sub", "ERROR", kErrorBox}}));
 }
 
 // With a progress window, the clean-up's end message reaches it before the error box comes up.
@@ -152,22 +151,20 @@ TEST_F(PackFailureTest, WriteFailureTakesThePartialItemAway) {
         bool archive_exists;
     } cases[] = {{"working copy", 0, true}, {"in place", VNLF_INPLACE | VNLF_APPEND, true}, {"new archive", 0, false}};
     // clang-format on
-    std::signal(SIGXFSZ, SIG_IGN);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         std::filesystem::remove("out.vnl");
         if (c.archive_exists) std::filesystem::copy_file("pkg.vnl", "out.vnl");
         hooks.reset();
-        struct rlimit saved;
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        struct rlimit limited = saved;
-        limited.rlim_cur = valid_.size() + 100000;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-        int result = pack("big.dat", "out.vnl", VNL_METHOD_STORE, c.flags | VNLF_PROGRESS);
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        int result;
+        {
+            FileSizeLimit limit(valid_.size() + 100000);
+            ASSERT_TRUE(limit.active());
+            result = pack("big.dat", "out.vnl", VNL_METHOD_STORE, c.flags | VNLF_PROGRESS);
+        }
 
         EXPECT_EQ(result, VNL_WRITE_FAILED);
-        EXPECT_EQ(boxes(), (std::vector<Box>{{"Output write failure: out.vnl", "ERROR", kErrorBox}}));
+        EXPECT_EQ(boxes(), (std::vector<RecordedBox>{{"Output write failure: out.vnl", "ERROR", kErrorBox}}));
         ASSERT_FALSE(hooks.boxes.empty());
         ASSERT_FALSE(hooks.progress.empty());
         EXPECT_EQ(hooks.boxes[0].progress_before, hooks.progress.size());
@@ -205,10 +202,12 @@ TEST_F(PackFailureTest, ArchiveThatCannotBeReplacedStaysAndTheNewOneIsLeftAsTheW
     std::vector<std::string> left = folder_entries(temp_);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(boxes(),
-              (std::vector<Box>{{"New VNL file left as: " + temp_ + "/" + left[0], "WARNING", kErrorBox}}));
+              (std::vector<RecordedBox>{{"New VNL file left as: " + temp_ + "/" + left[0], "WARNING", kErrorBox}}));
     DecodedArchive complete = decode_archive(read_bytes(temp_ + "/" + left[0]));
     ASSERT_EQ(complete.items.size(), 3u);
     EXPECT_EQ(complete.items[2].name, "C.TXT");
 }
 
 } // namespace
+
+} // namespace orvan::testing

@@ -6,8 +6,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-using namespace archive_test;
-
+namespace orvan::testing {
 namespace {
 
 struct Step {
@@ -18,7 +17,7 @@ struct Step {
 
 struct Outcome {
     std::vector<int> results;
-    std::vector<Box> boxes;
+    std::vector<RecordedBox> boxes;
 };
 
 class PackSessionTest : public WriterTest {
@@ -35,7 +34,7 @@ class PackSessionTest : public WriterTest {
                   {"in/a/PRODUTO.SAP", mixed_content(900, 5)}};
         for (const auto& [name, content] : files_) {
             write_bytes(name, content);
-            set_local_mtime(name, 2008, 10, 15, 14, 30, 4);
+            ASSERT_TRUE(set_local_mtime(name, 2008, 10, 15, 14, 30, 4));
         }
     }
 
@@ -200,7 +199,7 @@ TEST_F(PackSessionTest, ArchiveChangesOnlyWhenTheSessionIsCommitted) {
     ASSERT_EQ(begin("pkg.vnl"), 0);
     EXPECT_EQ(pack_in_session("in/a/clientes.sap", kDeflate, kVnlAdd), 0);
     EXPECT_EQ(pack_in_session("in/a/missing.sap", kDeflate, kVnlAdd), VNL_OPEN_FILE_FAILED);
-    EXPECT_EQ(boxes(), (std::vector<Box>{{"Error opening file: in/a/missing.sap", "ERROR", kErrorBox}}));
+    EXPECT_EQ(boxes(), (std::vector<RecordedBox>{{"Error opening file: in/a/missing.sap", "ERROR", kErrorBox}}));
     EXPECT_EQ(read_bytes("pkg.vnl"), before);
     EXPECT_EQ(VNL_PACKEND(0), 0);
     EXPECT_EQ(read_bytes("pkg.vnl"), before);
@@ -215,11 +214,11 @@ TEST_F(PackSessionTest, ArchiveChangesOnlyWhenTheSessionIsCommitted) {
 
     // An aborted pack takes its partial item out of the copy; the session goes on and is committed.
     hooks.reset();
-    hooks.abort_from_pump_call(1);
+    hooks.abort_at_pump_calls(1);
     hooks.answer({VNL_IDYES});
     ASSERT_EQ(begin("pkg.vnl"), 0);
     EXPECT_EQ(pack_in_session("in/b/grande.dat", kStore, kVnlAdd), VNL_ABORTED);
-    hooks.abort_from_pump_call(0);
+    hooks.abort_at_pump_calls(0);
     EXPECT_EQ(pack_in_session("in/a/exato.bin", kDeflate, kVnlAdd), 0);
     EXPECT_EQ(VNL_PACKEND(1), 0);
     std::filesystem::copy_file("pkg.vnl", "committed.vnl");
@@ -234,7 +233,7 @@ TEST_F(PackSessionTest, RefusalsOfSessionsAndOfTheirOwnFiles) {
 
     std::filesystem::create_directory("folder.vnl");
     EXPECT_EQ(begin("folder.vnl"), VNL_OPEN_ARCHIVE_FAILED);
-    EXPECT_EQ(boxes(), (std::vector<Box>{{"Error opening archive: folder.vnl", "ERROR", kErrorBox}}));
+    EXPECT_EQ(boxes(), (std::vector<RecordedBox>{{"Error opening archive: folder.vnl", "ERROR", kErrorBox}}));
     write_text("afile", "a file where a folder should be");
     EXPECT_EQ(begin("afile/sub/pkg.vnl", VNLF_QUIET), VNL_MKDIR_FAILED);
 
@@ -253,3 +252,5 @@ TEST_F(PackSessionTest, RefusalsOfSessionsAndOfTheirOwnFiles) {
 }
 
 } // namespace
+
+} // namespace orvan::testing

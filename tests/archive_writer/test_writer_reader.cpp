@@ -4,8 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-using namespace archive_test;
-
+namespace orvan::testing {
 namespace {
 
 class WriterReaderTest : public WriterTest {
@@ -54,3 +53,5 @@ TEST_F(WriterReaderTest, ReaderExtractsWhatTheWriterPacked) {
 }
 
 } // namespace
+
+} // namespace orvan::testing

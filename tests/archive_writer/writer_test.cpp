@@ -3,15 +3,9 @@
 
 #include <cstring>
 
-namespace archive_test {
-
-void PrintTo(const Box& box, std::ostream* os) {
-    *os << "{\"" << box.text << "\", \"" << box.caption << "\", 0x" << std::hex << box.style << std::dec
-        << "}";
-}
+namespace orvan::testing {
 
 void WriterTest::SetUp() {
-    ScratchTest::SetUp();
     VNL_PSETHOOKS(&hooks.table());
     VNL_PINIT_MP(nullptr);
     VNL_CRYPTKEY("");
@@ -21,7 +15,6 @@ void WriterTest::SetUp() {
 void WriterTest::TearDown() {
     VNL_PSETHOOKS(nullptr);
     VNL_RELATIVEPATH("", 0);
-    ScratchTest::TearDown();
 }
 
 int WriterTest::pack(const std::string& file, const std::string& archive, int method, int flags,
@@ -42,13 +35,6 @@ int WriterTest::remove_item(const std::string& name, const std::string& director
     return VNL_DELETEITEM(name.c_str(), directory.c_str(), archive.c_str(), folder.c_str(), flags);
 }
 
-std::vector<Box> WriterTest::boxes() const {
-    std::vector<Box> shown;
-    for (const RecordedBox& box : hooks.boxes)
-        shown.push_back({box.text, box.caption, box.style});
-    return shown;
-}
-
 void WriterTest::make_archive(const std::string& archive,
                               const std::vector<std::pair<std::string, std::string>>& files) {
     for (const auto& [name, content] : files) {
@@ -59,4 +45,4 @@ void WriterTest::make_archive(const std::string& archive,
     hooks.progress.clear();
 }
 
-} // namespace archive_test
+} // namespace orvan::testing

@@ -11,20 +11,12 @@
 #include <string>
 #include <vector>
 
-namespace archive_test {
+namespace orvan::testing {
 
 constexpr unsigned kErrorBox = VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL;
 constexpr unsigned kExistsBox = VNL_MB_OKCANCEL | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL;
 constexpr unsigned kOverwriteBox = VNL_MB_YESNOCANCEL | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL;
 constexpr unsigned kAbortBox = VNL_MB_YESNO | VNL_MB_ICONQUESTION | VNL_MB_DEFBUTTON2 | VNL_MB_TASKMODAL;
-
-struct Box {
-    std::string text;
-    std::string caption;
-    unsigned style;
-    bool operator==(const Box&) const = default;
-};
-void PrintTo(const Box& box, std::ostream* os);
 
 class WriterTest : public ScratchTest {
   protected:
@@ -37,7 +29,7 @@ class WriterTest : public ScratchTest {
     int remove_item(const std::string& name, const std::string& directory, const std::string& archive,
                     int flags = 0, const std::string& folder = "");
     // The boxes shown so far, without owners.
-    std::vector<Box> boxes() const;
+    std::vector<RecordedBox> boxes() const { return hooks.shown(); }
     // Packs `files` (each with its content) into a new archive, with VNLF_APPEND.
     void make_archive(const std::string& archive,
                       const std::vector<std::pair<std::string, std::string>>& files);
@@ -46,4 +38,4 @@ class WriterTest : public ScratchTest {
     std::string file_back, archive_back, folder_back; // the caller's buffers after the last pack
 };
 
-} // namespace archive_test
+} // namespace orvan::testing

@@ -12,12 +12,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
-using testing::FtpTestServer;
-using testing::ReadBytes;
-using testing::WorkFolder;
 
 struct Result {
     int status;
@@ -224,4 +221,4 @@ TEST(Cli, HelpOnEachCommand) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

@@ -24,6 +24,7 @@ using orvan::ExecSql;
 using orvan::OpenDatabase;
 using orvan::testing::RecordingUi;
 
+namespace orvan::testing {
 namespace {
 
 using orvan::testing::AdminConnection;
@@ -585,3 +586,5 @@ TEST(SqlTable, ALostConnectionFailsTheStatementThatFindsItAndTheNextConnectsAgai
     EXPECT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr"), 0) << ctr.error_text();
     EXPECT_EQ(ctr.next(), 33);
 }
+
+} // namespace orvan::testing

@@ -11,13 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
-using testing::FtpTestServer;
-using testing::ReadBytes;
-using testing::ScratchDatabase;
-using testing::WorkFolder;
 
 struct Result {
     int status;
@@ -70,4 +66,4 @@ TEST(DatabaseAtStart, AWrongPasswordShowsTheDriversTextAndTheRunGoesOn) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

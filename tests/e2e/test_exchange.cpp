@@ -3,10 +3,8 @@
 // from the tables and the files: what a representative holds against what its packages carried, record by
 // record; the orders typed at the representatives against what the head office imported.
 #include "services/archive_calls.h"
-#include "ftp_test_server.h"
 #include "recording_ui.h"
-#include "sample.h"
-#include "scratch_database.h"
+#include "sample_network.h"
 #include "table.h"
 #include "tables.h"
 #include "text_file.h"
@@ -21,15 +19,10 @@
 #include <set>
 #include <sys/wait.h>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FtpTestServer;
-using testing::ReadBytes;
-using testing::RecordingUi;
-using testing::ScratchDatabase;
-using testing::WorkFolder;
 
 // --- Reading tables ------------------------------------------------------------------------------------
 
@@ -93,23 +86,8 @@ template <typename R> R FromBytes(const std::string& bytes) {
 
 // --- Running the programs ------------------------------------------------------------------------------
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 // orvancom-cli in an installation's folder.
-Result Cli(const fs::path& folder, const std::string& args) {
-    fs::path out = folder / "cli.out", err = folder / "cli.err";
-    std::string command = std::string(ORVANCOM_CLI) + " -C '" + folder.string() + "' " + args + " >'" +
-                          out.string() + "' 2>'" + err.string() + "'";
-    int raw = std::system(command.c_str());
-    Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(out), ReadBytes(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-}
+ProgramRun Cli(const fs::path& folder, const std::string& args) { return RunInFolder(ORVANCOM_CLI, folder, args); }
 
 // The exchange tables of a package, extracted into a folder of their own.
 fs::path Extract(const fs::path& package, const fs::path& into, bool admin) {
@@ -133,19 +111,8 @@ fs::path Extract(const fs::path& package, const fs::path& into, bool admin) {
 class Exchange : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server.running()) << server.error();
-        fs::create_directory(server.home() / "vesto");
-        sample::NetworkOptions options;
-        options.folder = scratch.path() / "rede";
-        options.ftp_server = server.address();
-        options.ftp_user = "vendas";
-        options.ftp_password = "segredo";
-        options.database = database.settings();
-        options.representatives = 4;
-        options.clients = 120;
-        options.products = 60;
-        options.seed = 11;
-        ASSERT_TRUE(sample::BuildNetwork(options, network)) << network.error;
+        BuildSampleNetwork(scratch.path() / "rede", server, database, {4, 120, 60, 11}, network);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_GE(network.installations.size(), 4u);
     }
 
@@ -155,7 +122,7 @@ protected:
     }
 
     void RunOk(const fs::path& folder, const std::string& args = "run") {
-        Result r = Cli(folder, args);
+        ProgramRun r = Cli(folder, args);
         ASSERT_EQ(r.status, 0) << folder << " " << args << "\n" << r.out << "\n" << r.err;
     }
     void RunEveryInstallation() {
@@ -445,4 +412,4 @@ TEST_F(Exchange, OrdersTypedAtTheRepresentativesReachTheHeadOfficeExactlyOnce) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

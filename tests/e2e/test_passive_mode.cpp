@@ -1,10 +1,8 @@
 // A whole exchange cycle through an FTP server that refuses active mode, as a server reached through a
 // router or one set up for passive mode only does: orvancom-cli in every installation of a sample network
 // (with the head office's database), each run turning passive at its first transfer and completing.
-#include "ftp_test_server.h"
 #include "common/log.h"
-#include "sample.h"
-#include "scratch_database.h"
+#include "sample_network.h"
 #include "table.h"
 #include "tables.h"
 #include "work_folder.h"
@@ -15,15 +13,10 @@
 #include <set>
 #include <sys/wait.h>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FtpServerOptions;
-using testing::FtpTestServer;
-using testing::ReadBytes;
-using testing::ScratchDatabase;
-using testing::WorkFolder;
 
 constexpr const char* kSwitchLine = " - Modo ativo recusado pelo servidor; usando modo passivo.\r\n";
 
@@ -33,15 +26,12 @@ size_t Occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-// Runs orvancom-cli in an installation's folder; the exit status, with what it printed when it failed.
+// Runs orvancom-cli in an installation's folder; the exit status, with what it printed (history lines,
+// then boxes).
 int Cli(const fs::path& folder, const std::string& args, std::string& output) {
-    fs::path out = folder / "cli.out";
-    std::string command = std::string(ORVANCOM_CLI) + " -C '" + folder.string() + "' " + args + " >'" +
-                          out.string() + "' 2>&1";
-    int raw = std::system(command.c_str());
-    output = ReadBytes(out);
-    fs::remove(out);
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    ProgramRun run = RunInFolder(ORVANCOM_CLI, folder, args);
+    output = run.out + run.err;
+    return run.status;
 }
 
 std::set<int32_t> OrderNumbers(const fs::path& installation) {
@@ -59,22 +49,10 @@ TEST(PassiveMode, AFullCycleThroughAServerThatRefusesActiveModeCompletes) {
     FtpServerOptions server_options;
     server_options.refuse_active = true;
     FtpTestServer server(server_options);
-    ASSERT_TRUE(server.running()) << server.error();
-    fs::create_directory(server.home() / "vesto");
     WorkFolder scratch;
     ScratchDatabase database;
-    sample::NetworkOptions options;
-    options.folder = scratch.path() / "rede";
-    options.ftp_server = server.address();
-    options.ftp_user = "vendas";
-    options.ftp_password = "segredo";
-    options.database = database.settings();
-    options.representatives = 3;
-    options.clients = 40;
-    options.products = 20;
-    options.seed = 7;
     sample::NetworkReport network;
-    ASSERT_TRUE(sample::BuildNetwork(options, network)) << network.error;
+    ASSERT_NO_FATAL_FAILURE(BuildSampleNetwork(scratch.path() / "rede", server, database, {3, 40, 20, 7}, network));
 
     // The head office sends, every installation receives its package, one of them types orders and sends
     // them, and the head office receives them.
@@ -113,4 +91,4 @@ TEST(PassiveMode, AFullCycleThroughAServerThatRefusesActiveModeCompletes) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

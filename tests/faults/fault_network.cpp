@@ -45,7 +45,7 @@ template <typename R> std::vector<R> ReadAll(const fs::path& file, const store::
     return all;
 }
 
-template <typename R> std::string Bytes(const R& record) {
+template <typename R> std::string RecordText(const R& record) {
     return std::string(reinterpret_cast<const char*>(&record), sizeof record);
 }
 
@@ -56,10 +56,10 @@ std::multiset<std::string> ItemsOf(int32_t order_id, const Items& items, const A
     std::multiset<std::string> typed;
     for (const auto& item : items) {
         if (item.ID_VENDA != order_id) continue;
-        std::string text = Bytes(item).substr(8);
+        std::string text = RecordText(item).substr(8);
         std::multiset<std::string> own;
         for (const auto& accessory : accessories)
-            if (accessory.ID_VENDASI == item.ID_VENDASI) own.insert(Bytes(accessory).substr(4));
+            if (accessory.ID_VENDASI == item.ID_VENDASI) own.insert(RecordText(accessory).substr(4));
         for (const std::string& a : own)
             text += a;
         typed.insert(text);
@@ -162,19 +162,7 @@ CliRunResult RunCli(const fs::path& folder, const std::string& args, const CliRu
 }
 
 void FaultNetwork::SetUp() {
-    ASSERT_TRUE(server.running()) << server.error();
-    fs::create_directory(server.home() / "vesto");
-    sample::NetworkOptions options;
-    options.folder = scratch.path() / "rede";
-    options.ftp_server = server.address();
-    options.ftp_user = "vendas";
-    options.ftp_password = "segredo";
-    options.database = database.settings();
-    options.representatives = 3;
-    options.clients = 40;
-    options.products = 20;
-    options.seed = 7;
-    ASSERT_TRUE(sample::BuildNetwork(options, network)) << network.error;
+    ASSERT_NO_FATAL_FAILURE(BuildSampleNetwork(scratch.path() / "rede", server, database, {3, 40, 20, 7}, network));
     ASSERT_GE(network.installations.size(), 3u);
 }
 
@@ -331,17 +319,17 @@ void FaultNetwork::CheckNothingLostOrDoubled() {
             Receivable receivable;
             store::clear_record(Receivable::layout(), reinterpret_cast<uint8_t*>(&receivable));
             ReadReceivableLine(line, receivable);
-            sent.insert(Bytes(receivable));
+            sent.insert(RecordText(receivable));
         }
         for (const Receivable& receivable : ReadAll<Receivable>(here / kCtr.path, kCtr))
-            held.insert(Bytes(receivable));
+            held.insert(RecordText(receivable));
         EXPECT_FALSE(sent.empty());
         EXPECT_EQ(held, sent) << "receivables";
         std::multiset<std::string> products_sent, products_held;
         for (const Product& p : ReadAll<Product>(package / "produto.sap", kProcom))
-            products_sent.insert(Bytes(p));
+            products_sent.insert(RecordText(p));
         for (const Product& p : ReadAll<Product>(here / kProduto.path, kProduto))
-            products_held.insert(Bytes(p));
+            products_held.insert(RecordText(p));
         EXPECT_EQ(products_held, products_sent) << "products";
 
         std::vector<std::string> left;

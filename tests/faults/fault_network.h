@@ -3,10 +3,7 @@
 // that after good runs nothing typed or sent was lost or doubled, read from the tables and files alone.
 #pragma once
 
-#include "ftp_test_server.h"
-#include "sample.h"
-#include "scratch_database.h"
-#include "work_folder.h"
+#include "sample_network.h"
 
 #include <filesystem>
 #include <functional>

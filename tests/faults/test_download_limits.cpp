@@ -7,10 +7,9 @@
 #include <chrono>
 #include <fstream>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
-using testing::FlowTest;
 using Lines = std::vector<std::string>;
 
 class DownloadLimits : public FlowTest {
@@ -78,15 +77,15 @@ TEST_F(DownloadLimits, APackageOverTheLimitFailsTheStepWithItsReason) {
 // one that announces no size is cut off once 16 MB arrived (it sends at most 64 MB a second here, so 2 GiB
 // would take more than half a minute).
 TEST_F(DownloadLimits, AHugeSettingsFileEndsTheRunAtItsLimit) {
-    testing::FtpServerOptions silent;
+    FtpServerOptions silent;
     silent.no_size = true;
     silent.send_rate = 64 << 20;
-    testing::FtpTestServer no_size(silent);
+    FtpTestServer no_size(silent);
     ASSERT_TRUE(no_size.running()) << no_size.error();
     std::filesystem::create_directory(no_size.home() / "vesto");
-    for (testing::FtpTestServer* at : {&server, &no_size}) {
+    for (FtpTestServer* at : {&server, &no_size}) {
         SCOPED_TRACE(at == &server ? "server with SIZE" : "server without SIZE");
-        ui = testing::RecordingUi();
+        ui = RecordingUi();
         ConfigForm form{7, false, "", at->address(), "vendas", "segredo", "senha"};
         ASSERT_TRUE(StoreConfigForm(ui, form));
         std::filesystem::path file = at->home() / "vesto" / "07_config.adm";
@@ -112,4 +111,4 @@ TEST_F(DownloadLimits, AHugeSettingsFileEndsTheRunAtItsLimit) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

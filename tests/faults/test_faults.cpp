@@ -8,16 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CliRunOptions;
-using testing::CliRunResult;
-using testing::FaultNetwork;
-using testing::FtpServerOptions;
-using testing::FtpTestServer;
-using testing::RunCli;
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -158,4 +152,4 @@ TEST_F(Faults, ServerStoppedInTransfersFullDiskAndAWriterMeanwhileLoseNothing) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

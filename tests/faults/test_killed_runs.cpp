@@ -5,10 +5,9 @@
 
 #include <cstdio>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
-using testing::FaultNetwork;
 
 TEST_F(FaultNetwork, KilledAtEveryLineOfAFullCycleNothingIsLostOrDoubled) {
     int kills = KillSweep(office(), "run --send --municipalities --companies");
@@ -40,4 +39,4 @@ TEST_F(FaultNetwork, KilledAtEveryLineOfAFullCycleNothingIsLostOrDoubled) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

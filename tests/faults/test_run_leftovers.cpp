@@ -6,10 +6,9 @@
 
 #include <fstream>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
-using testing::FlowTest;
 using Lines = std::vector<std::string>;
 
 TEST(RunLeftovers, OnlyTheKindsOfFilesARunMakes) {
@@ -44,7 +43,7 @@ TEST_F(RunLeftoversInTmp, AKilledRunsFilesGoAtTheNextStartAndARunLeavesNoneOfIts
     EXPECT_EQ(LocalFiles("tmp"), (Lines{"logo2.wmf", "nota.txt"})) << "the run's exchange tables are gone";
 
     // A run that fails on the way: a representative whose settings file holds another password.
-    ui = testing::RecordingUi();
+    ui = RecordingUi();
     Configure(false, 7, "", "senha");
     {
         store::Table published(tables::kCfgcom);
@@ -62,4 +61,4 @@ TEST_F(RunLeftoversInTmp, AKilledRunsFilesGoAtTheNextStartAndARunLeavesNoneOfIts
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

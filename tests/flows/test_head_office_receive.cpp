@@ -17,17 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
-
-using tables::Client;
-using tables::ItemAccessory;
-using tables::Order;
-using tables::OrderItem;
-using tables::Partner;
-using testing::ReadBytes;
-using testing::WriteBytes;
-using Lines = std::vector<std::string>;
 
 // What a representative sends, as its own machine numbers it.
 struct RepItem {
@@ -60,7 +51,7 @@ struct HeldOrder {
     std::map<int32_t, std::set<int32_t>> accessories_by_product;
 };
 
-class HeadOfficeReceive : public testing::FlowTest {
+class HeadOfficeReceive : public FlowTest {
   protected:
     void SetUp() override {
         InstallArchiveHooks(ui);
@@ -447,11 +438,11 @@ void PrintTo(const KillPoint& point, std::ostream* out) {
 
 // The run's window in the process that is killed: it stops the process when the import has made the given
 // number of commits, for the test to kill it there.
-class StopAtCommit : public testing::RecordingUi {
+class StopAtCommit : public RecordingUi {
   public:
     explicit StopAtCommit(int stop_at) : stop_at_(stop_at) {}
     void add_history(std::string_view line) override {
-        testing::RecordingUi::add_history(line);
+        RecordingUi::add_history(line);
         if (line == "Atualizando tabela de pedidos...") commits_ = -1; // its own catching up comes next
     }
     void process_events() override {
@@ -516,7 +507,7 @@ class KilledImport : public HeadOfficeReceive, public ::testing::WithParamInterf
         if (!child_tables.open(child_ui)) _exit(2);
         RunOptions child_options;
         RunContext c(child_ui, child_options, &child_tables);
-        c.clock = testing::FixedNow;
+        c.clock = FixedNow;
         if (ReadSettings(c.settings) != 0) _exit(3);
         c.server = server.address();
         c.session = OpenFtpSession(child_ui, "Comunicação");
@@ -613,4 +604,4 @@ INSTANTIATE_TEST_SUITE_P(
         KillPoint{300, "every order committed, the package still on the server", 60, false}));
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

@@ -19,12 +19,10 @@
 #include <cstdio>
 #include <functional>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
 using namespace tables;
-using testing::ReadBytes;
-using testing::WriteBytes;
 
 // The items every package holds, in the order they are packed.
 const std::vector<std::string> kPackageItems = {"produto.sap",  "acessori.sap", "formapag.sap", "rex.sap",
@@ -67,7 +65,7 @@ std::vector<std::string> Lines(const std::string& path) {
 
 // The date `days` days before the fixed clock's day.
 store::CivilDate DaysAgo(int days) {
-    return store::civil_date(DayNumber(testing::FixedNow()) - days);
+    return store::civil_date(DayNumber(FixedNow()) - days);
 }
 std::string SqlDaysAgo(int days) {
     store::CivilDate d = DaysAgo(days);
@@ -76,7 +74,7 @@ std::string SqlDaysAgo(int days) {
     return text;
 }
 
-class HeadOfficeSend : public testing::FlowTest {
+class HeadOfficeSend : public FlowTest {
   protected:
     void SetUp() override {
         Configure(true);
@@ -307,7 +305,7 @@ class HeadOfficeSend : public testing::FlowTest {
         return std::find(ui.history.begin(), ui.history.end(), line) != ui.history.end();
     }
 
-    testing::ScratchDatabase database;
+    ScratchDatabase database;
     std::string data_folder;
 };
 
@@ -821,7 +819,7 @@ TEST_F(HeadOfficeSendFailure, ATextFileThatCannotBeWrittenStopsTheRun) {
 }
 
 // A user interface that lets a test act when a given history line appears.
-class HookedUi : public testing::RecordingUi {
+class HookedUi : public RecordingUi {
   public:
     std::string line;
     std::function<void()> action;
@@ -930,4 +928,4 @@ TEST_F(HeadOfficeSend, ARefusedReceivablesQueryIsShownAndTheRunGoesOn) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

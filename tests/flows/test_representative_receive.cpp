@@ -17,12 +17,10 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
 using namespace tables;
-using testing::ReadBytes;
-using testing::WriteBytes;
 
 // A record of a layout filled by `fill`, added to an open table; the record and its memos come back as
 // byte images to compare with what a table holds.
@@ -165,8 +163,6 @@ const char* const kItems[] = {"produto.sap",  "acessori.sap", "formapag.sap", "r
 class PackageBuilder {
   public:
     PackageBuilder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvancom-pacote.XXXXXX").string();
-        folder_ = mkdtemp(pattern.data());
         for (const store::TableDef* def : kExchangeTables) {
             auto table = std::make_unique<store::Table>(*def);
             table->set_name(Path(ItemOf(*def)));
@@ -179,9 +175,7 @@ class PackageBuilder {
         WriteBytes(Path("logo2.wmf"), "logotipo");
     }
     ~PackageBuilder() {
-        tables_.clear();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
+        tables_.clear(); // closed before the folder goes
     }
 
     template <typename R>
@@ -229,7 +223,7 @@ class PackageBuilder {
             table->close();
         for (const auto& [item, bytes] : replaced_)
             WriteBytes(Path(item), bytes);
-        testing::RecordingUi packer;
+        RecordingUi packer;
         for (const char* item : kItems) {
             if (omitted_.count(item)) continue;
             ASSERT_TRUE(PackFiles(packer, Path(item), Path(name))) << item;
@@ -240,7 +234,8 @@ class PackageBuilder {
   private:
     std::string Path(const std::string& item) const { return (folder_ / item).string(); }
 
-    std::filesystem::path folder_;
+    WorkFolder scratch_{false};
+    std::filesystem::path folder_ = scratch_.path();
     std::map<const store::TableDef*, std::unique_ptr<store::Table>> tables_;
     std::map<std::string, std::string> replaced_;
     std::set<std::string> omitted_;
@@ -254,7 +249,7 @@ void PutProductPackage(const std::filesystem::path& vesto, const std::string& na
     package.PutOn(vesto, name);
 }
 
-class RepresentativeReceive : public testing::FlowTest {
+class RepresentativeReceive : public FlowTest {
   protected:
     void SetUp() override { RegisterExchangeTables(); }
 
@@ -900,4 +895,4 @@ TEST_F(RepresentativeReceive, BadInputFromOutsideIsReportedWithoutHarm) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

@@ -12,20 +12,12 @@
 #include <map>
 #include <thread>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
-
-using tables::Client;
-using tables::ItemAccessory;
-using tables::Order;
-using tables::OrderItem;
-using tables::Partner;
-using testing::ReadBytes;
-using Lines = std::vector<std::string>;
 
 constexpr const char* kPackage = "05_20261212_103000.usr"; // representative 5 at the fixed moment
 
-class RepresentativeSend : public testing::FlowTest {
+class RepresentativeSend : public FlowTest {
   protected:
     void SetUp() override {
         InstallArchiveHooks(ui);
@@ -243,9 +235,9 @@ TEST_F(RepresentativeSend, AFailedUploadKeepsTheOrdersForTheNextRunAndTheCopyInB
 // The sales application finishes an order (SITUA 2) in its own connection after the package was written
 // and before the upload: the order is not in the package, so it stays at 2 and goes with the next run.
 TEST_F(RepresentativeSend, AnOrderFinishedWhileTheRunWorksWaitsForTheNextRun) {
-    struct SalesApplication : testing::RecordingUi {
+    struct SalesApplication : RecordingUi {
         void add_history(std::string_view line) override {
-            testing::RecordingUi::add_history(line);
+            RecordingUi::add_history(line);
             if (!line.starts_with("Transferindo arquivo ")) return;
             std::thread([] {
                 store::Table orders(tables::kVendas);
@@ -303,4 +295,4 @@ TEST_F(RepresentativeSend, AnOrderForAClientAddedAfterTheClientsWereWrittenWaits
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

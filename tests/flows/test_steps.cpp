@@ -4,13 +4,11 @@
 #include "common/log.h"
 #include "flows/steps.h"
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
-using testing::ReadBytes;
-using testing::WriteBytes;
 
-class Steps : public testing::FlowTest {
+class Steps : public FlowTest {
 protected:
     void SetUp() override {
         Configure(true);
@@ -77,4 +75,4 @@ TEST_F(Steps, UpsertAddsOrReplacesByKey) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

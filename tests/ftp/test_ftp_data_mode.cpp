@@ -12,18 +12,12 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 using std::chrono::steady_clock;
-using testing::FtpServerOptions;
-using testing::FtpTestServer;
-using testing::ReadBytes;
-using testing::RecordingUi;
-using testing::WorkFolder;
-using testing::WriteBytes;
 
 constexpr const char* kSwitchLine = "Modo ativo recusado pelo servidor; usando modo passivo.\r\n";
 
@@ -116,4 +110,4 @@ TEST(FtpDataMode, ActiveFirstPassiveForTheRestOfTheSessionWhenTheServerCannotCon
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

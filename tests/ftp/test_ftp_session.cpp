@@ -15,18 +15,12 @@
 #include <gtest/gtest.h>
 #include <random>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 using std::chrono::steady_clock;
-using testing::FtpServerOptions;
-using testing::FtpTestServer;
-using testing::ReadBytes;
-using testing::RecordingUi;
-using testing::WorkFolder;
-using testing::WriteBytes;
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -564,4 +558,4 @@ TEST(CloseInternet, ReportsEachStepAndClearsTheHandles) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

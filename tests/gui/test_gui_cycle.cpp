@@ -1,12 +1,10 @@
 // The Qt program does a full exchange cycle as a person would, pressing "&OK" in each installation's main
 // window and answering its boxes, and ends with the same tables as orvancom-cli doing the same cycle on a
 // twin network (the same sample, its own FTP server and database).
-#include "services/archive_hooks.h"
-#include "ftp_test_server.h"
 #include "main_window.h"
 #include "qt_user_interface.h"
-#include "sample.h"
-#include "scratch_database.h"
+#include "sample_network.h"
+#include "services/archive_hooks.h"
 #include "startup/main_window_setup.h"
 #include "startup/startup.h"
 #include "work_folder.h"
@@ -22,13 +20,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace orvan::gui {
+namespace orvan::testing {
 namespace {
 
+using namespace orvan::gui;
+
 namespace fs = std::filesystem;
-using testing::FtpTestServer;
-using testing::ScratchDatabase;
-using testing::WorkFolder;
 
 // The program's interface with a person at the screen who answers every box with its default button and
 // remembers what it said.
@@ -123,21 +120,7 @@ struct Twin {
     ScratchDatabase database;
     sample::NetworkReport network;
 
-    void Build(const fs::path& folder) {
-        ASSERT_TRUE(server.running()) << server.error();
-        fs::create_directory(server.home() / "vesto");
-        sample::NetworkOptions options;
-        options.folder = folder;
-        options.ftp_server = server.address();
-        options.ftp_user = "vendas";
-        options.ftp_password = "segredo";
-        options.database = database.settings();
-        options.representatives = 3;
-        options.clients = 60;
-        options.products = 30;
-        options.seed = 5;
-        ASSERT_TRUE(sample::BuildNetwork(options, network)) << network.error;
-    }
+    void Build(const fs::path& folder) { BuildSampleNetwork(folder, server, database, {3, 60, 30, 5}, network); }
 
     void Sales() {
         sample::SalesOptions options;
@@ -198,11 +181,4 @@ TEST(QtProgram, AFullCycleThroughTheWindowsEndsLikeTheSameCycleWithOrvancomCli) 
 }
 
 } // namespace
-} // namespace orvan::gui
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+} // namespace orvan::testing

@@ -30,12 +30,11 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace orvan::gui {
+namespace orvan::testing {
 namespace {
 
-using testing::ReadBytes;
-using testing::RecordingUi;
-using testing::WorkFolder;
+using namespace orvan::gui;
+
 
 // Shows a window and waits until it has the focus, as a person would see it.
 void ShowActive(QWidget& window) {
@@ -553,11 +552,4 @@ TEST(QtBoxes, WaitWindowShowsItsTitleAndLinesUntilHidden) {
 }
 
 } // namespace
-} // namespace orvan::gui
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+} // namespace orvan::testing

@@ -9,13 +9,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
-using testing::ReadBytes;
-using testing::RecordingUi;
-using testing::WorkFolder;
-using testing::WriteBytes;
 
 class ArchiveCalls : public ::testing::Test {
 protected:
@@ -98,4 +94,4 @@ TEST_F(ArchiveCalls, ALibrarysOwnBoxReachesTheProgramsInterface) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

@@ -12,12 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
-using testing::ReadBytes;
-using testing::RecordingUi;
-using testing::WorkFolder;
 
 // Splits the log file into its lines, checking that each ends in CR LF.
 std::vector<std::string> LogLines() {
@@ -85,7 +82,7 @@ TEST(WriteLog, CutsTheWholeLineAt255CharactersCountingAccentsAsOne) {
 TEST(WriteLog, AppendsToAnExistingLog) {
     WorkFolder folder;
     RecordingUi ui;
-    testing::WriteBytes(kLogFileName, "06/12/2008 14:03:59 - antiga\r\n");
+    WriteBytes(kLogFileName, "06/12/2008 14:03:59 - antiga\r\n");
     WriteLog(ui, "nova");
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 2u);
@@ -165,4 +162,4 @@ TEST(RunStatus, HistoryAndActionLinesAreCutToTheirWidths) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

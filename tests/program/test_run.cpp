@@ -14,12 +14,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
-using testing::FtpTestServer;
-using testing::RecordingUi;
-using testing::WorkFolder;
 using Lines = std::vector<std::string>;
 
 class Run : public ::testing::Test {
@@ -253,7 +250,7 @@ TEST_F(Run, TrailingBlanksOfTheServerNameAreNotShown) {
 // to the server unchanged: a server that takes each byte as one character logs in a user whose name and
 // password have accents, while the window's texts stay UTF-8.
 TEST_F(Run, AccentedFtpLoginReachesTheServerAsTheStoredBytes) {
-    testing::FtpServerOptions options;
+    FtpServerOptions options;
     options.user = "jo\xe3o";
     options.password = "a\xe7" "a\xed";
     options.encoding = "latin-1";
@@ -280,7 +277,7 @@ TEST_F(Run, AccentedFtpLoginReachesTheServerAsTheStoredBytes) {
 // password message follows.
 TEST_F(Run, RepresentativeSettingsFileThatIsNoTableEndsTheProgramAfterClosing) {
     Configure(7, false, "senha");
-    testing::WriteBytes(server.home() / "vesto" / "07_config.adm", std::string(4096, '\x5a'));
+    WriteBytes(server.home() / "vesto" / "07_config.adm", std::string(4096, '\x5a'));
     EXPECT_TRUE(RunOnce());
     EXPECT_EQ(ui.history, Join({Opening(),
                                 {"Recebendo arquivo 07_config.adm para " + Server() + "...",
@@ -293,4 +290,4 @@ TEST_F(Run, RepresentativeSettingsFileThatIsNoTableEndsTheProgramAfterClosing) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

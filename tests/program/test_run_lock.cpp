@@ -12,11 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
-using testing::RecordingUi;
-using testing::WorkFolder;
 
 TEST(RunLock, ASecondRunInTheSameFolderIsRefusedAndChangesNothing) {
     WorkFolder folder;
@@ -75,4 +73,4 @@ TEST(RunLock, TheLockGoesWithTheRunThatHeldItEvenWhenItIsKilled) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

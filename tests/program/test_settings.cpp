@@ -14,12 +14,9 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
-using testing::RecordingUi;
-using testing::WorkFolder;
-using testing::WriteBytes;
 
 // True when another process holds the settings table's write lock.
 bool LockHeld() {
@@ -206,4 +203,4 @@ TEST(ConfigStore, AStorageErrorIsReportedAndTheRecordStaysAsItWas) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

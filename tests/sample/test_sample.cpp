@@ -9,15 +9,10 @@
 #include <map>
 #include <set>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
 using namespace tables;
-using testing::GivePackage;
-using testing::ReadRecords;
-using testing::ReadRows;
-using testing::SampleOptions;
-using testing::WorkFolder;
 namespace fs = std::filesystem;
 
 // Every table file below the folder, by its path relative to the folder, as the bytes of its records and
@@ -58,7 +53,7 @@ std::map<std::string, std::string> NetworkWithSales(const fs::path& folder, uint
     sample::NetworkReport network;
     EXPECT_TRUE(sample::BuildNetwork(SampleOptions(folder, seed), network)) << network.error;
     GivePackage(folder / "matriz", folder / "rep04", 4);
-    sample::SalesOptions sales{folder / "rep04", 6, 3, seed, testing::kSampleToday};
+    sample::SalesOptions sales{folder / "rep04", 6, 3, seed, kSampleToday};
     sample::SalesReport added;
     EXPECT_TRUE(sample::AddSales(sales, added)) << added.error;
     return DumpTables(folder);
@@ -235,7 +230,7 @@ TEST_F(SampleNetwork, TablesAgreeWithEachOther) {
 
     // Consultation orders: for every seller of a representative some pass the send's date rules and some
     // do not (invoiced more than 60 days ago, or cancelled more than 360 days ago).
-    const int32_t today = store::day_number(testing::kSampleToday);
+    const int32_t today = store::day_number(kSampleToday);
     std::map<int, std::pair<int, int>> kept_dropped;
     std::set<int> numbers;
     for (const ConsultOrder& o : ReadRecords<ConsultOrder>(kPedcon, Dados("pedcon.tps"))) {
@@ -283,7 +278,7 @@ class SampleSales : public SampleNetwork {
 
     sample::SalesReport Add(const char* folder, int orders, int new_clients) {
         sample::SalesReport added;
-        EXPECT_TRUE(sample::AddSales({dir / folder, orders, new_clients, 5, testing::kSampleToday}, added))
+        EXPECT_TRUE(sample::AddSales({dir / folder, orders, new_clients, 5, kSampleToday}, added))
             << added.error;
         return added;
     }
@@ -374,4 +369,4 @@ TEST_F(SampleSales, OrderNumbersAreUniqueAcrossInstallationsAndOrdersWellFormed)
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

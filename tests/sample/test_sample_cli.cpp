@@ -5,12 +5,9 @@
 
 #include <sys/wait.h>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
-using testing::ReadBytes;
-using testing::WorkFolder;
-using testing::WriteBytes;
 namespace fs = std::filesystem;
 
 struct Result {
@@ -113,7 +110,7 @@ TEST(SampleCli, BothCommandsPrintWhatTheyMade) {
     EXPECT_EQ(count("dados/produto.tps"), "20");
     EXPECT_EQ(count("dados/represen.tps"), "5");
 
-    testing::GivePackage(work.path() / "rede/matriz", work.path() / "rede/rep05", 5);
+    GivePackage(work.path() / "rede/matriz", work.path() / "rede/rep05", 5);
     Result sales = Sample("sales rede/rep05 --orders 2 --new-clients 2 --seed 3");
     ASSERT_EQ(sales.status, 0) << sales.err;
     for (const char* line :
@@ -124,4 +121,4 @@ TEST(SampleCli, BothCommandsPrintWhatTheyMade) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

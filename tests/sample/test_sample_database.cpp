@@ -8,14 +8,10 @@
 
 #include <set>
 
-namespace orvan {
+namespace orvan::testing {
 namespace {
 
 using namespace tables;
-using testing::ReadRecords;
-using testing::SampleOptions;
-using testing::ScratchDatabase;
-using testing::WorkFolder;
 namespace fs = std::filesystem;
 
 TEST(SampleDatabase, ReceivablesOfEverySellerInTheMixTheSendSorts) {
@@ -35,7 +31,7 @@ TEST(SampleDatabase, ReceivablesOfEverySellerInTheMixTheSendSorts) {
     EXPECT_EQ(ReadSetting(tandro, "Configuração", "Usuário", ""), db.settings().user);
     EXPECT_EQ(ReadSetting(tandro, "Configuração", "Senha", ""), db.settings().password);
 
-    testing::AdminConnection sql = db.admin();
+    AdminConnection sql = db.admin();
     Company company = ReadRecords<Company>(kEmpresa, head_office / "dados/empresa.tps").at(0);
     const std::string of_company =
         "FROM tandro.ctr WHERE id_empresa=" + std::to_string(company.ID_EMP_GERENCIAL);
@@ -106,7 +102,7 @@ TEST(SampleDatabase, RowsPerSellerAsAsked) {
     const size_t sellers = report.representatives.size() * 2;
     EXPECT_EQ(report.receivable_rows, static_cast<int64_t>(sellers * 20));
     EXPECT_EQ(report.other_company_rows, static_cast<int64_t>(sellers * 2));
-    testing::AdminConnection sql = db.admin();
+    AdminConnection sql = db.admin();
     EXPECT_EQ(sql.value("SELECT count(DISTINCT cod_vendedor) FROM tandro.ctr"), std::to_string(sellers));
     EXPECT_EQ(sql.value("SELECT count(*) FROM (SELECT cod_vendedor FROM tandro.ctr GROUP BY cod_vendedor "
                         "HAVING count(*) <> 20) AS other"),
@@ -123,4 +119,4 @@ TEST(SampleDatabase, RowsPerSellerAsAsked) {
 }
 
 } // namespace
-} // namespace orvan
+} // namespace orvan::testing

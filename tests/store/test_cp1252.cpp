@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-using orvan::cp1252_to_utf8;
-using orvan::utf8_to_cp1252;
+namespace orvan::testing {
+namespace {
 
 TEST(Cp1252, EveryByteRoundTrips) {
     std::string all;
@@ -52,3 +52,6 @@ TEST(Cp1252, UnrepresentableAndMalformedBecomeQuestionMarks) {
     for (const Case& c : cases)
         EXPECT_EQ(utf8_to_cp1252(c.utf8), c.cp1252) << c.cp1252;
 }
+
+} // namespace
+} // namespace orvan::testing

@@ -7,6 +7,7 @@
 
 using namespace orvan::store;
 
+namespace orvan::testing {
 namespace {
 
 template <typename T> std::string hex(const T& field) {
@@ -135,3 +136,5 @@ TEST(Fields, DayNumbersCountFrom28December1800) {
     for (int32_t n = -1000; n < 100000; n += 37)
         EXPECT_EQ(day_number(civil_date(n)), n);
 }
+
+} // namespace orvan::testing

@@ -40,6 +40,7 @@ using orvan::testing::WorkFolder;
 ORVAN_RECORD(Item, 68, ITEM_FIELDS, ITEM_KEYS);
 ORVAN_LAYOUT(Item, ITEM_FIELDS, ITEM_KEYS, "MEMO")
 
+namespace orvan::testing {
 namespace {
 
 constexpr TableDef kItems{"items", "ITM", "items.tps", &Item::layout};
@@ -700,3 +701,5 @@ TEST(StoreUpgrade, OlderStructureIsConvertedByName) {
     EXPECT_EQ(missing.upgrade(), kFileNotFound);
     registry.clear();
 }
+
+} // namespace orvan::testing

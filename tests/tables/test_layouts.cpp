@@ -8,6 +8,7 @@
 
 using namespace orvan::tables;
 
+namespace orvan::testing {
 namespace {
 
 const Layout* const kAll[] = {
@@ -94,3 +95,5 @@ TEST(Layouts, FieldsFindableByNameIgnoringCase) {
     EXPECT_EQ(Settings::layout().find_field("ftp_user"), 6);
     EXPECT_EQ(Settings::layout().find_field("nope"), -1);
 }
+
+} // namespace orvan::testing

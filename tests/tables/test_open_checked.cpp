@@ -24,6 +24,7 @@ using orvan::store::UpgradeRegistry;
 using orvan::testing::RecordingUi;
 using orvan::testing::WorkFolder;
 
+namespace orvan::testing {
 namespace {
 
 struct OpenCheckedTest : ::testing::Test {
@@ -201,3 +202,5 @@ TEST_F(OpenCheckedTest, LockedTableIsWaitedFor) {
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(t.count(), 2);
 }
+
+} // namespace orvan::testing

@@ -13,6 +13,7 @@ using namespace orvan::tables;
 using orvan::store::Table;
 using orvan::testing::WorkFolder;
 
+namespace orvan::testing {
 namespace {
 
 std::vector<uint8_t> record_of(const Table& t) {
@@ -78,3 +79,5 @@ TEST(PackedTable, ExtractedElsewhereGivesTheSameRecords) {
     }
     EXPECT_EQ(i, records.size());
 }
+
+} // namespace orvan::testing

@@ -16,6 +16,7 @@ using orvan::store::Table;
 using orvan::store::UpgradeRegistry;
 using orvan::testing::WorkFolder;
 
+namespace orvan::testing {
 namespace {
 
 const TableDef* const kAllTables[] = {
@@ -259,3 +260,5 @@ TEST(Tables, SqliteCommandLineReadsAClientsTable) {
     EXPECT_EQ(text, "ID|NOME|MUNIC|LIMCRED|PRINC_PRODU_2|OBS\n"
                     "900001|João da Conceição|São Paulo|1500.5|Calçados|Cliente “especial”\n");
 }
+
+} // namespace orvan::testing

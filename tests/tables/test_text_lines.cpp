@@ -7,6 +7,9 @@
 #include <limits>
 
 using namespace orvan::tables;
+
+namespace orvan::testing {
+namespace {
 using orvan::store::FormatTextField;
 using orvan::store::TextFile;
 using orvan::testing::ReadBytes;
@@ -289,3 +292,6 @@ TEST(TextLines, LinesFromOutsideThatBreakTheLayout) {
     EXPECT_TRUE(r.EMISS.empty());
     EXPECT_EQ(r.SALDO.units(), 0);
 }
+
+} // namespace
+} // namespace orvan::testing
