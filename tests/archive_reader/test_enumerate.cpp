@@ -6,7 +6,6 @@
 namespace orvan::testing {
 namespace {
 
-
 Item item_one() {
     Item a;
     a.name = "ONE.TXT";

@@ -6,7 +6,6 @@
 namespace orvan::testing {
 namespace {
 
-
 class Unpack : public ReaderTest {};
 
 Item text_item(const std::string& name, const std::string& data, int method = 2) {

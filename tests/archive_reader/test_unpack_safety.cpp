@@ -6,7 +6,6 @@
 namespace orvan::testing {
 namespace {
 
-
 class UnpackSafety : public ReaderTest {
   protected:
     fs::path outside; // a folder beside the destination that no extraction may touch
@@ -123,8 +122,7 @@ TEST_F(UnpackSafety, AFailedItemLeavesTheExistingFileAsItWas) {
     } cases[] = {
         {"crc differs", with([](Item& i) { i.crc = 0x12345678; }), 31},
         {"stored, crc differs", with([](Item& i) { i.method = 9, i.crc = 0x12345678; }), 31},
-        {"invalid data halfway",
-         with([&](Item& i) { i.payload = invalid_halfway; }), 36},
+        {"invalid data halfway", with([&](Item& i) { i.payload = invalid_halfway; }), 36},
         {"final block missing", with([&](Item& i) { i.payload = stream.substr(0, stream.size() / 2); }), 37},
         {"longer than recorded", with([](Item& i) { i.uncompressed_size = 150000; }), 38},
     };

@@ -4,7 +4,6 @@
 namespace orvan::testing {
 namespace {
 
-
 class Volumes : public ReaderTest {
   protected:
     std::vector<Item> items;

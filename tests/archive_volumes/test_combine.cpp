@@ -172,7 +172,8 @@ TEST_F(CombineTest, AbortAtAProgressStepRemovesTheOutput) {
     EXPECT_EQ(call.result, VNL_ABORTED);
     EXPECT_EQ(ui.boxes.at(0).text, "Abort operation?");
     ASSERT_FALSE(ui.progress.empty());
-    EXPECT_EQ(ui.progress_pairs()[0], std::make_pair(uintptr_t{1}, intptr_t{50})) << "two units: set size >> 16";
+    EXPECT_EQ(ui.progress_pairs()[0], std::make_pair(uintptr_t{1}, intptr_t{50}))
+        << "two units: set size >> 16";
     EXPECT_FALSE(fs::exists(dir / "out" / "PKG.VNL"));
 }
 

@@ -220,7 +220,8 @@ TEST_F(SplitTest, AbortAtAProgressStepRemovesOnlyTheVolumeBeingWritten) {
     EXPECT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), dir.c_str(), 32, VNLF_PROGRESS), VNL_OK);
     EXPECT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.progress.size(), 3u) << "one step per 64 KB, no end message";
-    for (auto& [w, l] : ui.progress_pairs()) EXPECT_EQ(w, uintptr_t{1});
+    for (auto& [w, l] : ui.progress_pairs())
+        EXPECT_EQ(w, uintptr_t{1});
     EXPECT_EQ(volumes_of(dir / "PKG").size(), 7u);
 }
 

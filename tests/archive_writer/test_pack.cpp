@@ -259,8 +259,9 @@ TEST_F(PackTest, PackingTheArchiveIntoItselfIsRefused) {
     // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(pack(c.file, c.archive, VNL_METHOD_DEFLATE, 0), VNL_SAME_ARCHIVE) << c.file;
-        EXPECT_EQ(boxes(), (std::vector<RecordedBox>{{std::string("Nothing to do (same archive): ") + c.archive,
-                                              "ERROR", kErrorBox}}));
+        EXPECT_EQ(boxes(),
+                  (std::vector<RecordedBox>{
+                      {std::string("Nothing to do (same archive): ") + c.archive, "ERROR", kErrorBox}}));
         hooks.boxes.clear();
     }
     EXPECT_EQ(read_bytes("X.vnl"), Bytes{});

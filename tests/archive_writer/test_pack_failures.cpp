@@ -47,7 +47,8 @@ TEST_F(PackFailureTest, DamagedArchiveIsAHeaderErrorAndStaysUnchanged) {
         write_bytes("bad.vnl", bytes);
         hooks.reset();
         EXPECT_EQ(pack("C.TXT", "bad.vnl", VNL_METHOD_DEFLATE, 0), VNL_HEADER_ERROR);
-        EXPECT_EQ(boxes(), (std::vector<RecordedBox>{{"Header error in archive: bad.vnl", "ERROR", kErrorBox}}));
+        EXPECT_EQ(boxes(),
+                  (std::vector<RecordedBox>{{"Header error in archive: bad.vnl", "ERROR", kErrorBox}}));
         EXPECT_EQ(read_bytes("bad.vnl"), bytes);
         EXPECT_TRUE(folder_entries(temp_).empty());
     }
@@ -101,7 +102,8 @@ TEST_F(PackFailureTest, NewArchiveIsLeftEmptyAfterAMissingFileAndRemovedAfterABa
     EXPECT_EQ(pack("C.TXT", "new2.vnl", 3, VNLF_QUIET), VNL_BAD_METHOD);
     EXPECT_FALSE(std::filesystem::exists("new2.vnl"));
     EXPECT_EQ(pack("C.TXT", "afile/sub/new3.vnl", VNL_METHOD_DEFLATE, 0), VNL_MKDIR_FAILED);
-    EXPECT_EQ(boxes(), (std::vector<RecordedBox>{{"Error creating directory: afile/sub", "ERROR", kErrorBox}}));
+    EXPECT_EQ(boxes(),
+              (std::vector<RecordedBox>{{"Error creating directory: afile/sub", "ERROR", kErrorBox}}));
 }
 
 // With a progress window, the clean-up's end message reaches it before the error box comes up.
@@ -201,8 +203,8 @@ TEST_F(PackFailureTest, ArchiveThatCannotBeReplacedStaysAndTheNewOneIsLeftAsTheW
     EXPECT_EQ(archive_after, valid_);
     std::vector<std::string> left = folder_entries(temp_);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(boxes(),
-              (std::vector<RecordedBox>{{"New VNL file left as: " + temp_ + "/" + left[0], "WARNING", kErrorBox}}));
+    EXPECT_EQ(boxes(), (std::vector<RecordedBox>{
+                           {"New VNL file left as: " + temp_ + "/" + left[0], "WARNING", kErrorBox}}));
     DecodedArchive complete = decode_archive(read_bytes(temp_ + "/" + left[0]));
     ASSERT_EQ(complete.items.size(), 3u);
     EXPECT_EQ(complete.items[2].name, "C.TXT");

@@ -199,7 +199,8 @@ TEST_F(PackSessionTest, ArchiveChangesOnlyWhenTheSessionIsCommitted) {
     ASSERT_EQ(begin("pkg.vnl"), 0);
     EXPECT_EQ(pack_in_session("in/a/clientes.sap", kDeflate, kVnlAdd), 0);
     EXPECT_EQ(pack_in_session("in/a/missing.sap", kDeflate, kVnlAdd), VNL_OPEN_FILE_FAILED);
-    EXPECT_EQ(boxes(), (std::vector<RecordedBox>{{"Error opening file: in/a/missing.sap", "ERROR", kErrorBox}}));
+    EXPECT_EQ(boxes(),
+              (std::vector<RecordedBox>{{"Error opening file: in/a/missing.sap", "ERROR", kErrorBox}}));
     EXPECT_EQ(read_bytes("pkg.vnl"), before);
     EXPECT_EQ(VNL_PACKEND(0), 0);
     EXPECT_EQ(read_bytes("pkg.vnl"), before);

@@ -15,7 +15,6 @@
 namespace orvan::testing {
 namespace {
 
-
 struct Result {
     int status;
     std::string out;

@@ -14,7 +14,6 @@
 namespace orvan::testing {
 namespace {
 
-
 struct Result {
     int status;
     std::string err; // the message boxes, one "caption: text" line each

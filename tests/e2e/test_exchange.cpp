@@ -2,9 +2,9 @@
 // FTP server and a real PostgreSQL, and orvancom-cli run in each installation's folder. Everything is checked
 // from the tables and the files: what a representative holds against what its packages carried, record by
 // record; the orders typed at the representatives against what the head office imported.
-#include "services/archive_calls.h"
 #include "recording_ui.h"
 #include "sample_network.h"
+#include "services/archive_calls.h"
 #include "table.h"
 #include "tables.h"
 #include "text_file.h"
@@ -87,7 +87,9 @@ template <typename R> R FromBytes(const std::string& bytes) {
 // --- Running the programs ------------------------------------------------------------------------------
 
 // orvancom-cli in an installation's folder.
-ProgramRun Cli(const fs::path& folder, const std::string& args) { return RunInFolder(ORVANCOM_CLI, folder, args); }
+ProgramRun Cli(const fs::path& folder, const std::string& args) {
+    return RunInFolder(ORVANCOM_CLI, folder, args);
+}
 
 // The exchange tables of a package, extracted into a folder of their own.
 fs::path Extract(const fs::path& package, const fs::path& into, bool admin) {

@@ -52,7 +52,8 @@ TEST(PassiveMode, AFullCycleThroughAServerThatRefusesActiveModeCompletes) {
     WorkFolder scratch;
     ScratchDatabase database;
     sample::NetworkReport network;
-    ASSERT_NO_FATAL_FAILURE(BuildSampleNetwork(scratch.path() / "rede", server, database, {3, 40, 20, 7}, network));
+    ASSERT_NO_FATAL_FAILURE(
+        BuildSampleNetwork(scratch.path() / "rede", server, database, {3, 40, 20, 7}, network));
 
     // The head office sends, every installation receives its package, one of them types orders and sends
     // them, and the head office receives them.

@@ -162,7 +162,8 @@ CliRunResult RunCli(const fs::path& folder, const std::string& args, const CliRu
 }
 
 void FaultNetwork::SetUp() {
-    ASSERT_NO_FATAL_FAILURE(BuildSampleNetwork(scratch.path() / "rede", server, database, {3, 40, 20, 7}, network));
+    ASSERT_NO_FATAL_FAILURE(
+        BuildSampleNetwork(scratch.path() / "rede", server, database, {3, 40, 20, 7}, network));
     ASSERT_GE(network.installations.size(), 3u);
 }
 

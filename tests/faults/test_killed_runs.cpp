@@ -8,7 +8,6 @@
 namespace orvan::testing {
 namespace {
 
-
 TEST_F(FaultNetwork, KilledAtEveryLineOfAFullCycleNothingIsLostOrDoubled) {
     int kills = KillSweep(office(), "run --send --municipalities --companies");
     // The installations receive their first package while being killed (the first at every line, the others

@@ -7,9 +7,8 @@
 namespace orvan::testing {
 namespace {
 
-
 class Steps : public FlowTest {
-protected:
+  protected:
     void SetUp() override {
         Configure(true);
         Connect();

@@ -120,7 +120,9 @@ struct Twin {
     ScratchDatabase database;
     sample::NetworkReport network;
 
-    void Build(const fs::path& folder) { BuildSampleNetwork(folder, server, database, {3, 60, 30, 5}, network); }
+    void Build(const fs::path& folder) {
+        BuildSampleNetwork(folder, server, database, {3, 60, 30, 5}, network);
+    }
 
     void Sales() {
         sample::SalesOptions options;

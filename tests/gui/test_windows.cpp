@@ -35,7 +35,6 @@ namespace {
 
 using namespace orvan::gui;
 
-
 // Shows a window and waits until it has the focus, as a person would see it.
 void ShowActive(QWidget& window) {
     window.show();

@@ -12,7 +12,6 @@
 namespace orvan::testing {
 namespace {
 
-
 class ArchiveCalls : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -15,7 +15,6 @@
 namespace orvan::testing {
 namespace {
 
-
 // Splits the log file into its lines, checking that each ends in CR LF.
 std::vector<std::string> LogLines() {
     std::string bytes = ReadBytes(kLogFileName);

@@ -15,7 +15,6 @@
 namespace orvan::testing {
 namespace {
 
-
 TEST(RunLock, ASecondRunInTheSameFolderIsRefusedAndChangesNothing) {
     WorkFolder folder;
     RecordingUi ui;

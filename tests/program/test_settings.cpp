@@ -17,7 +17,6 @@
 namespace orvan::testing {
 namespace {
 
-
 // True when another process holds the settings table's write lock.
 bool LockHeld() {
     return std::system("/usr/bin/python3 -c \"import sqlite3\n"

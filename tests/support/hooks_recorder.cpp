@@ -92,7 +92,8 @@ int HooksRecorder::pump_messages(void* context, unsigned int cancel_message) {
     auto* self = static_cast<HooksRecorder*>(context);
     int call = ++self->pump_calls;
     self->pumped_cancel_message = cancel_message;
-    return self->abort_first_ > 0 && call >= self->abort_first_ && call - self->abort_first_ < self->abort_count_
+    return self->abort_first_ > 0 && call >= self->abort_first_ &&
+                   call - self->abort_first_ < self->abort_count_
                ? 1
                : 0;
 }

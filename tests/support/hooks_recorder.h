@@ -49,7 +49,9 @@ class HooksRecorder {
 
     // The next boxes are answered with these buttons, in order; once the script is used up a box gets
     // its default button (the first one unless VNL_MB_DEFBUTTON2).
-    void answer(const std::vector<int>& buttons) { answers.insert(answers.end(), buttons.begin(), buttons.end()); }
+    void answer(const std::vector<int>& buttons) {
+        answers.insert(answers.end(), buttons.begin(), buttons.end());
+    }
     // The pump reports an abort request at its calls `first` to `first + count - 1` (1 = the first call
     // since the last reset); `first` 0 never.
     void abort_at_pump_calls(int first, int count = INT_MAX) {

@@ -38,7 +38,8 @@ WorkFolder::~WorkFolder() {
             unsetenv("TMPDIR");
     }
     for (auto& entry : fs::recursive_directory_iterator(path_, ec))
-        if (!entry.is_symlink(ec)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        if (!entry.is_symlink(ec))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
 }
 
@@ -47,7 +48,9 @@ std::string ReadBytes(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteBytes(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
 
 Bytes read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -83,7 +86,8 @@ std::time_t LocalMoment(int year, int month, int day, int hour, int minute, int 
     return std::mktime(&local);
 }
 
-bool set_local_mtime(const std::string& path, int year, int month, int day, int hour, int minute, int second) {
+bool set_local_mtime(const std::string& path, int year, int month, int day, int hour, int minute,
+                     int second) {
     std::time_t moment = LocalMoment(year, month, day, hour, minute, second);
     struct timeval times[2] = {{moment, 0}, {moment, 0}};
     return ::utimes(path.c_str(), times) == 0;

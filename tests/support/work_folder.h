@@ -17,7 +17,7 @@ using Bytes = std::vector<uint8_t>;
 // folder it was started in; with `own_tmpdir` its subfolder "tmp" is $TMPDIR meanwhile, so that the
 // temporary files a library makes can be watched. The former current folder and $TMPDIR come back.
 class WorkFolder {
-public:
+  public:
     explicit WorkFolder(bool enter = true, bool own_tmpdir = false);
     ~WorkFolder();
     WorkFolder(const WorkFolder&) = delete;
@@ -27,7 +27,7 @@ public:
     // The subfolder "tmp" that is $TMPDIR (with `own_tmpdir`).
     std::filesystem::path tmp() const { return path_ / "tmp"; }
 
-private:
+  private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
     bool own_tmpdir_ = false;
@@ -53,14 +53,14 @@ bool set_local_mtime(const std::string& path, int year, int month, int day, int 
 // Writes past `bytes` fail in this process while the object lives, as on a full disk: the file size limit
 // (RLIMIT_FSIZE) is lowered and SIGXFSZ ignored; both come back afterwards.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(uint64_t bytes);
     ~FileSizeLimit();
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
     bool active() const { return active_; } // false when the limit could not be set
 
-private:
+  private:
     uint64_t saved_current_ = 0;
     void (*saved_handler_)(int) = SIG_ERR;
     bool active_ = false;
