@@ -373,7 +373,7 @@ void ImportReceivables(RunContext& run) {
     uint64_t done = 0;
     for (std::string line; NextLine(run, file, line);) {
         receivables.clear();
-        receivables.rec<Receivable>().NUMER = store::LineField(line, 1, 8);
+        receivables.rec<Receivable>().NUMER = store::line_field(line, 1, 8);
         receivables.rec<Receivable>().ID_EMPRESA = 0;
         bool found = receivables.get(Receivable::KEYNUMERO) == store::kOk;
         tables::ReadReceivableLine(line, receivables.rec<Receivable>());

@@ -75,7 +75,7 @@ int TextFile::next_line(std::string& line) {
     return fail(kOk);
 }
 
-std::string FormatTextField(std::string_view value, bool numeric, std::size_t width) {
+std::string format_text_field(std::string_view value, bool numeric, std::size_t width) {
     if (!numeric) {
         std::string out(value.substr(0, width));
         out.resize(width, ' ');
@@ -88,11 +88,11 @@ std::string FormatTextField(std::string_view value, bool numeric, std::size_t wi
     return std::string(width - digits.size(), '0') + digits;
 }
 
-int WriteTextField(TextFile& file, std::string_view value, bool numeric, std::size_t width) {
-    return file.append(FormatTextField(value, numeric, width));
+int write_text_field(TextFile& file, std::string_view value, bool numeric, std::size_t width) {
+    return file.append(format_text_field(value, numeric, width));
 }
 
-std::string_view LineField(std::string_view line, std::size_t position, std::size_t width) {
+std::string_view line_field(std::string_view line, std::size_t position, std::size_t width) {
     if (position == 0 || position > line.size()) return {};
     return line.substr(position - 1, width);
 }
@@ -100,7 +100,7 @@ std::string_view LineField(std::string_view line, std::size_t position, std::siz
 int64_t LineNumber(std::string_view line, std::size_t position, std::size_t width) {
     constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
     int64_t value = 0;
-    for (char c : LineField(line, position, width)) {
+    for (char c : line_field(line, position, width)) {
         if (c < '0' || c > '9') continue;
         // A field read to the end of a long line may hold more digits than any number: it stops at the
         // largest one.

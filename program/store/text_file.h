@@ -51,13 +51,13 @@ class TextFile {
 // with leading zeros in `width` positions (an empty value gives zeros; a value with more digits keeps its
 // last `width` digits). A text field is left-aligned, padded with blanks and cut at `width`. A line ends
 // with the two-character field "\r\n". Returns the file's error code.
-int WriteTextField(TextFile& file, std::string_view value, bool numeric, std::size_t width);
+int write_text_field(TextFile& file, std::string_view value, bool numeric, std::size_t width);
 
-// The field text WriteTextField writes.
-std::string FormatTextField(std::string_view value, bool numeric, std::size_t width);
+// The field text write_text_field writes.
+std::string format_text_field(std::string_view value, bool numeric, std::size_t width);
 
 // Reading fields of a line by 1-based position (columns past the end of the line are empty).
-std::string_view LineField(std::string_view line, std::size_t position, std::size_t width);
+std::string_view line_field(std::string_view line, std::size_t position, std::size_t width);
 // A numeric field: its digits as an integer, any other character passed over (an empty field is 0, a field
 // with more digits than an int64_t holds gives its largest value).
 int64_t LineNumber(std::string_view line, std::size_t position, std::size_t width);

@@ -8,16 +8,16 @@
 namespace orvan::tables {
 namespace {
 
-using store::LineField;
+using store::line_field;
 using store::LineNumber;
-using store::WriteTextField;
+using store::write_text_field;
 
 // Writes the fields in order and ends the line; stops at the first failure.
 struct LineWriter {
     store::TextFile& file;
     int rc = 0;
     void field(std::string_view value, bool numeric, std::size_t width) {
-        if (rc == 0) rc = WriteTextField(file, value, numeric, width);
+        if (rc == 0) rc = write_text_field(file, value, numeric, width);
     }
     void number(int64_t value, std::size_t width) { field(std::to_string(value), true, width); }
     void text(std::string_view value, std::size_t width) { field(value, false, width); }
@@ -60,9 +60,9 @@ int WriteAccessoryLine(store::TextFile& file, const Accessory& a) {
 void ReadAccessoryLine(std::string_view line, Accessory& a) {
     a.ID_ACESSORIO = static_cast<int32_t>(LineNumber(line, 1, 6));
     a.ID_SUBGRUPO = static_cast<int32_t>(LineNumber(line, 7, 6));
-    a.DESCRICAO = LineField(line, 13, 40);
+    a.DESCRICAO = line_field(line, 13, 40);
     a.PRECO.set_units(LineNumber(line, 53, 13));
-    a.DESCR_SUBGRUPO = LineField(line, 66, 40);
+    a.DESCR_SUBGRUPO = line_field(line, 66, 40);
     a.ATIVO = static_cast<Byte>(LineNumber(line, 106, 1));
     // Read to the end of the line, so a long line may carry more digits than a LONG holds: the largest.
     a.ID_EMPRESA = static_cast<int32_t>(
@@ -93,22 +93,22 @@ int WriteReceivableLine(store::TextFile& file, const DbReceivable& r, const Date
 
 void ReadReceivableLine(std::string_view line, Receivable& r) {
     r.ID_EMPRESA = 0;
-    r.NUMER = LineField(line, 1, 8);
-    r.DOCTO = LineField(line, 9, 10);
+    r.NUMER = line_field(line, 1, 8);
+    r.DOCTO = line_field(line, 9, 10);
     r.DEVED = static_cast<int32_t>(LineNumber(line, 19, 6));
-    r.EMISS = DateFromField(LineField(line, 25, 8));
-    r.VECTO = DateFromField(LineField(line, 33, 8));
+    r.EMISS = DateFromField(line_field(line, 25, 8));
+    r.VECTO = DateFromField(line_field(line, 33, 8));
     r.VALOR.set_units(LineNumber(line, 41, 12));
     r.JUROS.set_units(LineNumber(line, 53, 12));
     r.DESP_COBRANCA.set_units(LineNumber(line, 65, 12));
     r.RECBT.set_units(LineNumber(line, 77, 12));
-    r.DATA_RECBTO = DateFromField(LineField(line, 89, 8));
+    r.DATA_RECBTO = DateFromField(line_field(line, 89, 8));
     r.DESCO.set_units(LineNumber(line, 97, 12));
     r.JUDIA.set_units(LineNumber(line, 109, 12));
     r.BCOMIS.set_units(LineNumber(line, 121, 12));
     r.COMIS.set_units(LineNumber(line, 133, 6));
-    r.PORTADOR = LineField(line, 139, 20);
-    r.CARTEIRA = LineField(line, 159, 20);
+    r.PORTADOR = line_field(line, 139, 20);
+    r.CARTEIRA = line_field(line, 159, 20);
     r.SALDO.set_units(r.VALOR.units() + r.JUROS.units() + r.DESP_COBRANCA.units() - r.RECBT.units() -
                       r.DESCO.units());
 }

@@ -1,5 +1,5 @@
 // The fixed-width lines of tmp/acessori.sap (accessories, 114 bytes with CR LF) and tmp/ctr.sap
-// (receivables, 180 bytes with CR LF): written field by field with WriteTextField, read back by position.
+// (receivables, 180 bytes with CR LF): written field by field with write_text_field, read back by position.
 // Money is written in cents (the value times 100, digits only, so a sign is lost); dates as ddmmyyyy, eight
 // zeros for no date.
 #pragma once

@@ -10,7 +10,7 @@ using namespace orvan::tables;
 
 namespace orvan::testing {
 namespace {
-using orvan::store::FormatTextField;
+using orvan::store::format_text_field;
 using orvan::store::TextFile;
 using orvan::testing::ReadBytes;
 using orvan::testing::WorkFolder;
@@ -33,7 +33,7 @@ TEST(TextField, Rule) {
         {"", false, 3, "   "},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatTextField(c.value, c.numeric, c.width), c.out) << c.value;
+        EXPECT_EQ(format_text_field(c.value, c.numeric, c.width), c.out) << c.value;
 }
 
 TEST(TextLines, AccessoryLineWrittenAndReadBack) {
