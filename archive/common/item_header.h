@@ -73,8 +73,9 @@ struct ItemHeader {
     }
     // Bytes of stored or deflated data, without the encryption header.
     uint32_t data_size() const {
-        return encrypted() && compressed_size >= kEncryptionHeaderSize ? compressed_size - kEncryptionHeaderSize
-                                                                        : compressed_size;
+        return encrypted() && compressed_size >= kEncryptionHeaderSize
+                   ? compressed_size - kEncryptionHeaderSize
+                   : compressed_size;
     }
 };
 

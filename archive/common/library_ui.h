@@ -14,7 +14,7 @@
 namespace vnl {
 
 struct LibraryUi {
-    VNL_HOOKS hooks{};                 // the caller's services; null members use the fallbacks
+    VNL_HOOKS hooks{};                  // the caller's services; null members use the fallbacks
     VNL_HWND progress_window = nullptr; // receives the progress messages
     VNL_HWND message_owner = nullptr;   // owns the message boxes
     unsigned int progress_message = 0;  // number registered for "CVNL1"

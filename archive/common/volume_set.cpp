@@ -36,13 +36,9 @@ void mark_first_volume(uint8_t* header, DosDateTime stamp, uint32_t archive_size
     store_u32(header + 32, archive_size);
 }
 
-DosDateTime set_stamp(const uint8_t* header) {
-    return {load_u16(header + 28), load_u16(header + 30)};
-}
+DosDateTime set_stamp(const uint8_t* header) { return {load_u16(header + 28), load_u16(header + 30)}; }
 
-uint32_t set_size(const uint8_t* header) {
-    return load_u32(header + 32);
-}
+uint32_t set_size(const uint8_t* header) { return load_u32(header + 32); }
 
 void unmark_first_volume(uint8_t* header) {
     std::copy(kItemSignature.begin(), kItemSignature.end(), header);
@@ -68,7 +64,8 @@ CopyEnd copy_pieces(int from, uint64_t start, uint64_t end, int to, ChunkCount& 
 
 bool disk_inserted(const std::string& prompt) {
     beep(VNL_MB_ICONERROR);
-    return show_box(prompt, "Change Disk", VNL_MB_OKCANCEL | VNL_MB_ICONERROR | VNL_MB_TASKMODAL) != VNL_IDCANCEL;
+    return show_box(prompt, "Change Disk", VNL_MB_OKCANCEL | VNL_MB_ICONERROR | VNL_MB_TASKMODAL) !=
+           VNL_IDCANCEL;
 }
 
 } // namespace vnl

@@ -14,9 +14,9 @@
 
 namespace vnl {
 
-constexpr int kMaxVolumes = 99;       // a set has at most 99 volumes
-constexpr size_t kChunkSize = 1024;   // split and join move the bytes in pieces of this size
-constexpr int kChunksPerStep = 64;    // a progress step after every 64 pieces (64 KB)
+constexpr int kMaxVolumes = 99;     // a set has at most 99 volumes
+constexpr size_t kChunkSize = 1024; // split and join move the bytes in pieces of this size
+constexpr int kChunksPerStep = 64;  // a progress step after every 64 pieces (64 KB)
 
 // The results split and join have in common.
 enum VolumeSetResult {

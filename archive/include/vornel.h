@@ -96,10 +96,11 @@ typedef void* VNL_HWND;
 #define VNL_OPEN_WORKCOPY_FAILED 27  /* opening the working copy failed */
 #define VNL_WRITE_FAILED 28          /* writing the archive failed */
 #define VNL_NOT_VNL_FILE 70          /* split: the file is not an archive; combine: bad first component */
-#define VNL_COMPONENT_MISSING 71     /* combine, or unpack of a stored item: a volume missing at the disk prompt */
-#define VNL_VOLUME_TOO_SMALL 72      /* split: volume size below 1 KB */
-#define VNL_ARCHIVE_TOO_SMALL 73     /* split: archive of 1024 bytes or less */
-#define VNL_TOO_MANY_VOLUMES 74      /* split: more than 99 volumes */
+#define VNL_COMPONENT_MISSING                                                                                \
+    71                          /* combine, or unpack of a stored item: a volume missing at the disk prompt */
+#define VNL_VOLUME_TOO_SMALL 72 /* split: volume size below 1 KB */
+#define VNL_ARCHIVE_TOO_SMALL 73 /* split: archive of 1024 bytes or less */
+#define VNL_TOO_MANY_VOLUMES 74  /* split: more than 99 volumes */
 /* The reader's further codes. */
 #define VNL_STORED_WRITE_FAILED 10   /* unpack: writing a stored item's output failed */
 #define VNL_INFLATE_WRITE_FAILED 20  /* unpack: writing a deflated item's output failed */
@@ -111,9 +112,10 @@ typedef void* VNL_HWND;
 #define VNL_INFLATE_SIZE_MISMATCH 38 /* unpack: decoded total differs from the uncompressed size */
 #define VNL_INFLATE_INTERNAL 39      /* unpack: decoder internal state error */
 #define VNL_BAD_DESTINATION 40       /* unpack: destination short form not recognised */
-#define VNL_UNSAFE_PATH 41           /* unpack: the item's name or directory would leave the destination, or
-                                      * its directory leads through a symbolic link below the destination */
-#define VNL_WRONG_KEY 50             /* unpack: the key does not match the item's encryption header */
+#define VNL_UNSAFE_PATH                                                                                      \
+    41                   /* unpack: the item's name or directory would leave the destination, or             \
+                          * its directory leads through a symbolic link below the destination */
+#define VNL_WRONG_KEY 50 /* unpack: the key does not match the item's encryption header */
 
 /* Message box styles and answers (the values of the Windows message box API, so hooks can pass them on). */
 #define VNL_MB_OK 0x0000

@@ -58,9 +58,7 @@ void source_begin(uint64_t data_offset, uint32_t data_size) {
     if (s.archive_file.is_open()) lseek(s.archive_file.get(), static_cast<off_t>(data_offset), SEEK_SET);
 }
 
-SourceEnd source_end() {
-    return last_end;
-}
+SourceEnd source_end() { return last_end; }
 
 size_t source_next(const uint8_t*& data) {
     ReaderState& s = state();

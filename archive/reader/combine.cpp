@@ -77,7 +77,7 @@ extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int opt
     };
 
     uint8_t first[kItemHeaderSize] = {}; // the first volume's first 40 bytes
-    bool marked = true;                   // the set begins with 'Z','R',3,5
+    bool marked = true;                  // the set begins with 'Z','R',3,5
     bool last = false;
     ChunkCount pieces;
     for (int number = 1; number <= kMaxVolumes && !last; ++number) {

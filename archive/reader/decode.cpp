@@ -54,12 +54,9 @@ bool source_failed() {
 
 int decoder_result(int zlib_code) {
     switch (zlib_code) {
-    case Z_MEM_ERROR:
-        return VNL_INFLATE_NO_MEMORY;
-    case Z_DATA_ERROR:
-        return VNL_INFLATE_BAD_DATA;
-    default:
-        return VNL_INFLATE_INTERNAL;
+    case Z_MEM_ERROR: return VNL_INFLATE_NO_MEMORY;
+    case Z_DATA_ERROR: return VNL_INFLATE_BAD_DATA;
+    default: return VNL_INFLATE_INTERNAL;
     }
 }
 

@@ -39,16 +39,11 @@ int header_error(const std::string& archive) {
 // The result for a signature that is not an item: the end, a foreign format, or a damaged archive.
 int result_for_signature(Signature signature, bool at_start, const std::string& archive) {
     switch (signature) {
-    case Signature::End:
-        return end_walk(VNL_END_OF_ARCHIVE);
-    case Signature::FirstVolume:
-        return end_walk(VNL_FIRST_VOLUME);
-    case Signature::Zr36:
-        return end_walk(VNL_SIGNATURE_ZR36);
-    case Signature::Zip:
-        return end_walk(VNL_ZIP_FILE);
-    default:
-        return at_start ? end_walk(VNL_NOT_ARCHIVE) : header_error(archive);
+    case Signature::End: return end_walk(VNL_END_OF_ARCHIVE);
+    case Signature::FirstVolume: return end_walk(VNL_FIRST_VOLUME);
+    case Signature::Zr36: return end_walk(VNL_SIGNATURE_ZR36);
+    case Signature::Zip: return end_walk(VNL_ZIP_FILE);
+    default: return at_start ? end_walk(VNL_NOT_ARCHIVE) : header_error(archive);
     }
 }
 
@@ -130,8 +125,6 @@ VNL_API int VNL_CALL VNL_NEXTLOOP(char* archive, int multi, VNL_ITEM_RECORD* rec
     return VNL_OK;
 }
 
-VNL_API void VNL_CALL VNL_RESETDLL(void) {
-    vnl::reader::reset_walk();
-}
+VNL_API void VNL_CALL VNL_RESETDLL(void) { vnl::reader::reset_walk(); }
 
 } // extern "C"

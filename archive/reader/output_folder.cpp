@@ -48,10 +48,8 @@ OutputFolder open_output_folder(const std::string& destination, const std::vecto
     }
     int fd = open(destination.c_str(), kFolderFlags);
     if (fd < 0) {
-        if (create)
-            out.state = FolderState::CreateFailed;
-        else if (parts.empty() && path_exists(destination))
-            out.state = FolderState::NotFolder;
+        if (create) out.state = FolderState::CreateFailed;
+        else if (parts.empty() && path_exists(destination)) out.state = FolderState::NotFolder;
         return out;
     }
     std::string path = destination;
@@ -92,8 +90,7 @@ int create_work_file(int folder_fd, std::string& name) {
         static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^ getpid()));
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = "VNL";
-        for (int i = 0; i < 6; ++i)
-            name += kLetters[generator() % (sizeof kLetters - 1)];
+        for (int i = 0; i < 6; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];
         int fd = openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             if (fd < 0) name.clear();

@@ -6,9 +6,7 @@
 namespace vnl::reader {
 namespace {
 
-bool is_separator(char c) {
-    return c == '/' || c == '\\';
-}
+bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool is_replaced(char c) {
     return c == '+' || c == ',' || c == '.' || c == ';' || c == '=' || c == '[' || c == ']';
@@ -31,8 +29,7 @@ std::string convert_base(const std::string& base, bool& changed) {
 }
 
 std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -75,8 +72,7 @@ std::string short_file_name(const std::string& name, const std::function<bool(co
         return shorter + "~" + std::to_string(number) + extension;
     };
     int number = 1;
-    while (number < 99 && exists(candidate(number)))
-        ++number;
+    while (number < 99 && exists(candidate(number))) ++number;
     return lower(candidate(number));
 }
 
@@ -94,8 +90,7 @@ std::string short_folder_path(const std::string& path) {
     size_t pos = start;
     while (pos < path.size()) {
         size_t end = pos;
-        while (end < path.size() && !is_separator(path[end]))
-            ++end;
+        while (end < path.size() && !is_separator(path[end])) ++end;
         out += short_component(path.substr(pos, end - pos));
         if (end < path.size()) out += path[end];
         pos = end + 1;

@@ -40,9 +40,7 @@
 namespace vnl::reader {
 namespace {
 
-bool is_separator(char c) {
-    return c == '/' || c == '\\';
-}
+bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 std::string current_folder() {
     char buffer[PATH_MAX];
@@ -51,8 +49,7 @@ std::string current_folder() {
 
 // The folder that holds `folder` (an absolute path); the root stays the root.
 std::string parent_folder(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     size_t slash = folder.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? std::string("/") : folder.substr(0, slash);
@@ -104,8 +101,7 @@ bool climbs_out(const std::string& directory) {
     size_t pos = 0;
     while (pos <= directory.size()) {
         size_t end = pos;
-        while (end < directory.size() && !is_separator(directory[end]))
-            ++end;
+        while (end < directory.size() && !is_separator(directory[end])) ++end;
         if (directory.compare(pos, end - pos, "..") == 0 && end - pos == 2) return true;
         pos = end + 1;
     }
@@ -350,17 +346,10 @@ int Unpack::open_folder(const std::string& base, const std::vector<std::string>&
         opened = open_output_folder(base, parts, true);
     }
     switch (opened.state) {
-    case FolderState::Open:
-        s.output_dir = FileHandle(opened.fd);
-        return 0;
-    case FolderState::Link:
-        error_box("Symbolic link in output path: ", opened.at);
-        return VNL_UNSAFE_PATH;
-    case FolderState::NotFolder:
-        return VNL_VOLUME_CREATE_FAILED; // the output file cannot be made there
-    default:
-        error_box("Error creating directory: ", bare);
-        return VNL_MKDIR_FAILED;
+    case FolderState::Open: s.output_dir = FileHandle(opened.fd); return 0;
+    case FolderState::Link: error_box("Symbolic link in output path: ", opened.at); return VNL_UNSAFE_PATH;
+    case FolderState::NotFolder: return VNL_VOLUME_CREATE_FAILED; // the output file cannot be made there
+    default: error_box("Error creating directory: ", bare); return VNL_MKDIR_FAILED;
     }
 }
 

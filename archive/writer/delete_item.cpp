@@ -95,17 +95,14 @@ int delete_items(const std::string& name, const std::string& directory, const st
     }
 
     switch (find_item(source.get(), name, directory)) {
-    case FindResult::Found:
-        break;
+    case FindResult::Found: break;
     case FindResult::NotFound:
         if (!library_ui().quiet)
             show_box("File not found: " + directory + name, "WARNING",
                      VNL_MB_OK | VNL_MB_ICONERROR | VNL_MB_TASKMODAL);
         return fail(VNL_ITEM_NOT_FOUND);
     case FindResult::HeaderError:
-    case FindResult::ReadError:
-        error_box("Header error in: ", archive);
-        return fail(VNL_HEADER_ERROR);
+    case FindResult::ReadError: error_box("Header error in: ", archive); return fail(VNL_HEADER_ERROR);
     }
 
     int copied =
@@ -137,6 +134,6 @@ extern "C" VNL_API int VNL_CALL VNL_DELETEITEM(const char* name, const char* dir
     // The folder may lose a trailing "/" on its way through VNL_CREATEPATH: work on a copy of it.
     std::string folder_copy = folder != nullptr ? folder : "";
     return vnl::writer::delete_items(name != nullptr ? name : "", directory != nullptr ? directory : "",
-                             archive != nullptr ? archive : "", folder_copy.data(), flags,
-                             vnl::writer::DeleteMode::Standalone);
+                                     archive != nullptr ? archive : "", folder_copy.data(), flags,
+                                     vnl::writer::DeleteMode::Standalone);
 }

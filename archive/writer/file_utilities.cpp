@@ -114,8 +114,7 @@ bool make_vnl_file(const std::string& folder, std::string& name) {
     return create_new_file(
         [&] {
             std::string candidate = joined(folder, "VNL");
-            for (int i = 0; i < 6; ++i)
-                candidate += kLetters[random_numbers()() % (sizeof kLetters - 1)];
+            for (int i = 0; i < 6; ++i) candidate += kLetters[random_numbers()() % (sizeof kLetters - 1)];
             return candidate;
         },
         name);
@@ -230,14 +229,9 @@ VNL_API int VNL_CALL VNL_GETDISKFREE(int drive) {
     // has no further drive letters.
     const char* where = nullptr;
     switch (drive & 0xFF) {
-    case 0:
-        where = ".";
-        break;
-    case 3:
-        where = "/";
-        break;
-    default:
-        return 0;
+    case 0: where = "."; break;
+    case 3: where = "/"; break;
+    default: return 0;
     }
     struct statvfs info;
     if (::statvfs(where, &info) != 0) return 0;
@@ -246,9 +240,7 @@ VNL_API int VNL_CALL VNL_GETDISKFREE(int drive) {
     return free_bytes > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(free_bytes);
 }
 
-VNL_API int VNL_CALL VNL_ARCHIVEEXISTS(const char* path) {
-    return vnl::writer::path_exists(path) ? 1 : 0;
-}
+VNL_API int VNL_CALL VNL_ARCHIVEEXISTS(const char* path) { return vnl::writer::path_exists(path) ? 1 : 0; }
 
 VNL_API int VNL_CALL VNL_REMOVEARCHIVE(const char* path) {
     return path != nullptr && ::unlink(path) == 0 ? 0 : -1;

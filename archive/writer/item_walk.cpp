@@ -49,12 +49,9 @@ FindResult find_item(int fd, const std::string& name, const std::string& directo
         case WalkStep::Item:
             if (is_same_item(item, name, directory)) return FindResult::Found;
             break;
-        case WalkStep::End:
-            return FindResult::NotFound;
-        case WalkStep::HeaderError:
-            return FindResult::HeaderError;
-        case WalkStep::ReadError:
-            return FindResult::ReadError;
+        case WalkStep::End: return FindResult::NotFound;
+        case WalkStep::HeaderError: return FindResult::HeaderError;
+        case WalkStep::ReadError: return FindResult::ReadError;
         }
     }
 }

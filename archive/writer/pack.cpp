@@ -233,14 +233,12 @@ int Pack::decide_on_existing_item() {
     FindResult found = session_ ? session_->find(item_name_, item_directory_)
                                 : find_item(archive_stream_.get(), item_name_, item_directory_);
     switch (found) {
-    case FindResult::NotFound:
-        return 0;
+    case FindResult::NotFound: return 0;
     case FindResult::HeaderError:
     case FindResult::ReadError:
         error_box("Header error in archive: ", archive_);
         return clean_up(VNL_HEADER_ERROR);
-    case FindResult::Found:
-        break;
+    case FindResult::Found: break;
     }
 
     const std::string shown = item_directory_ + item_name_;
@@ -405,14 +403,10 @@ int Pack::write_item() {
     if (end == DataEnd::Done && (bytes_read > kLargestSize || compressed > kLargestSize))
         end = DataEnd::WriteFailed;
     switch (end) {
-    case DataEnd::Done:
-        break;
-    case DataEnd::Aborted:
-        return VNL_ABORTED;
-    case DataEnd::ReadFailed:
-        return VNL_OPEN_FILE_FAILED;
-    case DataEnd::WriteFailed:
-        return VNL_WRITE_FAILED;
+    case DataEnd::Done: break;
+    case DataEnd::Aborted: return VNL_ABORTED;
+    case DataEnd::ReadFailed: return VNL_OPEN_FILE_FAILED;
+    case DataEnd::WriteFailed: return VNL_WRITE_FAILED;
     }
 
     // The header again, now with the CRC and the sizes (the size read, should the file have changed).

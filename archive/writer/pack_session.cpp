@@ -110,9 +110,7 @@ void PackSession::index_working_copy() {
             walk_reaches_end_ = walked_to == size;
             return;
         case WalkStep::HeaderError:
-        case WalkStep::ReadError:
-            damaged_ = true;
-            return;
+        case WalkStep::ReadError: damaged_ = true; return;
         }
     }
 }
@@ -145,10 +143,8 @@ int PackSession::remove(const std::string& name, const std::string& directory) {
     if (copied == 0 && ::rename(rewritten.c_str(), working_name_.c_str()) != 0) copied = VNL_TEMPFILE_FAILED;
     if (copied != 0) {
         ::unlink(rewritten.c_str());
-        if (copied == VNL_HEADER_ERROR)
-            error_box("Header error in archive: ", archive_);
-        else
-            error_box("Error creating Temp-File: ", rewritten);
+        if (copied == VNL_HEADER_ERROR) error_box("Header error in archive: ", archive_);
+        else error_box("Error creating Temp-File: ", rewritten);
         return copied;
     }
     // The copy holds only whole items now (nothing after four zero bytes): walk it afresh.

@@ -42,7 +42,7 @@
 namespace vnl::writer {
 namespace {
 
-constexpr int kHeaderReserve = 52;      // 40 header bytes and 12 for an encryption header
+constexpr int kHeaderReserve = 52;                  // 40 header bytes and 12 for an encryption header
 constexpr size_t kWindowRead = kChunkSize + 4 + 36; // the last KB of a volume, a signature and its header
 
 // The split's own results, beside those it shares with the join (volume_set.h).
@@ -92,8 +92,8 @@ uint64_t volume_end(int archive, uint64_t start, uint64_t volume_size, uint64_t 
         uint64_t names = uint64_t{item.name_length} + item.directory_length;
         // The nearest signature is measured with room for an encryption header whether the item has
         // one or not; an earlier header in front of a cut is measured exactly.
-        uint64_t header_end = k + names + (first_hit ? kHeaderReserve
-                                                     : kItemHeaderSize + (item.encrypted() ? 12 : 0));
+        uint64_t header_end =
+            k + names + (first_hit ? kHeaderReserve : kItemHeaderSize + (item.encrypted() ? 12 : 0));
         if (header_end <= limit) break; // this header fits, and so does everything before it
         limit = k - 1;
         if (first_hit) first_cut = limit;
@@ -188,7 +188,8 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
         bool last = number == count;
         if (flags & VNLF_ASKDISK) {
             char prompt[80];
-            std::snprintf(prompt, sizeof prompt, "Please insert disk # %02d and click OK to continue.", number);
+            std::snprintf(prompt, sizeof prompt, "Please insert disk # %02d and click OK to continue.",
+                          number);
             if (!disk_inserted(prompt)) return kCancelled;
         }
 
@@ -209,7 +210,8 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
         }
         position = ends[number - 1];
         if (number == 1 && mark_first &&
-            (::lseek(volume.get(), 0, SEEK_SET) != 0 || !write_all(volume.get(), set_header, sizeof set_header)))
+            (::lseek(volume.get(), 0, SEEK_SET) != 0 ||
+             !write_all(volume.get(), set_header, sizeof set_header)))
             return kWriteFailed;
         if (!volume.close()) return kWriteFailed;
 

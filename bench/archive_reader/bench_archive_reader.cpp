@@ -56,8 +56,7 @@ struct Setup {
 
 bool run_program(const std::vector<std::string>& args, long* peak_kb = nullptr) {
     std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
@@ -122,9 +121,7 @@ bool inflate_once(const char* write_to = nullptr) {
     return ok && r == Z_STREAM_END && crc == setup.crc;
 }
 
-std::string raw_output() {
-    return (setup.out / "RAW.DAT").string();
-}
+std::string raw_output() { return (setup.out / "RAW.DAT").string(); }
 
 void report_bytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kContentSize));
@@ -240,9 +237,7 @@ void prepare(const fs::path& folder) {
                 static_cast<uintmax_t>(fs::file_size(setup.zip)));
 }
 
-std::string self_path() {
-    return fs::read_symlink("/proc/self/exe").string();
-}
+std::string self_path() { return fs::read_symlink("/proc/self/exe").string(); }
 
 // This program's probe command for one operation in a fresh process.
 std::vector<std::string> probe(const char* what) {
@@ -258,8 +253,7 @@ std::vector<std::string> probe(const char* what) {
 
 std::string shell_line(const std::vector<std::string>& command) {
     std::string line;
-    for (const std::string& arg : command)
-        line += (line.empty() ? "" : " ") + arg;
+    for (const std::string& arg : command) line += (line.empty() ? "" : " ") + arg;
     return line;
 }
 
@@ -270,8 +264,7 @@ std::string shell_line(const std::vector<std::string>& command) {
 // benchmark's 64 MB buffers.
 long peak_memory_kb(const std::vector<std::string>& command) {
     std::string line = self_path() + " --measure";
-    for (const std::string& arg : command)
-        line += " '" + arg + "'";
+    for (const std::string& arg : command) line += " '" + arg + "'";
     FILE* pipe = popen(line.c_str(), "r");
     if (pipe == nullptr) return -1;
     long kb = -1;

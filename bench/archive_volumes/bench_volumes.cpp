@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -56,7 +56,8 @@ void BM_Split(benchmark::State& state) {
     Scratch& s = scratch();
     std::string folder = s.dir + "/vol";
     for (auto _ : state)
-        if (VNL_SPLIT(s.archive.c_str(), folder.c_str(), kVolumeKb, 0) != VNL_OK) state.SkipWithError("split");
+        if (VNL_SPLIT(s.archive.c_str(), folder.c_str(), kVolumeKb, 0) != VNL_OK)
+            state.SkipWithError("split");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kArchiveSize));
 }
 BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond)->UseRealTime();

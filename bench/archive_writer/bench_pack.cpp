@@ -53,9 +53,7 @@ Scratch& scratch() {
     return s;
 }
 
-int level_flags(int level) {
-    return level == 3 ? VNLF_FAST : level == 8 ? VNLF_MAX : 0;
-}
+int level_flags(int level) { return level == 3 ? VNLF_FAST : level == 8 ? VNLF_MAX : 0; }
 
 int pack_once(const std::string& file, const std::string& archive, int level) {
     std::remove(archive.c_str());

@@ -1,9 +1,9 @@
 // Upload and download speed of the FTP client against the loopback test server, and the growth of the
 // process's peak resident memory across the transfers: a streamed transfer keeps it flat whatever the
 // file's size (compare the 5 MB and 50 MB rows).
-#include "services/ftp_session.h"
 #include "ftp_test_server.h"
 #include "recording_ui.h"
+#include "services/ftp_session.h"
 #include "work_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -44,7 +44,8 @@ void Transfer(benchmark::State& state, bool upload) {
     testing::RecordingUi ui;
     FtpSession* session = OpenFtpSession(ui, "Comunicação");
     FtpConnection* connection = ConnectFtp(session, server.address(), "vendas", "segredo");
-    if (!connection || !FtpChangeFolder(connection, "vesto") || !FtpPutFile(connection, "local.bin", "remote.bin")) {
+    if (!connection || !FtpChangeFolder(connection, "vesto") ||
+        !FtpPutFile(connection, "local.bin", "remote.bin")) {
         state.SkipWithError("FTP setup failed");
         CloseFtpSession(session);
         return;

@@ -81,8 +81,7 @@ Files& files() {
 // Runs the program with the arguments in the files' folder, output to /dev/null; false when it failed.
 bool run(const std::vector<std::string>& args, long& peak_kb) {
     std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -103,10 +102,8 @@ void add_with(benchmark::State& state, const std::string& program, bool zip) {
     const Files& f = files();
     const std::string archive = zip ? "out.zip" : "out.vnl";
     std::vector<std::string> args = {program};
-    if (zip)
-        args.insert(args.end(), {"-q", "-" + std::to_string(state.range(0))});
-    else
-        args.push_back("add");
+    if (zip) args.insert(args.end(), {"-q", "-" + std::to_string(state.range(0))});
+    else args.push_back("add");
     if (!zip && state.range(0) != 5) args.push_back(state.range(0) == 3 ? "-1" : "-9");
     args.push_back(archive);
     args.insert(args.end(), f.names.begin(), f.names.end());
@@ -122,16 +119,13 @@ void add_with(benchmark::State& state, const std::string& program, bool zip) {
     state.counters["archive_kb"] = static_cast<double>(fs::file_size(f.folder / archive) / 1024);
 }
 
-void BM_VnlAdd(benchmark::State& state) {
-    add_with(state, VNL_PROGRAM, false);
-}
+void BM_VnlAdd(benchmark::State& state) { add_with(state, VNL_PROGRAM, false); }
 
 void BM_VnlAddBaseline(benchmark::State& state) {
     const char* baseline = std::getenv("ORVANCOM_VNL_BASELINE");
     if (baseline == nullptr || !fs::exists(baseline)) {
         state.SkipWithError("ORVANCOM_VNL_BASELINE names no program");
-        for (auto _ : state) {
-        }
+        for (auto _ : state) {}
         return;
     }
     add_with(state, baseline, false);
@@ -140,8 +134,7 @@ void BM_VnlAddBaseline(benchmark::State& state) {
 void BM_Zip(benchmark::State& state) {
     if (!fs::exists("/usr/bin/zip")) {
         state.SkipWithError("zip is not installed");
-        for (auto _ : state) {
-        }
+        for (auto _ : state) {}
         return;
     }
     add_with(state, "/usr/bin/zip", true);

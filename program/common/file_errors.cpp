@@ -1,8 +1,8 @@
 // OpenChecked and FileError: opening tables with repair, and the messages that end the program.
 #include "common/file_errors.h"
 
-#include "cp1252.h"
 #include "common/text.h"
+#include "cp1252.h"
 
 #include <filesystem>
 
@@ -79,8 +79,7 @@ bool OpenChecked(UserInterface& ui, Table& table, bool create_when_missing, bool
     }
     switch (rc) {
     case store::kOk:
-    case store::kAlreadyOpen:
-        return true;
+    case store::kAlreadyOpen: return true;
     case store::kFileNotFound: {
         rc = upgrade_and_open();
         std::error_code exists_error;
@@ -118,8 +117,7 @@ bool OpenChecked(UserInterface& ui, Table& table, bool create_when_missing, bool
             return false;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (rc == store::kInvalidDataFile || rc == store::kInvalidKeyFile || rc == store::kDriverError)
         rc = upgrade_and_open();

@@ -2,8 +2,8 @@
 // opened (FileError).
 #pragma once
 
-#include "table.h"
 #include "common/user_interface.h"
+#include "table.h"
 
 #include <string>
 #include <string_view>

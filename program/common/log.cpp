@@ -1,8 +1,8 @@
 // The log file orvancom.log (its opening and its lines) and the core's error and notice boxes.
 #include "common/log.h"
+#include "common/text.h"
 #include "cp1252.h"
 #include "table.h"
-#include "common/text.h"
 
 #include <cerrno>
 #include <ctime>
@@ -22,15 +22,12 @@ constexpr size_t kLogLineChars = 255;
 // opened for writing (no permission, a read-only disk, a folder of that name), else the system error's.
 int OpenErrorNumber(int err) {
     switch (err) {
-    case ENOENT:
-        return store::kFileNotFound;
+    case ENOENT: return store::kFileNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR:
-        return store::kAccessDenied;
-    default:
-        return err;
+    case EISDIR: return store::kAccessDenied;
+    default: return err;
     }
 }
 

@@ -17,7 +17,7 @@ enum class BoxAnswer { Ok, Cancel, Yes, No };
 enum class ProgressUnit { Bytes, Records };
 
 class UserInterface {
-public:
+  public:
     virtual ~UserInterface() = default;
 
     // A modal message box; returns the button pressed. "|" in text stands for a line break.

@@ -24,7 +24,8 @@ using namespace orvan;
 // Boxes are answered with their first button; the program is never ended by data from outside.
 struct QuietUi : UserInterface {
     BoxAnswer message_box(std::string_view, std::string_view, BoxIcon, BoxButtons buttons) override {
-        return buttons == BoxButtons::YesNo || buttons == BoxButtons::YesNoCancel ? BoxAnswer::Yes : BoxAnswer::Ok;
+        return buttons == BoxButtons::YesNo || buttons == BoxButtons::YesNoCancel ? BoxAnswer::Yes
+                                                                                  : BoxAnswer::Ok;
     }
     void set_action(std::string_view) override {}
     void add_history(std::string_view) override {}
@@ -33,9 +34,9 @@ struct QuietUi : UserInterface {
 };
 
 const store::TableDef* const kReceived[] = {
-    &tables::kProcom,  &tables::kFpcom,  &tables::kRexcom, &tables::kVencom, &tables::kClicom,
-    &tables::kSoccom,  &tables::kPedconCom, &tables::kPediconCom, &tables::kMuncom, &tables::kEmpcom,
-    &tables::kCfgcom,  &tables::kVdacom, &tables::kVdicom, &tables::kPedacom};
+    &tables::kProcom, &tables::kFpcom,     &tables::kRexcom,     &tables::kVencom, &tables::kClicom,
+    &tables::kSoccom, &tables::kPedconCom, &tables::kPediconCom, &tables::kMuncom, &tables::kEmpcom,
+    &tables::kCfgcom, &tables::kVdacom,    &tables::kVdicom,     &tables::kPedacom};
 
 // A folder of our own with tmp/ in it, made the current folder once.
 void EnterSandbox() {
@@ -91,8 +92,7 @@ void ReadThrough(store::Table& table) {
         table.clear();
         if (table.set_key(static_cast<int>(key)) == store::kOk) walk();
         if (table.set_key_last(static_cast<int>(key)) == store::kOk)
-            for (int n = 0; n < 1000 && table.previous() == store::kOk; ++n) {
-            }
+            for (int n = 0; n < 1000 && table.previous() == store::kOk; ++n) {}
     }
 }
 
@@ -104,10 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const store::TableDef& def = *kReceived[data[0] % (sizeof kReceived / sizeof *kReceived)];
     const std::string path(def.path);
     store::Table::remove_file(path);
-    if (data[1] & 1)
-        MakePatchedTable(def, data + 2, size - 2);
-    else
-        WriteFile(path, data + 2, size - 2);
+    if (data[1] & 1) MakePatchedTable(def, data + 2, size - 2);
+    else WriteFile(path, data + 2, size - 2);
 
     QuietUi ui;
     RunOptions options;

@@ -1,7 +1,7 @@
 // PackFiles, UnpackArchive and TestArchive over vornelc32 and vornelx32.
 #include "services/archive_calls.h"
-#include "cp1252.h"
 #include "common/log.h"
+#include "cp1252.h"
 #include "vornel.h"
 
 #include <cstring>
@@ -40,7 +40,8 @@ bool PackFiles(UserInterface& ui, const std::string& file, const std::string& ar
     return false;
 }
 
-bool UnpackArchive(UserInterface& ui, const std::string& item, const std::string& archive, bool missing_allowed) {
+bool UnpackArchive(UserInterface& ui, const std::string& item, const std::string& archive,
+                   bool missing_allowed) {
     Buffer<255> name(utf8_to_cp1252(item)), directory;
     Buffer<127> archive_buffer(utf8_to_cp1252(archive)), destination("tmp/");
     int result = VNL_UNPACK(name.bytes, directory.bytes, archive_buffer.bytes, destination.bytes, VNLF_QUIET);

@@ -16,7 +16,8 @@ bool PackFiles(UserInterface& ui, const std::string& file, const std::string& ar
 
 // Extracts `item` (as in "produto.sap") from `archive` into tmp/. True also when the item is missing and
 // `missing_allowed`. False after "Erro (reason) na descompactação do arquivo: item".
-bool UnpackArchive(UserInterface& ui, const std::string& item, const std::string& archive, bool missing_allowed);
+bool UnpackArchive(UserInterface& ui, const std::string& item, const std::string& archive,
+                   bool missing_allowed);
 
 // Reads every item header of `archive`. True when the walk reaches the end (an empty package passes);
 // false after a beep and "Erro (reason) ao testar o arquivo: archive".

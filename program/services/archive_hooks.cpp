@@ -23,7 +23,8 @@ int HookMessageBox(void* context, VNL_HWND, const char* text, const char* captio
     case VNL_MB_YESNO: buttons = BoxButtons::YesNo; break;
     }
     // The libraries' texts are in the program's code page, Windows-1252; the interface takes UTF-8.
-    switch (ui.message_box(cp1252_to_utf8(caption ? caption : ""), cp1252_to_utf8(text ? text : ""), icon, buttons)) {
+    switch (ui.message_box(cp1252_to_utf8(caption ? caption : ""), cp1252_to_utf8(text ? text : ""), icon,
+                           buttons)) {
     case BoxAnswer::Ok: return VNL_IDOK;
     case BoxAnswer::Cancel: return VNL_IDCANCEL;
     case BoxAnswer::Yes: return VNL_IDYES;

@@ -22,13 +22,13 @@ namespace orvan {
 
 // The run's internet session. It holds at most one connection.
 struct FtpSession {
-    UserInterface& ui;                    // where the session reports names it refuses
-    std::string agent;                    // agent name given when opening (FTP sends none)
-    FtpTimeouts timeouts;                 // how long a server may make no progress
-    CURL* easy = nullptr;                 // the one easy handle: its cache keeps the control connection
-    bool passive = false;                 // active mode failed once: the data connections are ours to open
-    FtpConnection* connection = nullptr;  // the open connection, null when none
-    uint32_t last_error = 0;              // the result code of its last failed call (FtpLastError)
+    UserInterface& ui;                   // where the session reports names it refuses
+    std::string agent;                   // agent name given when opening (FTP sends none)
+    FtpTimeouts timeouts;                // how long a server may make no progress
+    CURL* easy = nullptr;                // the one easy handle: its cache keeps the control connection
+    bool passive = false;                // active mode failed once: the data connections are ours to open
+    FtpConnection* connection = nullptr; // the open connection, null when none
+    uint32_t last_error = 0;             // the result code of its last failed call (FtpLastError)
 };
 
 // A logged-in connection on the session's easy handle.
@@ -79,15 +79,15 @@ bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != 
 // The parts of one request that differ from request to request.
 struct Request {
     std::string url;
-    bool no_body = false;                       // connect, change folder, or run the post-quote commands
-    bool list_only = false;                     // NLST of the URL's folder
-    curl_slist* post_quote = nullptr;           // commands sent after the transfer (owned by the caller)
-    curl_write_callback write = nullptr;        // receives the downloaded bytes
+    bool no_body = false;                // connect, change folder, or run the post-quote commands
+    bool list_only = false;              // NLST of the URL's folder
+    curl_slist* post_quote = nullptr;    // commands sent after the transfer (owned by the caller)
+    curl_write_callback write = nullptr; // receives the downloaded bytes
     void* write_data = nullptr;
-    curl_read_callback read = nullptr;          // supplies the uploaded bytes
+    curl_read_callback read = nullptr; // supplies the uploaded bytes
     void* read_data = nullptr;
     curl_off_t upload_size = -1;
-    curl_off_t max_download = 0;                // a larger download fails (0: no limit)
+    curl_off_t max_download = 0;                 // a larger download fails (0: no limit)
     std::vector<std::string>* replies = nullptr; // receives the server's reply lines
 };
 
@@ -106,7 +106,7 @@ size_t AppendToString(char* data, size_t size, size_t count, void* text) {
 // A download on its way into a file, with the size it may not pass.
 struct Download {
     FILE* file;
-    uint64_t limit;        // 0: no limit
+    uint64_t limit; // 0: no limit
     uint64_t written = 0;
     bool too_large = false; // the bytes passed the limit
 };
@@ -145,9 +145,11 @@ int PumpEvents(void* pump, curl_off_t download_total, curl_off_t downloaded, cur
         p.last = now;
         // A transfer goes one way: the side that moved bytes is the one to show.
         if (uploaded > 0 || upload_total > 0)
-            p.ui.show_progress(static_cast<uint64_t>(uploaded), static_cast<uint64_t>(upload_total), ProgressUnit::Bytes);
+            p.ui.show_progress(static_cast<uint64_t>(uploaded), static_cast<uint64_t>(upload_total),
+                               ProgressUnit::Bytes);
         else if (downloaded > 0)
-            p.ui.show_progress(static_cast<uint64_t>(downloaded), static_cast<uint64_t>(download_total), ProgressUnit::Bytes);
+            p.ui.show_progress(static_cast<uint64_t>(downloaded), static_cast<uint64_t>(download_total),
+                               ProgressUnit::Bytes);
         p.ui.process_events();
     }
     return 0;
@@ -268,7 +270,8 @@ CURLcode SendCommands(FtpConnection& connection, std::initializer_list<std::stri
 CURLcode RenameRemote(FtpConnection& connection, std::string_view from, std::string_view to,
                       bool& source_accepted) {
     std::vector<std::string> replies;
-    CURLcode code = SendCommands(connection, {"RNFR " + std::string(from), "RNTO " + std::string(to)}, &replies);
+    CURLcode code =
+        SendCommands(connection, {"RNFR " + std::string(from), "RNTO " + std::string(to)}, &replies);
     source_accepted = false;
     for (const std::string& reply : replies)
         if (reply.starts_with("350")) source_accepted = true;

@@ -1,7 +1,7 @@
 // The RAII layer over ODBC: handles, connection, statement, diagnostics, UTF-16 conversion.
 #include "services/odbc.h"
-#include "cp1252.h"
 #include "common/text.h"
+#include "cp1252.h"
 
 #include <sqlucode.h>
 
@@ -15,15 +15,11 @@ static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver's wide character
 
 namespace {
 
-const SQLWCHAR* Wide(const std::u16string& text) {
-    return reinterpret_cast<const SQLWCHAR*>(text.c_str());
-}
+const SQLWCHAR* Wide(const std::u16string& text) { return reinterpret_cast<const SQLWCHAR*>(text.c_str()); }
 
 constexpr SQLULEN kLoginTimeoutSeconds = 30;
 
-bool Succeeded(SQLRETURN rc) {
-    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
-}
+bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
 } // namespace
 
@@ -81,9 +77,7 @@ void Handle::reset() {
     handle_ = SQL_NULL_HANDLE;
 }
 
-Diagnostic Handle::diagnostic() const {
-    return DiagnosticOf(type_, handle_);
-}
+Diagnostic Handle::diagnostic() const { return DiagnosticOf(type_, handle_); }
 
 Diagnostic DiagnosticOf(SQLSMALLINT type, SQLHANDLE handle) {
     Diagnostic d;
@@ -174,13 +168,9 @@ bool Statement::open(Connection& connection) {
     return true;
 }
 
-void Statement::close() {
-    stmt_.reset();
-}
+void Statement::close() { stmt_.reset(); }
 
-void Statement::fail() {
-    error_ = stmt_.diagnostic();
-}
+void Statement::fail() { error_ = stmt_.diagnostic(); }
 
 bool Statement::execute(std::string_view sql) {
     error_ = {};

@@ -1,10 +1,10 @@
 // The configuration window's rules (the checks of "&Ok", the values a run could not use, the installation
 // point's range) and the loading and storing of its fields in the settings record.
 #include "settings/config.h"
-#include "cp1252.h"
 #include "common/file_errors.h"
 #include "common/log.h"
 #include "common/text.h"
+#include "cp1252.h"
 #include "settings/settings_record.h"
 #include "table.h"
 #include "tables.h"
@@ -50,9 +50,7 @@ bool PortInRange(std::string_view port) {
     return value >= 1 && value <= 65535;
 }
 
-bool HasLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 } // namespace
 

@@ -14,7 +14,7 @@ namespace orvan {
 
 // The fields the window edits, as typed (UTF-8).
 struct ConfigForm {
-    int representative = 0;    // ID_REPRESENTANTE, 0 to 99, shown with two digits
+    int representative = 0;     // ID_REPRESENTANTE, 0 to 99, shown with two digits
     bool administrator = false; // ADMINISTRADOR: "Administrador do sistema"
     std::string point;          // PONTO_INSTALACAO, one character
     std::string ftp_server;     // FTP_SERVER, at most 39 characters

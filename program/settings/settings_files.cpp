@@ -1,7 +1,7 @@
 // INI-style settings files: sections in square brackets, then "key=value" lines.
 #include "settings/settings_files.h"
-#include "cp1252.h"
 #include "common/text.h"
+#include "cp1252.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -53,7 +53,8 @@ std::string ReadSetting(const std::string& file, std::string_view section, std::
         if (line.empty() || line[0] == ';') continue;
         if (line.front() == '[') {
             size_t close = line.find(']');
-            in_section = close != std::string_view::npos && SameName(Trim(line.substr(1, close - 1)), section);
+            in_section =
+                close != std::string_view::npos && SameName(Trim(line.substr(1, close - 1)), section);
             continue;
         }
         size_t equals = line.find('=');

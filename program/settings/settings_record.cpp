@@ -15,7 +15,8 @@ int ReadFirstRecord(store::Table& table) {
 
 int ReadSettings(tables::Settings& record) {
     store::Table table(tables::kVestocfg);
-    if (int error = table.open(store::AccessMode::ReadWriteShared); error != 0 && error != store::kAlreadyOpen)
+    if (int error = table.open(store::AccessMode::ReadWriteShared);
+        error != 0 && error != store::kAlreadyOpen)
         return error;
     int error = ReadFirstRecord(table);
     if (error == 0) record = table.rec<tables::Settings>();

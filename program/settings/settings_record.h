@@ -2,9 +2,9 @@
 // configuration (tmp/config.sap), as the start-up, the configuration window and the run read them.
 #pragma once
 
+#include "common/user_interface.h"
 #include "layouts.h"
 #include "table.h"
-#include "common/user_interface.h"
 
 #include <cstdint>
 #include <string>

@@ -9,6 +9,9 @@ namespace orvan::tables {
 
 using namespace ::orvan::store;
 
+// The layouts keep one field to a line in stored order, as the formatter would not.
+// clang-format off
+
 // Settings record vestocfg: one record, the first, says who this installation is.
 #define ORVAN_SETTINGS_FIELDS(F) \
     F(ADMINISTRADOR, Byte) \
@@ -663,5 +666,7 @@ ORVAN_RECORD(CodedDescription, 84, ORVAN_CODED_DESCRIPTION_FIELDS, ORVAN_CODED_D
 
 // The memos of a client record, in their stored order.
 enum ClientMemo : int { CLIENT_MEMO_I_BAN, CLIENT_MEMO_I_COM, CLIENT_MEMO_OBS };
+
+// clang-format on
 
 } // namespace orvan::tables

@@ -65,8 +65,8 @@ void ReadAccessoryLine(std::string_view line, Accessory& a) {
     a.DESCR_SUBGRUPO = line_field(line, 66, 40);
     a.ATIVO = static_cast<Byte>(LineNumber(line, 106, 1));
     // Read to the end of the line, so a long line may carry more digits than a LONG holds: the largest.
-    a.ID_EMPRESA = static_cast<int32_t>(
-        std::min<int64_t>(LineNumber(line, 107, std::string_view::npos), std::numeric_limits<int32_t>::max()));
+    a.ID_EMPRESA = static_cast<int32_t>(std::min<int64_t>(LineNumber(line, 107, std::string_view::npos),
+                                                          std::numeric_limits<int32_t>::max()));
 }
 
 int WriteReceivableLine(store::TextFile& file, const DbReceivable& r, const Date& latest_receipt,

@@ -46,10 +46,10 @@ TEST(ItemHeader, ClassifiesSignatures) {
         uint8_t bytes[4];
         vnl::Signature expected;
     } cases[] = {
-        {{'Z', 'R', 3, 4}, vnl::Signature::Item},        {{'Z', 'R', 3, 5}, vnl::Signature::FirstVolume},
-        {{'Z', 'R', 3, 6}, vnl::Signature::Zr36},        {{'P', 'K', 3, 4}, vnl::Signature::Zip},
-        {{0, 0, 0, 0}, vnl::Signature::End},             {{'Z', 'R', 3, 7}, vnl::Signature::Unknown},
-        {{'z', 'r', 3, 4}, vnl::Signature::Unknown},     {{0, 0, 0, 1}, vnl::Signature::Unknown},
+        {{'Z', 'R', 3, 4}, vnl::Signature::Item},    {{'Z', 'R', 3, 5}, vnl::Signature::FirstVolume},
+        {{'Z', 'R', 3, 6}, vnl::Signature::Zr36},    {{'P', 'K', 3, 4}, vnl::Signature::Zip},
+        {{0, 0, 0, 0}, vnl::Signature::End},         {{'Z', 'R', 3, 7}, vnl::Signature::Unknown},
+        {{'z', 'r', 3, 4}, vnl::Signature::Unknown}, {{0, 0, 0, 1}, vnl::Signature::Unknown},
     };
     for (const Case& c : cases) EXPECT_EQ(vnl::classify_signature(c.bytes), c.expected);
 }

@@ -79,9 +79,7 @@ class ReaderTest : public ::testing::Test {
 };
 
 // The moment 15 March 2008 10:20:30 local time, which the test items carry as their DOS time.
-inline time_t example_item_time() {
-    return LocalMoment(2008, 3, 15, 10, 20, 30);
-}
+inline time_t example_item_time() { return LocalMoment(2008, 3, 15, 10, 20, 30); }
 
 inline time_t modification_time(const fs::path& path) {
     struct stat info {};

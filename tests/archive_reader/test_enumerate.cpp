@@ -31,9 +31,7 @@ Item item_three() {
     return c;
 }
 
-std::string three_items() {
-    return archive({item_one(), item_two(), item_three()});
-}
+std::string three_items() { return archive({item_one(), item_two(), item_three()}); }
 
 class Enumerate : public ReaderTest {};
 
@@ -110,8 +108,7 @@ TEST_F(Enumerate, HeaderErrorsNameTheArchive) {
         std::string path = write_archive("bad.vnl", c.bytes);
         VNL_ITEM_RECORD record;
         int result;
-        while ((result = next_item(path, record)) == 0) {
-        }
+        while ((result = next_item(path, record)) == 0) {}
         EXPECT_EQ(result, 8);
         EXPECT_STREQ(record.ITEM_FILE_NAME, c.record_after);
         ASSERT_EQ(user.boxes.size(), 1u);
@@ -225,9 +222,8 @@ TEST_F(Enumerate, TheProgramsUnpackAndTestCalls) {
         const char* archive;
         int items;
         int result;
-    } walks[] = {{"tmp/01_20080315_102030.adm", 2, 1},
-                 {"tmp/bad.adm", 1, 8},
-                 {"tmp/02_20080315_102030.adm", 1, 1}};
+    } walks[] = {
+        {"tmp/01_20080315_102030.adm", 2, 1}, {"tmp/bad.adm", 1, 8}, {"tmp/02_20080315_102030.adm", 1, 1}};
     for (const Walk& w : walks) {
         VNL_ITEM_RECORD record;
         char name[100] = {};
@@ -236,8 +232,7 @@ TEST_F(Enumerate, TheProgramsUnpackAndTestCalls) {
         std::strcpy(archive, w.archive);
         int items = 0;
         int result;
-        while ((result = VNL_GETNEXTITEM(name, directory, archive, &record)) == 0)
-            ++items;
+        while ((result = VNL_GETNEXTITEM(name, directory, archive, &record)) == 0) ++items;
         EXPECT_EQ(items, w.items) << w.archive;
         EXPECT_EQ(result, w.result) << w.archive;
         if (result == 1) VNL_RESETDLL();

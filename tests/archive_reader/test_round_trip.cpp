@@ -56,8 +56,7 @@ TEST_F(RoundTrip, WriterArchivesExtractIdentically) {
     std::vector<VNL_ITEM_RECORD> records;
     VNL_ITEM_RECORD record;
     int result;
-    while ((result = next_item(archive, record)) == 0)
-        records.push_back(record);
+    while ((result = next_item(archive, record)) == 0) records.push_back(record);
     EXPECT_EQ(result, 1);
     ASSERT_EQ(records.size(), std::size(cases));
 

@@ -31,8 +31,7 @@ TEST(ShortFileName, ConvertsNames) {
 
 TEST(ShortFileName, NumbersPastExistingNames) {
     std::set<std::string> existing;
-    for (int i = 1; i <= 9; ++i)
-        existing.insert("LONGFI~" + std::to_string(i) + ".TXT");
+    for (int i = 1; i <= 9; ++i) existing.insert("LONGFI~" + std::to_string(i) + ".TXT");
     auto exists = [&](const std::string& candidate) { return existing.count(candidate) > 0; };
     EXPECT_EQ(short_file_name("LONGFILENAME.TXT", exists), "longf~10.txt"); // from 10 on, one character less
 
@@ -56,8 +55,7 @@ TEST(ShortFolderPath, ConvertsEachComponent) {
         {"/ends.with.dot./", "/ends_wit/"},
         {"relative/dir/", "relative/dir/"}, // not rooted: left as it is
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(short_folder_path(c.path), c.expected) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(short_folder_path(c.path), c.expected) << c.path;
 }
 
 } // namespace

@@ -438,8 +438,7 @@ TEST_F(Unpack, ProgressStepsKeepTheirRhythmAtEverySize) {
                 user.progress.clear();
                 ASSERT_EQ(unpack("P.DAT", "", path, dest.string(), VNLF_PROGRESS | mode), 0);
                 std::vector<intptr_t> percents;
-                for (const RecordedProgress& m : user.progress)
-                    percents.push_back(m.lparam);
+                for (const RecordedProgress& m : user.progress) percents.push_back(m.lparam);
                 EXPECT_EQ(percents, method == 2 ? c.deflated : c.stored)
                     << c.size << " bytes, method " << method;
             }

@@ -33,7 +33,7 @@ struct CombineCall {
 };
 
 class CombineTest : public VolumeTest {
-protected:
+  protected:
     Bytes archive = sample_archive();
     time_t stamp = 0;
 

@@ -12,7 +12,8 @@ constexpr const char* kKey = "chave secreta";
 
 Bytes text_lines(int count, const char* word) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += std::string(word) + " " + std::to_string(i * 7919 % 100003) + "\n";
+    for (int i = 0; i < count; ++i)
+        text += std::string(word) + " " + std::to_string(i * 7919 % 100003) + "\n";
     return Bytes(text.begin(), text.end());
 }
 
@@ -26,7 +27,7 @@ Bytes noise(size_t size, uint32_t seed) {
 }
 
 struct Source {
-    std::string file;  // path relative to the scratch folder, as packed
+    std::string file; // path relative to the scratch folder, as packed
     Bytes content;
     int method;
     int flags;
@@ -54,8 +55,7 @@ TEST_F(RoundTripTest, SplitSetIsWalkedExtractedAndJoinedBackWhole) {
     std::string deep = "src/sub/deeper/" + std::string(90, 'd');
     for (int i = 0; i < 48; ++i)
         sources.push_back({(i % 2 ? deep : std::string("src")) + "/SMALL" + std::to_string(i) + ".TXT",
-                           text_lines(2 + i % 9, "item"),
-                           i % 3 == 0 ? VNL_METHOD_STORE : VNL_METHOD_DEFLATE,
+                           text_lines(2 + i % 9, "item"), i % 3 == 0 ? VNL_METHOD_STORE : VNL_METHOD_DEFLATE,
                            i % 4 == 0 ? VNLF_ENCRYPT | VNLF_STOREPATH : 0});
 
     fs::create_directories(dir / deep);

@@ -49,14 +49,15 @@ TEST_F(SplitTest, RefusesWhatItCannotSplit) {
         int size_kb;
         int result;
     } cases[] = {
-        {"PKG.VNL", 0, VNL_VOLUME_TOO_SMALL},     {"PKG.VNL", -4, VNL_VOLUME_TOO_SMALL},
-        {"SMALL.VNL", 1, VNL_ARCHIVE_TOO_SMALL},  {"MISSING.VNL", 1, VNL_OPEN_FILE_FAILED},
-        {"FOLDER.VNL", 1, VNL_OPEN_FILE_FAILED},  {"BIG.VNL", 20, VNL_TOO_MANY_VOLUMES},
+        {"PKG.VNL", 0, VNL_VOLUME_TOO_SMALL},    {"PKG.VNL", -4, VNL_VOLUME_TOO_SMALL},
+        {"SMALL.VNL", 1, VNL_ARCHIVE_TOO_SMALL}, {"MISSING.VNL", 1, VNL_OPEN_FILE_FAILED},
+        {"FOLDER.VNL", 1, VNL_OPEN_FILE_FAILED}, {"BIG.VNL", 20, VNL_TOO_MANY_VOLUMES},
         {"TEXT.VNL", 2, VNL_NOT_VNL_FILE},
     };
     for (const Case& c : cases) {
         ui.boxes.clear();
-        EXPECT_EQ(VNL_SPLIT(path(c.archive).c_str(), path("out").c_str(), c.size_kb, 0), c.result) << c.archive;
+        EXPECT_EQ(VNL_SPLIT(path(c.archive).c_str(), path("out").c_str(), c.size_kb, 0), c.result)
+            << c.archive;
         if (c.result == VNL_NOT_VNL_FILE) {
             ASSERT_EQ(ui.boxes.size(), 1u);
             EXPECT_EQ(ui.boxes[0].caption, "ERROR");
@@ -220,8 +221,7 @@ TEST_F(SplitTest, AbortAtAProgressStepRemovesOnlyTheVolumeBeingWritten) {
     EXPECT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), dir.c_str(), 32, VNLF_PROGRESS), VNL_OK);
     EXPECT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.progress.size(), 3u) << "one step per 64 KB, no end message";
-    for (auto& [w, l] : ui.progress_pairs())
-        EXPECT_EQ(w, uintptr_t{1});
+    for (auto& [w, l] : ui.progress_pairs()) EXPECT_EQ(w, uintptr_t{1});
     EXPECT_EQ(volumes_of(dir / "PKG").size(), 7u);
 }
 

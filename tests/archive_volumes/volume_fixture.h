@@ -5,10 +5,10 @@
 
 #include "byte_order.h"
 #include "crc32.h"
-#include "item_header.h"
 #include "hooks_recorder.h"
-#include "work_folder.h"
+#include "item_header.h"
 #include "vornel.h"
+#include "work_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ inline void expect_headers_whole(const Bytes& archive, const std::vector<fs::pat
 // A fresh scratch folder per test, with both libraries' hooks pointing at one recorder; the current folder
 // is the scratch folder while the test runs.
 class VolumeTest : public ::testing::Test {
-protected:
+  protected:
     WorkFolder scratch;
     fs::path dir = scratch.path();
     HooksRecorder ui;

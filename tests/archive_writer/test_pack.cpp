@@ -110,8 +110,7 @@ TEST_F(PackTest, AttributeFlagsGoIntoTheLowByte) {
 TEST_F(PackTest, KeyLongerThanTheKeyStoreIsCutTo83Characters) {
     write_text("S.TXT", "secret data");
     std::string key(100, 'k');
-    for (size_t i = 0; i < key.size(); ++i)
-        key[i] = static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<char>('a' + i % 26);
     VNL_CRYPTKEY(key.c_str());
     ASSERT_EQ(pack("S.TXT", "key.vnl", VNL_METHOD_STORE, VNLF_ENCRYPT), 0);
     DecodedArchive cut = decode_archive(read_bytes("key.vnl"), key.substr(0, 83));
@@ -205,8 +204,7 @@ TEST_F(PackTest, ExistingItemIsSkippedAskedAboutReplacedOrAppended) {
         }
         DecodedArchive after = decode_archive(read_bytes("pkg.vnl"));
         std::vector<std::string> names;
-        for (const DecodedItem& item : after.items)
-            names.push_back(item.name);
+        for (const DecodedItem& item : after.items) names.push_back(item.name);
         EXPECT_EQ(names, c.names_after);
         EXPECT_EQ(std::string(after.items.back().content.begin(), after.items.back().content.end()),
                   "new content");

@@ -46,8 +46,7 @@ TEST_F(WriterReaderTest, ReaderExtractsWhatTheWriterPacked) {
     VNL_ITEM_RECORD record;
     char none[260] = "", no_directory[260] = "";
     size_t listed = 0;
-    while (VNL_GETNEXTITEM(none, no_directory, "both.vnl", &record) == 0)
-        ++listed;
+    while (VNL_GETNEXTITEM(none, no_directory, "both.vnl", &record) == 0) ++listed;
     EXPECT_EQ(listed, names.size());
     EXPECT_TRUE(reader_hooks.boxes.empty());
 }

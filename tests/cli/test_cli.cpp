@@ -1,8 +1,8 @@
 // orvancom-cli as a user runs it: from a fresh folder, the configuration's checks line by line, a run
 // without settings, and completed and failed runs against a real FTP server, with the exit status,
 // standard output (history) and standard error (message boxes).
-#include "ftp_test_server.h"
 #include "common/log.h"
+#include "ftp_test_server.h"
 #include "settings/settings_record.h"
 #include "table.h"
 #include "tables.h"
@@ -138,7 +138,8 @@ TEST(Cli, ConfigDataFolderIsStoredInWindows1252OrKeptWhenNotGiven) {
 
 TEST(Cli, ConfigOfAHeadOfficeStoresRepresentativeZero) {
     WorkFolder folder;
-    Result r = Cli("config --admin --id 42 --server ftp.exemplo --ftp-password segredo --password pxlvoqremta");
+    Result r =
+        Cli("config --admin --id 42 --server ftp.exemplo --ftp-password segredo --password pxlvoqremta");
     ASSERT_EQ(r.status, 0) << r.err;
     tables::Settings record;
     ASSERT_EQ(ReadSettings(record), 0);
@@ -150,7 +151,9 @@ TEST(Cli, ConfigOfAHeadOfficeStoresRepresentativeZero) {
 
 TEST(Cli, ConfigOverwritesTheEditedFieldsAndKeepsTheOthers) {
     WorkFolder folder;
-    ASSERT_EQ(Cli("config --id 5 --point A --server ftp.exemplo --ftp-password segredo --password senha").status, 0);
+    ASSERT_EQ(
+        Cli("config --id 5 --point A --server ftp.exemplo --ftp-password segredo --password senha").status,
+        0);
     {
         // What the head office and the sales application keep in the record besides the window's fields.
         store::Table table(tables::kVestocfg);
@@ -164,7 +167,8 @@ TEST(Cli, ConfigOverwritesTheEditedFieldsAndKeepsTheOthers) {
         r.PASTA_DADOS = "/srv/dados";
         ASSERT_EQ(table.update(), 0);
     }
-    ASSERT_EQ(Cli("config --id 9 --point B --server outro --user u --ftp-password s2 --password p2").status, 0);
+    ASSERT_EQ(Cli("config --id 9 --point B --server outro --user u --ftp-password s2 --password p2").status,
+              0);
     store::Table table(tables::kVestocfg);
     ASSERT_EQ(table.open(), 0);
     EXPECT_EQ(table.count(), 1) << "one settings record, overwritten";

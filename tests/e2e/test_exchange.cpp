@@ -99,10 +99,12 @@ fs::path Extract(const fs::path& package, const fs::path& into, bool admin) {
     fs::copy_file(package, into / "tmp" / package.filename(), fs::copy_options::overwrite_existing);
     RecordingUi ui;
     std::vector<std::string> items =
-        admin ? std::vector<std::string>{"produto.sap", "acessori.sap", "formapag.sap", "rex.sap",
-                                         "vendedor.sap", "clientes.sap", "socios.sap", "ctr.sap", "pedcon.sap",
-                                         "pedicon.sap", "municip.sap", "empresa.sap", "logo2.wmf"}
-              : std::vector<std::string>{"clientes.sap", "socios.sap", "pedidos.sap", "peditens.sap", "pedacess.sap"};
+        admin ? std::vector<std::string>{"produto.sap",  "acessori.sap", "formapag.sap", "rex.sap",
+                                         "vendedor.sap", "clientes.sap", "socios.sap",   "ctr.sap",
+                                         "pedcon.sap",   "pedicon.sap",  "municip.sap",  "empresa.sap",
+                                         "logo2.wmf"}
+              : std::vector<std::string>{"clientes.sap", "socios.sap", "pedidos.sap", "peditens.sap",
+                                         "pedacess.sap"};
     for (const std::string& item : items)
         EXPECT_TRUE(UnpackArchive(ui, item, "tmp/" + package.filename().string(), false))
             << package << " lacks " << item;
@@ -111,7 +113,7 @@ fs::path Extract(const fs::path& package, const fs::path& into, bool admin) {
 }
 
 class Exchange : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         BuildSampleNetwork(scratch.path() / "rede", server, database, {4, 120, 60, 11}, network);
         ASSERT_FALSE(HasFatalFailure());
@@ -151,7 +153,7 @@ protected:
 struct Expected {
     Records products, payment_forms, municipalities, companies, sellers, clients;
     std::map<int32_t, std::vector<std::string>> partners; // by client id
-    fs::path last_package;                                 // its extracted tables
+    fs::path last_package;                                // its extracted tables
 
     void Load(const fs::path& tables) {
         for (const tables::Deletion& d : ReadAll<tables::Deletion>(tables / "rex.sap", tables::kRexcom)) {
@@ -184,9 +186,11 @@ struct Expected {
         socios.set_name((tables / "socios.sap").string());
         EXPECT_EQ(socios.open(store::AccessMode::ReadOnly), 0);
         socios.set_physical();
-        while (socios.next() == 0) received[socios.rec<tables::Partner>().ID_CLIENTE].push_back(RecordBytes(socios));
+        while (socios.next() == 0)
+            received[socios.rec<tables::Partner>().ID_CLIENTE].push_back(RecordBytes(socios));
         socios.close();
-        for (const auto& [key, bytes] : Records(ReadTable(tables / "clientes.sap", tables::kClicom, tables::Client::KEYID))) {
+        for (const auto& [key, bytes] :
+             Records(ReadTable(tables / "clientes.sap", tables::kClicom, tables::Client::KEYID))) {
             (void)bytes;
             int32_t id = FromBytes<tables::Client>(bytes.substr(0, sizeof(tables::Client))).ID;
             partners[id] = received[id];
@@ -226,33 +230,44 @@ TEST_F(Exchange, EveryInstallationHoldsExactlyWhatItsPackagesCarried) {
     std::set<std::string> expected_on_server;
     for (const sample::Installation& installation : network.installations) {
         SCOPED_TRACE(installation.folder.string());
-        std::string number = (installation.representative < 10 ? "0" : "") + std::to_string(installation.representative);
+        std::string number =
+            (installation.representative < 10 ? "0" : "") + std::to_string(installation.representative);
         expected_on_server.insert(number + "_config.adm");
         // The packages this installation took, from the head office's copies, in the order it took them.
         Expected expected;
         int n = 0;
         std::vector<fs::path> packages;
         for (const auto& entry : fs::directory_iterator(office() / "bkp"))
-            if (entry.path().filename().string().rfind(number + "_", 0) == 0) packages.push_back(entry.path());
+            if (entry.path().filename().string().rfind(number + "_", 0) == 0)
+                packages.push_back(entry.path());
         std::sort(packages.begin(), packages.end());
         ASSERT_EQ(packages.size(), 4u);
         for (const fs::path& package : packages)
-            expected.Load(Extract(package, scratch.path() / "pacotes" / installation.folder.filename() / std::to_string(n++), true));
+            expected.Load(Extract(
+                package, scratch.path() / "pacotes" / installation.folder.filename() / std::to_string(n++),
+                true));
 
         const fs::path& here = installation.folder;
-        EXPECT_EQ(ReadTable(dados(here, tables::kProduto), tables::kProduto, tables::Product::KEYID), expected.products);
-        EXPECT_EQ(ReadTable(dados(here, tables::kFormapag), tables::kFormapag, tables::PaymentForm::KEYID), expected.payment_forms);
-        EXPECT_EQ(ReadTable(dados(here, tables::kMunicip), tables::kMunicip, tables::Municipality::KEYID), expected.municipalities);
-        EXPECT_EQ(ReadTable(dados(here, tables::kEmpresa), tables::kEmpresa, tables::Company::KEYID), expected.companies);
-        EXPECT_EQ(ReadTable(dados(here, tables::kVendedor), tables::kVendedor, tables::Seller::KEYID), expected.sellers);
-        EXPECT_EQ(ReadTable(dados(here, tables::kClientes), tables::kClientes, tables::Client::KEYID), expected.clients);
+        EXPECT_EQ(ReadTable(dados(here, tables::kProduto), tables::kProduto, tables::Product::KEYID),
+                  expected.products);
+        EXPECT_EQ(ReadTable(dados(here, tables::kFormapag), tables::kFormapag, tables::PaymentForm::KEYID),
+                  expected.payment_forms);
+        EXPECT_EQ(ReadTable(dados(here, tables::kMunicip), tables::kMunicip, tables::Municipality::KEYID),
+                  expected.municipalities);
+        EXPECT_EQ(ReadTable(dados(here, tables::kEmpresa), tables::kEmpresa, tables::Company::KEYID),
+                  expected.companies);
+        EXPECT_EQ(ReadTable(dados(here, tables::kVendedor), tables::kVendedor, tables::Seller::KEYID),
+                  expected.sellers);
+        EXPECT_EQ(ReadTable(dados(here, tables::kClientes), tables::kClientes, tables::Client::KEYID),
+                  expected.clients);
         EXPECT_FALSE(expected.clients.empty());
         std::map<int32_t, std::vector<std::string>> partners;
         store::Table socios(tables::kSocios);
         socios.set_name(dados(here, tables::kSocios).string());
         ASSERT_EQ(socios.open(store::AccessMode::ReadOnly), 0);
         socios.set_physical();
-        while (socios.next() == 0) partners[socios.rec<tables::Partner>().ID_CLIENTE].push_back(RecordBytes(socios));
+        while (socios.next() == 0)
+            partners[socios.rec<tables::Partner>().ID_CLIENTE].push_back(RecordBytes(socios));
         socios.close();
         for (auto& [id, list] : partners) std::sort(list.begin(), list.end());
         EXPECT_EQ(partners, expected.partners);
@@ -260,7 +275,8 @@ TEST_F(Exchange, EveryInstallationHoldsExactlyWhatItsPackagesCarried) {
         // The last package's accessories, receivables and consultation orders are all here, field by field.
         store::TextFile accessories((expected.last_package / "acessori.sap").string());
         ASSERT_EQ(accessories.open(store::AccessMode::ReadOnly), 0);
-        auto local_accessories = ReadTable(dados(here, tables::kAcessorio), tables::kAcessorio, tables::Accessory::PK_ACESSORIO);
+        auto local_accessories =
+            ReadTable(dados(here, tables::kAcessorio), tables::kAcessorio, tables::Accessory::PK_ACESSORIO);
         int lines = 0;
         for (std::string line; accessories.next_line(line) == 0; ++lines) {
             tables::Accessory accessory;
@@ -283,8 +299,10 @@ TEST_F(Exchange, EveryInstallationHoldsExactlyWhatItsPackagesCarried) {
                 return std::memcmp(&r, &receivable, sizeof r) == 0;
             })) << line;
         }
-        auto consultations = ReadTable(dados(here, tables::kPedcon), tables::kPedcon, tables::ConsultOrder::KEYNUMERO);
-        for (const auto& [key, bytes] : ReadTable(expected.last_package / "pedcon.sap", tables::kPedconCom, tables::ConsultOrder::KEYNUMERO))
+        auto consultations =
+            ReadTable(dados(here, tables::kPedcon), tables::kPedcon, tables::ConsultOrder::KEYNUMERO);
+        for (const auto& [key, bytes] : ReadTable(expected.last_package / "pedcon.sap", tables::kPedconCom,
+                                                  tables::ConsultOrder::KEYNUMERO))
             EXPECT_EQ(consultations[key], bytes);
     }
 
@@ -320,14 +338,16 @@ TEST_F(Exchange, OrdersTypedAtTheRepresentativesReachTheHeadOfficeExactlyOnce) {
 
     auto office_orders = ReadAll<tables::Order>(dados(office(), tables::kVendas), tables::kVendas);
     auto office_items = ReadAll<tables::OrderItem>(dados(office(), tables::kVendasI), tables::kVendasI);
-    auto office_accessories = ReadAll<tables::ItemAccessory>(dados(office(), tables::kPedacessorio), tables::kPedacessorio);
+    auto office_accessories =
+        ReadAll<tables::ItemAccessory>(dados(office(), tables::kPedacessorio), tables::kPedacessorio);
     auto office_clients = ReadAll<tables::Client>(dados(office(), tables::kClientes), tables::kClientes);
     int typed = 0;
     for (std::size_t s = 0; s < sales.size(); ++s) {
         const fs::path& here = network.installations[s == 0 ? 0 : 2].folder;
         auto orders = ReadAll<tables::Order>(dados(here, tables::kVendas), tables::kVendas);
         auto items = ReadAll<tables::OrderItem>(dados(here, tables::kVendasI), tables::kVendasI);
-        auto accessories = ReadAll<tables::ItemAccessory>(dados(here, tables::kPedacessorio), tables::kPedacessorio);
+        auto accessories =
+            ReadAll<tables::ItemAccessory>(dados(here, tables::kPedacessorio), tables::kPedacessorio);
         auto clients = ReadAll<tables::Client>(dados(here, tables::kClientes), tables::kClientes);
         for (const tables::Order& order : orders) {
             ++typed;
@@ -346,7 +366,8 @@ TEST_F(Exchange, OrdersTypedAtTheRepresentativesReachTheHeadOfficeExactlyOnce) {
             // The client: the same one, or for a client made at the representative the head office's client
             // of the same CNPJ/CPF (an existing one, or one added from 900001 on).
             if (order.CLIEN >= 900000) {
-                auto made = std::find_if(clients.begin(), clients.end(), [&](const auto& c) { return c.ID == order.CLIEN; });
+                auto made = std::find_if(clients.begin(), clients.end(),
+                                         [&](const auto& c) { return c.ID == order.CLIEN; });
                 ASSERT_NE(made, clients.end());
                 auto at_office = std::find_if(office_clients.begin(), office_clients.end(),
                                               [&](const auto& c) { return c.ID == there[0].CLIEN; });
@@ -361,14 +382,16 @@ TEST_F(Exchange, OrdersTypedAtTheRepresentativesReachTheHeadOfficeExactlyOnce) {
                 if (item.ID_VENDA != order.ID) continue;
                 std::string text(reinterpret_cast<const char*>(&item) + 8, sizeof item - 8);
                 for (const auto& acc : accessories)
-                    if (acc.ID_VENDASI == item.ID_VENDASI) text += std::string(reinterpret_cast<const char*>(&acc) + 4, sizeof acc - 4);
+                    if (acc.ID_VENDASI == item.ID_VENDASI)
+                        text += std::string(reinterpret_cast<const char*>(&acc) + 4, sizeof acc - 4);
                 sent_items.insert(text);
             }
             for (const auto& item : office_items) {
                 if (item.ID_VENDA != there[0].ID) continue;
                 std::string text(reinterpret_cast<const char*>(&item) + 8, sizeof item - 8);
                 for (const auto& acc : office_accessories)
-                    if (acc.ID_VENDASI == item.ID_VENDASI) text += std::string(reinterpret_cast<const char*>(&acc) + 4, sizeof acc - 4);
+                    if (acc.ID_VENDASI == item.ID_VENDASI)
+                        text += std::string(reinterpret_cast<const char*>(&acc) + 4, sizeof acc - 4);
                 got_items.insert(text);
             }
             EXPECT_FALSE(sent_items.empty());
@@ -384,11 +407,15 @@ TEST_F(Exchange, OrdersTypedAtTheRepresentativesReachTheHeadOfficeExactlyOnce) {
     // The same packages once more on the server: nothing is added.
     for (const sample::Installation& i : network.installations)
         for (const auto& entry : fs::directory_iterator(i.folder / "bkp"))
-            fs::copy_file(entry.path(), server.home() / "vesto" / entry.path().filename(), fs::copy_options::overwrite_existing);
+            fs::copy_file(entry.path(), server.home() / "vesto" / entry.path().filename(),
+                          fs::copy_options::overwrite_existing);
     RunOk(office(), "run");
-    EXPECT_EQ(ReadAll<tables::Order>(dados(office(), tables::kVendas), tables::kVendas).size(), office_orders.size());
-    EXPECT_EQ(ReadAll<tables::OrderItem>(dados(office(), tables::kVendasI), tables::kVendasI).size(), office_items.size());
-    EXPECT_EQ(ReadAll<tables::Client>(dados(office(), tables::kClientes), tables::kClientes).size(), office_clients.size());
+    EXPECT_EQ(ReadAll<tables::Order>(dados(office(), tables::kVendas), tables::kVendas).size(),
+              office_orders.size());
+    EXPECT_EQ(ReadAll<tables::OrderItem>(dados(office(), tables::kVendasI), tables::kVendasI).size(),
+              office_items.size());
+    EXPECT_EQ(ReadAll<tables::Client>(dados(office(), tables::kClientes), tables::kClientes).size(),
+              office_clients.size());
 
     // The next send and the representatives' runs move each new client that the head office knew by its
     // CNPJ/CPF to the head office's id, with its orders.
@@ -402,12 +429,14 @@ TEST_F(Exchange, OrdersTypedAtTheRepresentativesReachTheHeadOfficeExactlyOnce) {
         for (const sample::NewClient& made : sales[s].new_clients) {
             if (made.head_office_client == 0) continue;
             ++moved;
-            EXPECT_FALSE(std::any_of(clients.begin(), clients.end(), [&](const auto& c) { return c.ID == made.id; }))
+            EXPECT_FALSE(
+                std::any_of(clients.begin(), clients.end(), [&](const auto& c) { return c.ID == made.id; }))
                 << "client " << made.id << " still under its own id";
             EXPECT_TRUE(std::any_of(clients.begin(), clients.end(), [&](const auto& c) {
                 return c.ID == made.head_office_client && c.CGCPF.view() == made.document;
             })) << made.document;
-            EXPECT_FALSE(std::any_of(orders.begin(), orders.end(), [&](const auto& o) { return o.CLIEN == made.id; }));
+            EXPECT_FALSE(
+                std::any_of(orders.begin(), orders.end(), [&](const auto& o) { return o.CLIEN == made.id; }));
         }
     }
     EXPECT_GT(moved, 0) << "the sales matched no head-office client";

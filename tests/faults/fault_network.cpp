@@ -1,8 +1,8 @@
 // The fault tests' network, runs and checks.
 #include "fault_network.h"
 
-#include "services/archive_calls.h"
 #include "recording_ui.h"
+#include "services/archive_calls.h"
 #include "table.h"
 #include "tables.h"
 #include "text_file.h"
@@ -39,8 +39,7 @@ template <typename R> std::vector<R> ReadAll(const fs::path& file, const store::
         return all;
     }
     table.set_physical();
-    while (table.next() == 0)
-        all.push_back(table.rec<R>());
+    while (table.next() == 0) all.push_back(table.rec<R>());
     table.close();
     return all;
 }
@@ -60,8 +59,7 @@ std::multiset<std::string> ItemsOf(int32_t order_id, const Items& items, const A
         std::multiset<std::string> own;
         for (const auto& accessory : accessories)
             if (accessory.ID_VENDASI == item.ID_VENDASI) own.insert(RecordText(accessory).substr(4));
-        for (const std::string& a : own)
-            text += a;
+        for (const std::string& a : own) text += a;
         typed.insert(text);
     }
     return typed;
@@ -93,11 +91,9 @@ CliRunResult RunCli(const fs::path& folder, const std::string& args, const CliRu
     CliRunResult result;
     std::vector<std::string> words = {ORVANCOM_CLI, "-C", folder.string()};
     std::istringstream split(args);
-    for (std::string word; split >> word;)
-        words.push_back(word);
+    for (std::string word; split >> word;) words.push_back(word);
     std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const std::string err_path = folder.string() + ".err";
     const std::string tmp = (folder / "tmp").string();
@@ -207,8 +203,7 @@ bool FaultNetwork::TypeSales(const sample::Installation& installation, int order
 void FaultNetwork::GoodCycle() {
     RunOk(office(),
           "run --send --all-products --all-clients --all-payment-forms --municipalities --companies");
-    for (const sample::Installation& installation : network.installations)
-        RunOk(installation.folder);
+    for (const sample::Installation& installation : network.installations) RunOk(installation.folder);
     RunOk(office());
 }
 
@@ -278,8 +273,7 @@ void FaultNetwork::CheckNothingLostOrDoubled() {
     const auto office_accessories = ReadAll<ItemAccessory>(office() / kPedacessorio.path, kPedacessorio);
     const auto office_clients = ReadAll<Client>(office() / kClientes.path, kClientes);
     std::map<int32_t, std::vector<Order>> by_number;
-    for (const Order& order : office_orders)
-        by_number[order.NUMER].push_back(order);
+    for (const Order& order : office_orders) by_number[order.NUMER].push_back(order);
 
     std::set<int32_t> seen;
     for (const sample::Installation& installation : network.installations) {
@@ -338,13 +332,11 @@ void FaultNetwork::CheckNothingLostOrDoubled() {
             left.push_back(entry.path().filename());
         EXPECT_EQ(left, std::vector<std::string>{"logo2.wmf"}) << "tmp/";
     }
-    for (int number : typed_orders)
-        EXPECT_TRUE(seen.count(number)) << "typed order " << number << " is gone";
+    for (int number : typed_orders) EXPECT_TRUE(seen.count(number)) << "typed order " << number << " is gone";
 
     // Nothing at the head office without its order or client.
     std::set<int32_t> order_ids, item_ids, ordered_clients;
-    for (const Order& order : office_orders)
-        order_ids.insert(order.ID), ordered_clients.insert(order.CLIEN);
+    for (const Order& order : office_orders) order_ids.insert(order.ID), ordered_clients.insert(order.CLIEN);
     for (const OrderItem& item : office_items) {
         item_ids.insert(item.ID_VENDASI);
         EXPECT_TRUE(order_ids.count(item.ID_VENDA))
@@ -364,8 +356,7 @@ void FaultNetwork::CheckNothingLostOrDoubled() {
         std::string name = entry.path().filename();
         if (name.ends_with(".tmp"))
             std::printf("left on the server by an upload cut short: %s\n", name.c_str());
-        else
-            EXPECT_TRUE(name.ends_with("_config.adm")) << "on the server: " << name;
+        else EXPECT_TRUE(name.ends_with("_config.adm")) << "on the server: " << name;
     }
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(office() / "tmp"))

@@ -31,8 +31,7 @@ class Faults : public FaultNetwork {
 
 TEST_F(Faults, ServerStoppedInTransfersFullDiskAndAWriterMeanwhileLoseNothing) {
     RunOk(office(), "run --send --municipalities --companies");
-    for (const sample::Installation& installation : network.installations)
-        RunOk(installation.folder);
+    for (const sample::Installation& installation : network.installations) RunOk(installation.folder);
     const sample::Installation& uploader = network.installations[0];
     const sample::Installation& downloader = network.installations[1];
     const sample::Installation& packer = network.installations[2];
@@ -70,8 +69,7 @@ TEST_F(Faults, ServerStoppedInTransfersFullDiskAndAWriterMeanwhileLoseNothing) {
                                  (packer.folder / "tmp" / "filler").string(),
                              std::ios::binary);
         const std::string block(64 << 10, 'x');
-        while (filler && filler.write(block.data(), block.size())) {
-        }
+        while (filler && filler.write(block.data(), block.size())) {}
         kill(pid, SIGCONT);
     };
     CliRunResult packing = RunCli(packer.folder, "run", full);
@@ -130,8 +128,7 @@ TEST_F(Faults, ServerStoppedInTransfersFullDiskAndAWriterMeanwhileLoseNothing) {
             options.seed = seed;
             sample::SalesReport report;
             if (sample::AddSales(options, report))
-                for (int number : report.order_numbers)
-                    out << number << "\n" << std::flush;
+                for (int number : report.order_numbers) out << number << "\n" << std::flush;
         }
         _exit(0);
     }
@@ -142,8 +139,7 @@ TEST_F(Faults, ServerStoppedInTransfersFullDiskAndAWriterMeanwhileLoseNothing) {
     EXPECT_EQ(r.status, 0) << r.err;
     std::ifstream in(typed);
     int during = 0;
-    for (int number; in >> number; ++during)
-        typed_orders.push_back(number);
+    for (int number; in >> number; ++during) typed_orders.push_back(number);
     EXPECT_GT(during, 0) << "the writer typed nothing during the run";
     std::printf("orders typed during the run: %d\n", during);
 

@@ -1,10 +1,10 @@
 // Active and passive data connections against a real server (pyftpdlib on loopback): a session starts in
 // active mode, turns passive for good when the server cannot connect back, logs that once, and never asks a
 // server that only speaks active mode for passive mode.
-#include "services/ftp_session.h"
-#include "ftp_test_server.h"
 #include "common/log.h"
+#include "ftp_test_server.h"
 #include "recording_ui.h"
+#include "services/ftp_session.h"
 #include "work_folder.h"
 
 #include <algorithm>
@@ -23,18 +23,21 @@ constexpr const char* kSwitchLine = "Modo ativo recusado pelo servidor; usando m
 
 size_t Occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
     return count;
 }
 
-bool IsActiveCommand(const std::string& line) { return line.starts_with("PORT ") || line.starts_with("EPRT "); }
+bool IsActiveCommand(const std::string& line) {
+    return line.starts_with("PORT ") || line.starts_with("EPRT ");
+}
 bool IsPassiveCommand(const std::string& line) { return line == "PASV" || line == "EPSV"; }
 
 struct Case {
-    const char* server;                 // what the server does with data connections
+    const char* server; // what the server does with data connections
     bool refuse_active, drop_active, refuse_passive;
-    bool works;                         // the listing, the upload and the download succeed
-    bool turns_passive;                 // the switch is logged and the session asks for passive mode
+    bool works;         // the listing, the upload and the download succeed
+    bool turns_passive; // the switch is logged and the session asks for passive mode
 };
 
 // A session's usual work, a listing, an upload and a download, against each kind of server. A server

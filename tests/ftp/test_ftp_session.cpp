@@ -1,10 +1,10 @@
 // The FTP client against a real server (pyftpdlib on loopback): connecting, the data folder, listings,
 // transfers whole and broken, uploads under a temporary name, servers that stall or crawl, closing with
 // CloseInternet.
-#include "run/communication.h"
-#include "services/ftp_session.h"
 #include "ftp_test_server.h"
 #include "recording_ui.h"
+#include "run/communication.h"
+#include "services/ftp_session.h"
 #include "work_folder.h"
 
 #include <algorithm>
@@ -54,7 +54,8 @@ bool SameBytes(const fs::path& a, const fs::path& b) {
     while (in_a && in_b) {
         in_a.read(buf_a.data(), static_cast<std::streamsize>(buf_a.size()));
         in_b.read(buf_b.data(), static_cast<std::streamsize>(buf_b.size()));
-        if (in_a.gcount() != in_b.gcount() || !std::equal(buf_a.begin(), buf_a.begin() + in_a.gcount(), buf_b.begin()))
+        if (in_a.gcount() != in_b.gcount() ||
+            !std::equal(buf_a.begin(), buf_a.begin() + in_a.gcount(), buf_b.begin()))
             return false;
     }
     return !in_a && !in_b;
@@ -67,7 +68,7 @@ constexpr auto kGivesUpWithin = seconds(30);
 
 // A server with a folder "vesto", a work folder with "tmp", and a session connected and in "vesto".
 class FtpSessionTest : public ::testing::Test {
-protected:
+  protected:
     explicit FtpSessionTest(FtpServerOptions options = {}, FtpTimeouts timeouts = {})
         : server(options), timeouts(timeouts) {}
 
@@ -143,7 +144,8 @@ TEST(FtpConnect, FailuresGiveTheClientsErrorNumberAndLeaveNoConnection) {
 
     // A line break would smuggle a command of its own behind USER or PASS: nothing is sent.
     size_t sent = server.commands().size();
-    for (auto [user, password] : {std::pair{"vendas\r\nMKD u", "segredo"}, std::pair{"vendas", "segredo\nMKD p"}}) {
+    for (auto [user, password] :
+         {std::pair{"vendas\r\nMKD u", "segredo"}, std::pair{"vendas", "segredo\nMKD p"}}) {
         EXPECT_EQ(ConnectFtp(session, server.address(), user, password), nullptr);
         EXPECT_EQ(FtpLastError(), static_cast<uint32_t>(CURLE_BAD_FUNCTION_ARGUMENT));
     }
@@ -165,27 +167,23 @@ TEST(FtpConnect, FailuresGiveTheClientsErrorNumberAndLeaveNoConnection) {
 
 // Sets environment variables for the length of a test and puts back what was there.
 class ScopedEnvironment {
-public:
+  public:
     ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
         for (const auto& [name, value] : values) {
             const char* old = std::getenv(name);
             saved_.push_back({name, old != nullptr, old ? old : ""});
-            if (value)
-                setenv(name, value, 1);
-            else
-                unsetenv(name);
+            if (value) setenv(name, value, 1);
+            else unsetenv(name);
         }
     }
     ~ScopedEnvironment() {
         for (const Saved& s : saved_) {
-            if (s.present)
-                setenv(s.name.c_str(), s.value.c_str(), 1);
-            else
-                unsetenv(s.name.c_str());
+            if (s.present) setenv(s.name.c_str(), s.value.c_str(), 1);
+            else unsetenv(s.name.c_str());
         }
     }
 
-private:
+  private:
     struct Saved {
         std::string name;
         bool present;
@@ -204,8 +202,11 @@ TEST(FtpConnect, IgnoresAProxyInTheEnvironment) {
     ASSERT_TRUE(gone.running()) << gone.error();
     gone.stop();
     std::string proxy = "http://" + gone.address();
-    ScopedEnvironment environment{{"ftp_proxy", proxy.c_str()}, {"all_proxy", proxy.c_str()},
-                                  {"ALL_PROXY", proxy.c_str()}, {"no_proxy", nullptr}, {"NO_PROXY", nullptr}};
+    ScopedEnvironment environment{{"ftp_proxy", proxy.c_str()},
+                                  {"all_proxy", proxy.c_str()},
+                                  {"ALL_PROXY", proxy.c_str()},
+                                  {"no_proxy", nullptr},
+                                  {"NO_PROXY", nullptr}};
 
     RecordingUi ui;
     FtpSession* session = OpenFtpSession(ui, "Comunicação");
@@ -213,7 +214,8 @@ TEST(FtpConnect, IgnoresAProxyInTheEnvironment) {
     FtpConnection* connection = ConnectFtp(session, server.address(), "vendas", "segredo");
     ASSERT_NE(connection, nullptr) << FtpLastError();
     EXPECT_TRUE(FtpChangeFolder(connection, "vesto")) << FtpLastError();
-    EXPECT_EQ(FtpListFiles(connection, "05*.adm"), std::vector<std::string>{"05_config.adm"}) << FtpLastError();
+    EXPECT_EQ(FtpListFiles(connection, "05*.adm"), std::vector<std::string>{"05_config.adm"})
+        << FtpLastError();
     EXPECT_TRUE(CloseFtpSession(session));
     EXPECT_TRUE(Contains(server.commands(), "USER vendas"));
 }
@@ -222,8 +224,9 @@ TEST_F(FtpSessionTest, ListingKeepsTheMatchingNamesInServerOrder) {
     for (const char* name : {"05_20260102_080000.adm", "05A_20260102_080000.adm", "15_20260102_080000.adm",
                              "05_20260102_090000.adm.tmp", "05_config.adm", "07_20260102_080000.usr"})
         WriteBytes(vesto() / name, "x");
-    EXPECT_EQ(FtpListFiles(connection, "05*.adm"),
-              (std::vector<std::string>{"05A_20260102_080000.adm", "05_20260102_080000.adm", "05_config.adm"}));
+    EXPECT_EQ(
+        FtpListFiles(connection, "05*.adm"),
+        (std::vector<std::string>{"05A_20260102_080000.adm", "05_20260102_080000.adm", "05_config.adm"}));
     EXPECT_EQ(FtpListFiles(connection, "*.usr"), std::vector<std::string>{"07_20260102_080000.usr"});
     EXPECT_TRUE(FtpListFiles(connection, "99*.adm").empty());
 
@@ -235,12 +238,12 @@ TEST_F(FtpSessionTest, ListingKeepsTheMatchingNamesInServerOrder) {
 }
 
 class FtpHostileListing : public FtpSessionTest {
-protected:
+  protected:
     FtpHostileListing()
         : FtpSessionTest([] {
               FtpServerOptions options;
-              options.extra_names = {"../fora.usr", "sub/dentro.usr", "..\\win.usr", "x\ty.usr",
-                                     "../a|b\x1b[2J.usr", "outro.adm"};
+              options.extra_names = {"../fora.usr", "sub/dentro.usr",    "..\\win.usr",
+                                     "x\ty.usr",    "../a|b\x1b[2J.usr", "outro.adm"};
               return options;
           }()) {}
 };
@@ -258,7 +261,8 @@ TEST_F(FtpHostileListing, NamesThatWouldLeaveTheFolderAreRefusedWithANotice) {
     for (const std::string& name : names) EXPECT_TRUE(FtpGetFile(connection, name, "tmp/" + name));
     std::vector<fs::path> written;
     for (const auto& entry : fs::recursive_directory_iterator(work.path())) written.push_back(entry.path());
-    EXPECT_EQ(written, (std::vector<fs::path>{work.path() / "tmp", work.path() / "tmp/05_20260102_080000.usr"}));
+    EXPECT_EQ(written,
+              (std::vector<fs::path>{work.path() / "tmp", work.path() / "tmp/05_20260102_080000.usr"}));
 }
 
 TEST_F(FtpSessionTest, GetReplacesTheLocalCopyOnlyWithAWholeFile) {
@@ -302,7 +306,7 @@ TEST_F(FtpSessionTest, PutWritesATemporaryNameAndRenamesItOverTheOldFile) {
 }
 
 class FtpNoRenameOver : public FtpSessionTest {
-protected:
+  protected:
     FtpNoRenameOver()
         : FtpSessionTest([] {
               FtpServerOptions options;
@@ -319,9 +323,10 @@ TEST_F(FtpNoRenameOver, PutDeletesTheOldFileWhenTheServerWillNotRenameOverIt) {
     EXPECT_FALSE(fs::exists(vesto() / "05_config.adm.tmp"));
 
     std::vector<std::string> commands = FileCommands(server.commands());
-    EXPECT_EQ(std::vector<std::string>(commands.end() - 6, commands.end()),
-              (std::vector<std::string>{"STOR 05_config.adm.tmp", "RNFR 05_config.adm.tmp", "RNTO 05_config.adm",
-                                        "DELE 05_config.adm", "RNFR 05_config.adm.tmp", "RNTO 05_config.adm"}));
+    EXPECT_EQ(
+        std::vector<std::string>(commands.end() - 6, commands.end()),
+        (std::vector<std::string>{"STOR 05_config.adm.tmp", "RNFR 05_config.adm.tmp", "RNTO 05_config.adm",
+                                  "DELE 05_config.adm", "RNFR 05_config.adm.tmp", "RNTO 05_config.adm"}));
 }
 
 TEST_F(FtpSessionTest, DeleteRemovesTheFileAndReportsAMissingOne) {
@@ -393,7 +398,7 @@ TEST_F(FtpSessionTest, FiftyMegabytesGoUpAndComeBackByteIdentical) {
 }
 
 class FtpServerDies : public FtpSessionTest {
-protected:
+  protected:
     FtpServerDies()
         : FtpSessionTest([] {
               FtpServerOptions options;
@@ -426,7 +431,7 @@ TEST_F(FtpServerDies, ABrokenUploadNeverReachesTheFinalName) {
 
 // A server that hangs in the middle of a transfer, keeping its connections open.
 class FtpServerStalls : public FtpSessionTest {
-protected:
+  protected:
     FtpServerStalls()
         : FtpSessionTest(
               [] {
@@ -500,7 +505,7 @@ TEST(FtpUnansweredCommand, FailsAfterTheStallTimeWithTheTimeOutCode) {
 
 // A server that sends so slowly that a download lasts longer than the stall time, yet never stops.
 class FtpSlowServer : public FtpSessionTest {
-protected:
+  protected:
     FtpSlowServer()
         : FtpSessionTest(
               [] {
@@ -537,9 +542,9 @@ TEST(CloseInternet, ReportsEachStepAndClearsTheHandles) {
     CloseInternet(ctx);
     EXPECT_EQ(ui.actions, std::vector<std::string>{"Finalizando serviços da internet..."});
     EXPECT_EQ(ui.history, (std::vector<std::string>{"Desconectando de " + ctx.server + "...",
-                                                     "Desconectado com sucesso de " + ctx.server + ".",
-                                                     "Finalizando funções da internet...",
-                                                     "Funções da internet finalizadas com sucesso."}));
+                                                    "Desconectado com sucesso de " + ctx.server + ".",
+                                                    "Finalizando funções da internet...",
+                                                    "Funções da internet finalizadas com sucesso."}));
     EXPECT_EQ(ctx.connection, nullptr);
     EXPECT_EQ(ctx.session, nullptr);
     EXPECT_EQ(server.commands().back(), "QUIT");
@@ -549,7 +554,7 @@ TEST(CloseInternet, ReportsEachStepAndClearsTheHandles) {
     ctx.session = OpenFtpSession(ui, "Comunicação");
     CloseInternet(ctx);
     EXPECT_EQ(ui.history, (std::vector<std::string>{"Finalizando funções da internet...",
-                                                     "Funções da internet finalizadas com sucesso."}));
+                                                    "Funções da internet finalizadas com sucesso."}));
 
     ui.history.clear();
     CloseInternet(ctx);

@@ -1,8 +1,8 @@
 // PackFiles, UnpackArchive and TestArchive over the real libraries vornelc32 and vornelx32: the round trip,
 // and the one message each shows when a library call fails.
+#include "recording_ui.h"
 #include "services/archive_calls.h"
 #include "services/archive_hooks.h"
-#include "recording_ui.h"
 #include "vornel.h"
 #include "work_folder.h"
 
@@ -13,7 +13,7 @@ namespace orvan::testing {
 namespace {
 
 class ArchiveCalls : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::filesystem::create_directory("tmp");
         InstallArchiveHooks(ui);

@@ -1,8 +1,8 @@
 // The log file orvancom.log (fixed columns, the cut at 255, CR LF, Windows-1252 on disk, a locked file)
 // and the history and action lines of a run.
 #include "common/log.h"
-#include "run/run_status.h"
 #include "recording_ui.h"
+#include "run/run_status.h"
 #include "work_folder.h"
 
 #include <fcntl.h>
@@ -63,10 +63,10 @@ TEST(WriteLog, CutsTheWholeLineAt255CharactersCountingAccentsAsOne) {
         std::string text;
         size_t expected_text_bytes;
     } cases[] = {
-        {std::string(233, 'a'), 233},                // exactly fits: nothing cut, no padding
-        {std::string(240, 'b'), 233},                // cut so the line holds 255
+        {std::string(233, 'a'), 233},                           // exactly fits: nothing cut, no padding
+        {std::string(240, 'b'), 233},                           // cut so the line holds 255
         {std::string(240, 'x').replace(0, 2, "\xc3\xa9"), 233}, // "é" is one byte on disk
-        {"curto", 5},                                // short lines are not padded
+        {"curto", 5},                                           // short lines are not padded
     };
     for (const Case& c : cases) WriteLog(ui, c.text);
     std::vector<std::string> lines = LogLines();

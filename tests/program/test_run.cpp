@@ -1,8 +1,8 @@
 // RunCommunication against a real FTP server (pyftpdlib on loopback): every history line and message box
 // in order, for the head office and for a representative, completed and failing at each of its steps.
-#include "run/communication.h"
 #include "ftp_test_server.h"
 #include "recording_ui.h"
+#include "run/communication.h"
 #include "run/run_tables.h"
 #include "settings/config.h"
 #include "settings/settings_record.h"
@@ -20,7 +20,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 class Run : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(server.running()) << server.error();
         std::filesystem::create_directory(server.home() / "vesto");
@@ -30,8 +30,8 @@ protected:
     // Stores the settings record as the configuration window would.
     void Configure(int representative, bool head_office, const std::string& password,
                    const std::string& address = {}) {
-        ConfigForm form{representative, head_office, "A", address.empty() ? server.address() : address,
-                        "vendas", "segredo", password};
+        ConfigForm form{representative, head_office, "A",     address.empty() ? server.address() : address,
+                        "vendas",       "segredo",   password};
         ASSERT_TRUE(StoreConfigForm(ui, form));
     }
 
@@ -67,10 +67,14 @@ protected:
     std::string Server() const { return server.address(); }
 
     Lines Opening() const {
-        return {"Lendo arquivo de configuração...", "Arquivo de configuração foi lido com sucesso.",
-                "Iniciando funções da internet...", "Funções da internet iniciadas com sucesso.",
-                "Conectando a " + Server() + "...",   "Conectado com sucesso a " + Server() + ".",
-                "Trocando para a pasta de dados \"vesto\"...", "Troca de pasta efetuada com sucesso."};
+        return {"Lendo arquivo de configuração...",
+                "Arquivo de configuração foi lido com sucesso.",
+                "Iniciando funções da internet...",
+                "Funções da internet iniciadas com sucesso.",
+                "Conectando a " + Server() + "...",
+                "Conectado com sucesso a " + Server() + ".",
+                "Trocando para a pasta de dados \"vesto\"...",
+                "Troca de pasta efetuada com sucesso."};
     }
     Lines Closing() const {
         return {"Desconectando de " + Server() + "...", "Desconectado com sucesso de " + Server() + ".",
@@ -164,7 +168,8 @@ TEST_F(Run, RepresentativeWithoutItsSettingsFileOnTheServer) {
     Configure(7, false, "senha");
     Publish("05_config.adm", "senha");
     EXPECT_TRUE(RunOnce());
-    EXPECT_EQ(ui.history, Join({Opening(), {"Recebendo arquivo 07_config.adm para " + Server() + "..."}, Closing()}));
+    EXPECT_EQ(ui.history,
+              Join({Opening(), {"Recebendo arquivo 07_config.adm para " + Server() + "..."}, Closing()}));
     EXPECT_EQ(Boxes(), Lines{"Erro: Erro ao receber arquivo de configurações."});
 }
 
@@ -184,8 +189,9 @@ TEST_F(Run, ConnectFailureClosesOnlyTheSession) {
     EXPECT_TRUE(RunOnce());
     Lines opening = Opening();
     opening.resize(5);
-    EXPECT_EQ(ui.history, Join({opening, {"Finalizando funções da internet...",
-                                          "Funções da internet finalizadas com sucesso."}}));
+    EXPECT_EQ(ui.history,
+              Join({opening,
+                    {"Finalizando funções da internet...", "Funções da internet finalizadas com sucesso."}}));
     ASSERT_EQ(ui.boxes.size(), 1u);
     // libcurl's "could not connect" is 7.
     EXPECT_EQ(ui.boxes[0].text, "Erro (7) ao conectar " + Server());
@@ -203,9 +209,11 @@ TEST_F(Run, TheBoxComesBeforeTheClosingLinesOnFailureAndAfterThemOnSuccess) {
         std::string box;
     } cases[] = {
         {"completed", true, "pxlvoqremta", nullptr, false, "box Aviso: Comunicação concluída com sucesso."},
-        {"no folder vesto", true, "pxlvoqremta", nullptr, true, "box Erro: Erro ao trocar para a pasta \"vesto\"."},
+        {"no folder vesto", true, "pxlvoqremta", nullptr, true,
+         "box Erro: Erro ao trocar para a pasta \"vesto\"."},
         {"head office password", true, "pxlvoqremtb", nullptr, false, "box Erro: Senha do usuário inválida."},
-        {"no settings file", false, "senha", nullptr, false, "box Erro: Erro ao receber arquivo de configurações."},
+        {"no settings file", false, "senha", nullptr, false,
+         "box Erro: Erro ao receber arquivo de configurações."},
         {"representative password", false, "senha", "outra", false, "box Erro: Senha do usuário inválida."},
     };
     for (const Case& c : cases) {
@@ -232,7 +240,8 @@ TEST_F(Run, TheBoxComesBeforeTheClosingLinesOnFailureAndAfterThemOnSuccess) {
 TEST_F(Run, WithoutASettingsRecordTheRunEndsAtOnceAfterTheTablesAreReady) {
     // As the progress window runs it: the local tables are opened (and made) first.
     EXPECT_FALSE(RunProgress(ui, RunOptions()));
-    for (const char* file : {"dados/clientes.tps", "dados/pedidos.tps", "dados/peditens.tps", "dados/vestocfg.tps"})
+    for (const char* file :
+         {"dados/clientes.tps", "dados/pedidos.tps", "dados/peditens.tps", "dados/vestocfg.tps"})
         EXPECT_TRUE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(ui.history, Lines{"Lendo arquivo de configuração..."});
     EXPECT_EQ(Boxes(), Lines{"Erro: Erro (33 ao ler arquivo de configuração."});
@@ -252,7 +261,8 @@ TEST_F(Run, TrailingBlanksOfTheServerNameAreNotShown) {
 TEST_F(Run, AccentedFtpLoginReachesTheServerAsTheStoredBytes) {
     FtpServerOptions options;
     options.user = "jo\xe3o";
-    options.password = "a\xe7" "a\xed";
+    options.password = "a\xe7"
+                       "a\xed";
     options.encoding = "latin-1";
     FtpTestServer single_byte(options);
     ASSERT_TRUE(single_byte.running()) << single_byte.error();
@@ -262,7 +272,8 @@ TEST_F(Run, AccentedFtpLoginReachesTheServerAsTheStoredBytes) {
     tables::Settings stored;
     ASSERT_EQ(ReadSettings(stored), 0);
     ASSERT_EQ(stored.FTP_USER.view(), "jo\xe3o");
-    ASSERT_EQ(stored.FTP_SENHA.view(), "a\xe7" "a\xed");
+    ASSERT_EQ(stored.FTP_SENHA.view(), "a\xe7"
+                                       "a\xed");
 
     EXPECT_FALSE(RunOnce());
     EXPECT_EQ(Boxes(), Lines{"Aviso: Comunicação concluída com sucesso."});

@@ -1,14 +1,14 @@
 // One run at a time per installation folder: a second run is refused at once and changes nothing, and the
 // lock goes with the run that held it.
-#include "run/communication.h"
 #include "recording_ui.h"
+#include "run/communication.h"
 #include "run/run_lock.h"
 #include "startup/startup.h"
 #include "work_folder.h"
 
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -1,18 +1,18 @@
 // The INI-style settings files, the configuration window's check order and installation point rule, and
 // the working folders made at start-up.
-#include "settings/config.h"
-#include "settings/settings_record.h"
 #include "recording_ui.h"
+#include "settings/config.h"
 #include "settings/settings_files.h"
+#include "settings/settings_record.h"
 #include "startup/startup.h"
 #include "work_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <regex>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 namespace orvan::testing {
 namespace {
@@ -47,7 +47,7 @@ TEST(SettingsFiles, CompanyNumberFromOrvanCfg) {
         int company;
     } cases[] = {
         {nullptr, 1},
-        {"[Orvan]\r\nOutro=5\r\n", 1},        // no key "Empresa"
+        {"[Orvan]\r\nOutro=5\r\n", 1}, // no key "Empresa"
         {"[Orvan]\r\nEmpresa=7\r\n", 7},
         {"[orvan]\r\nempresa=12abc\r\n", 12}, // leading digits, names without regard to case
         {"[Outra]\r\nEmpresa=7\r\n", 1},
@@ -74,8 +74,9 @@ TEST(ConfigChecks, FirstFailingCheckFollowsTheWindowsOrder) {
     EXPECT_EQ(with([](ConfigForm& f) { f.ftp_password.clear(); }), ConfigControl::FtpPassword);
     EXPECT_EQ(with([](ConfigForm& f) { f.user_password = "    "; }), ConfigControl::UserPassword);
     // Several failures: the first in the window's order wins.
-    EXPECT_EQ(with([](ConfigForm& f) { f.representative = 0, f.ftp_server.clear(), f.user_password.clear(); }),
-              ConfigControl::RepresentativeNumber);
+    EXPECT_EQ(
+        with([](ConfigForm& f) { f.representative = 0, f.ftp_server.clear(), f.user_password.clear(); }),
+        ConfigControl::RepresentativeNumber);
     EXPECT_EQ(with([](ConfigForm& f) { f.ftp_password.clear(), f.user_password.clear(); }),
               ConfigControl::FtpPassword);
 }
@@ -141,7 +142,8 @@ TEST(ConfigChecks, ValuesTheRunCouldNotUseAreRefusedUnderTheirControls) {
 
 TEST(ConfigChecks, InstallationPointFromAToJInUpperCase) {
     for (const char* good : {"A", "E", "J"}) EXPECT_TRUE(InstallationPointValid(good)) << good;
-    for (const char* bad : {"c", "K", "@", "", " ", "AB", "Á"}) EXPECT_FALSE(InstallationPointValid(bad)) << bad;
+    for (const char* bad : {"c", "K", "@", "", " ", "AB", "Á"})
+        EXPECT_FALSE(InstallationPointValid(bad)) << bad;
 }
 
 TEST(StartUp, CreatesTheWorkingFoldersOrEndsWithTheFolderInTheMessage) {
@@ -149,7 +151,8 @@ TEST(StartUp, CreatesTheWorkingFoldersOrEndsWithTheFolderInTheMessage) {
         WorkFolder folder;
         RecordingUi ui;
         ASSERT_TRUE(CreateWorkingFolders(ui));
-        for (const char* name : {"dados", "tmp", "bkp"}) EXPECT_TRUE(std::filesystem::is_directory(name)) << name;
+        for (const char* name : {"dados", "tmp", "bkp"})
+            EXPECT_TRUE(std::filesystem::is_directory(name)) << name;
         EXPECT_TRUE(CreateWorkingFolders(ui)) << "existing folders are kept";
         EXPECT_TRUE(ui.boxes.empty());
     }
@@ -193,7 +196,8 @@ TEST(ConfigStore, AStorageErrorIsReportedAndTheRecordStaysAsItWas) {
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "Erro");
     EXPECT_EQ(ui.boxes[0].icon, BoxIcon::Stop);
-    EXPECT_TRUE(std::regex_match(ui.boxes[0].text, std::regex(R"(Erro \(\d+\) ao gravar arquivo de configurações\.)")))
+    EXPECT_TRUE(std::regex_match(ui.boxes[0].text,
+                                 std::regex(R"(Erro \(\d+\) ao gravar arquivo de configurações\.)")))
         << ui.boxes[0].text;
     ConfigForm now;
     ASSERT_TRUE(LoadConfigForm(now));

@@ -48,8 +48,7 @@ template <typename R> std::vector<Row<R>> ReadRows(const store::TableDef& def, c
     table.set_physical();
     while (table.next() == 0) {
         Row<R> row{table.rec<R>(), {}};
-        for (size_t m = 0; m < def.layout().memos.size(); ++m)
-            row.memos.push_back(table.memo(m));
+        for (size_t m = 0; m < def.layout().memos.size(); ++m) row.memos.push_back(table.memo(m));
         rows.push_back(row);
     }
     return rows;
@@ -57,8 +56,7 @@ template <typename R> std::vector<Row<R>> ReadRows(const store::TableDef& def, c
 
 template <typename R> std::vector<R> ReadRecords(const store::TableDef& def, const fs::path& file) {
     std::vector<R> records;
-    for (const Row<R>& row : ReadRows<R>(def, file))
-        records.push_back(row.record);
+    for (const Row<R>& row : ReadRows<R>(def, file)) records.push_back(row.record);
     return records;
 }
 

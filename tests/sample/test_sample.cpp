@@ -39,8 +39,7 @@ std::map<std::string, std::string> DumpTables(const fs::path& folder) {
         table.set_physical();
         while (table.next() == 0) {
             bytes.append(reinterpret_cast<const char*>(table.buffer()), def->layout().record_size);
-            for (size_t m = 0; m < def->layout().memos.size(); ++m)
-                bytes += table.memo(m) + '\0';
+            for (size_t m = 0; m < def->layout().memos.size(); ++m) bytes += table.memo(m) + '\0';
         }
         dump[fs::relative(entry.path(), folder).string()] = bytes;
     }
@@ -119,8 +118,7 @@ TEST_F(SampleNetwork, EveryDocumentIsValidAndEveryClientsUnique) {
             << document;
         EXPECT_TRUE(documents.insert(document).second) << document << " twice";
         EXPECT_EQ(row.record.PESSO, document.size() == 18 ? 1 : 0) << document;
-        for (const std::string& memo : row.memos)
-            EXPECT_FALSE(memo.empty()) << "client " << row.record.ID;
+        for (const std::string& memo : row.memos) EXPECT_FALSE(memo.empty()) << "client " << row.record.ID;
     }
     int partners = 0;
     for (const Partner& p : ReadRecords<Partner>(kSocios, Dados("socios.tps"))) {
@@ -152,10 +150,8 @@ TEST_F(SampleNetwork, HeadOfficeAndInstallationsAreConfiguredAlike) {
     EXPECT_EQ(reps[1].ULT_PONTO_INSTALACAO.str(), "B");
     EXPECT_EQ(reps[2].TIPO.str(), "S");
     EXPECT_EQ(reps[3].LIB_COMUNICA, 0);
-    for (int n : {1, 2, 4})
-        EXPECT_EQ(reps[n].LIB_COMUNICA, 1) << n;
-    for (int n : {2, 3, 4})
-        EXPECT_TRUE(reps[n].ULT_PONTO_INSTALACAO.blank()) << n;
+    for (int n : {1, 2, 4}) EXPECT_EQ(reps[n].LIB_COMUNICA, 1) << n;
+    for (int n : {2, 3, 4}) EXPECT_TRUE(reps[n].ULT_PONTO_INSTALACAO.blank()) << n;
 
     struct Expected {
         const char* folder;
@@ -166,8 +162,7 @@ TEST_F(SampleNetwork, HeadOfficeAndInstallationsAreConfiguredAlike) {
     for (size_t i = 0; i < 4; ++i) {
         const Expected& e = expected[i];
         EXPECT_EQ(report.installations[i].folder, dir / e.folder);
-        for (const char* sub : {"dados", "tmp", "bkp"})
-            EXPECT_TRUE(fs::is_directory(dir / e.folder / sub));
+        for (const char* sub : {"dados", "tmp", "bkp"}) EXPECT_TRUE(fs::is_directory(dir / e.folder / sub));
         Settings s = ReadRecords<Settings>(kVestocfg, dir / e.folder / "dados/vestocfg.tps").at(0);
         EXPECT_EQ(s.ADMINISTRADOR, 0) << e.folder;
         EXPECT_EQ(s.ID_REPRESENTANTE, e.representative) << e.folder;
@@ -196,8 +191,7 @@ TEST_F(SampleNetwork, TablesAgreeWithEachOther) {
     int own = 0, others = 0;
     for (auto [seller, rep] : seller_rep)
         if (rep == 2) own += linked.count(seller) ? 1 : 0;
-    for (int seller : linked)
-        others += seller_rep[seller] != 2 ? 1 : 0;
+    for (int seller : linked) others += seller_rep[seller] != 2 ? 1 : 0;
     EXPECT_EQ(own, 2);
     EXPECT_EQ(others, 1);
 
@@ -272,8 +266,7 @@ class SampleSales : public SampleNetwork {
   protected:
     void SetUp() override {
         SampleNetwork::SetUp();
-        for (const char* point : {"rep01A", "rep01B"})
-            GivePackage(dir / "matriz", dir / point, 1);
+        for (const char* point : {"rep01A", "rep01B"}) GivePackage(dir / "matriz", dir / point, 1);
     }
 
     sample::SalesReport Add(const char* folder, int orders, int new_clients) {
@@ -297,15 +290,12 @@ TEST_F(SampleSales, OrderNumbersAreUniqueAcrossInstallationsAndOrdersWellFormed)
     for (const char* folder : {"rep01A", "rep01B"}) {
         const fs::path dados = dir / folder / "dados";
         std::map<int, Product> products;
-        for (const Product& p : ReadRecords<Product>(kProduto, dados / "produto.tps"))
-            products[p.ID] = p;
+        for (const Product& p : ReadRecords<Product>(kProduto, dados / "produto.tps")) products[p.ID] = p;
         std::set<int> accessories, sellers, clients;
         for (const Accessory& x : ReadRecords<Accessory>(kAcessorio, dados / "acessori.tps"))
             accessories.insert(x.ID_ACESSORIO);
-        for (const Seller& s : ReadRecords<Seller>(kVendedor, dados / "vendedor.tps"))
-            sellers.insert(s.ID);
-        for (const Client& c : ReadRecords<Client>(kClientes, dados / "clientes.tps"))
-            clients.insert(c.ID);
+        for (const Seller& s : ReadRecords<Seller>(kVendedor, dados / "vendedor.tps")) sellers.insert(s.ID);
+        for (const Client& c : ReadRecords<Client>(kClientes, dados / "clientes.tps")) clients.insert(c.ID);
 
         std::set<int> orders;
         std::set<int> ordered_clients;

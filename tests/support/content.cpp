@@ -27,13 +27,11 @@ Bytes mixed_content(size_t size, uint32_t seed) {
                 int n = std::snprintf(line, sizeof line, "%08d%-24s%012.2f", record, words[record % 9],
                                       record * 3.25);
                 out.insert(out.end(), line, line + n);
-                for (int b = 0; b < 8; ++b)
-                    out.push_back(static_cast<uint8_t>((record >> b) & 0x7F));
+                for (int b = 0; b < 8; ++b) out.push_back(static_cast<uint8_t>((record >> b) & 0x7F));
             }
             break;
         default: // random bytes
-            for (int i = 0; i < 1000; ++i)
-                out.push_back(static_cast<uint8_t>(random()));
+            for (int i = 0; i < 1000; ++i) out.push_back(static_cast<uint8_t>(random()));
         }
     }
     out.resize(size);

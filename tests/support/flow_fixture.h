@@ -4,12 +4,12 @@
 // and looks at what it left in the tables, in tmp/ and bkp/, and on the server.
 #pragma once
 
-#include "run/communication.h"
-#include "settings/config.h"
-#include "services/ftp_session.h"
 #include "ftp_test_server.h"
 #include "recording_ui.h"
+#include "run/communication.h"
 #include "run/run_tables.h"
+#include "services/ftp_session.h"
+#include "settings/config.h"
 #include "settings/settings_record.h"
 #include "startup/startup.h"
 #include "table.h"
@@ -37,7 +37,7 @@ using Lines = std::vector<std::string>;
 inline LocalTime FixedNow() { return {2026, 12, 12, 10, 30, 0}; }
 
 class FlowTest : public ::testing::Test {
-protected:
+  protected:
     // Stores the settings record, as the configuration window would: the head office, or representative
     // `representative` at installation point `point` (blank for a single installation).
     void Configure(bool head_office, int representative = 0, const std::string& point = "",

@@ -32,22 +32,19 @@ void HooksRecorder::reset() {
 
 std::vector<std::pair<uintptr_t, intptr_t>> HooksRecorder::progress_pairs() const {
     std::vector<std::pair<uintptr_t, intptr_t>> pairs;
-    for (const RecordedProgress& p : progress)
-        pairs.emplace_back(p.wparam, p.lparam);
+    for (const RecordedProgress& p : progress) pairs.emplace_back(p.wparam, p.lparam);
     return pairs;
 }
 
 std::vector<std::string> HooksRecorder::captions() const {
     std::vector<std::string> out;
-    for (const RecordedBox& box : boxes)
-        out.push_back(box.caption + ": " + box.text);
+    for (const RecordedBox& box : boxes) out.push_back(box.caption + ": " + box.text);
     return out;
 }
 
 std::vector<RecordedBox> HooksRecorder::shown() const {
     std::vector<RecordedBox> out;
-    for (const RecordedBox& box : boxes)
-        out.push_back({box.text, box.caption, box.style});
+    for (const RecordedBox& box : boxes) out.push_back({box.text, box.caption, box.style});
     return out;
 }
 
@@ -63,13 +60,10 @@ int HooksRecorder::message_box(void* context, VNL_HWND owner, const char* text, 
     }
     bool second = (style & VNL_MB_DEFBUTTON2) != 0;
     switch (style & VNL_MB_BUTTONS_MASK) {
-    case VNL_MB_OKCANCEL:
-        return second ? VNL_IDCANCEL : VNL_IDOK;
+    case VNL_MB_OKCANCEL: return second ? VNL_IDCANCEL : VNL_IDOK;
     case VNL_MB_YESNO:
-    case VNL_MB_YESNOCANCEL:
-        return second ? VNL_IDNO : VNL_IDYES;
-    default:
-        return VNL_IDOK;
+    case VNL_MB_YESNOCANCEL: return second ? VNL_IDNO : VNL_IDYES;
+    default: return VNL_IDOK;
     }
 }
 

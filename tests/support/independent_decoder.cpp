@@ -6,19 +6,14 @@
 namespace orvan::testing {
 namespace {
 
-uint16_t u16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t u32(const uint8_t* p) {
-    return u16(p) | static_cast<uint32_t>(u16(p + 2)) << 16;
-}
+uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t u32(const uint8_t* p) { return u16(p) | static_cast<uint32_t>(u16(p + 2)) << 16; }
 
 // The traditional PKWARE cipher, from the ZIP application note.
 class Cipher {
   public:
     explicit Cipher(const std::string& password) {
-        for (char c : password)
-            update(static_cast<uint8_t>(c));
+        for (char c : password) update(static_cast<uint8_t>(c));
     }
     uint8_t decrypt(uint8_t byte) {
         uint32_t temp = (keys_[2] | 2) & 0xFFFF;
@@ -30,8 +25,7 @@ class Cipher {
   private:
     static uint32_t crc_step(uint32_t crc, uint8_t byte) {
         crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
         return crc;
     }
     void update(uint8_t plain) {
@@ -56,10 +50,8 @@ std::string inflate_raw(const std::vector<uint8_t>& in, std::vector<uint8_t>& ou
         out.insert(out.end(), buffer, buffer + (sizeof buffer - s.avail_out));
     } while (rc == Z_OK);
     std::string error;
-    if (rc != Z_STREAM_END)
-        error = "deflate stream broken (" + std::to_string(rc) + ")";
-    else if (s.avail_in != 0)
-        error = "bytes after the end of the deflate stream";
+    if (rc != Z_STREAM_END) error = "deflate stream broken (" + std::to_string(rc) + ")";
+    else if (s.avail_in != 0) error = "bytes after the end of the deflate stream";
     inflateEnd(&s);
     return error;
 }
@@ -114,23 +106,18 @@ DecodedArchive decode_archive(const std::vector<uint8_t>& bytes, const std::stri
                 item.error = "no room for the encryption header";
             } else {
                 Cipher header_cipher(key);
-                for (int i = 0; i < 12; ++i)
-                    item.encryption_header.push_back(header_cipher.decrypt(data[i]));
+                for (int i = 0; i < 12; ++i) item.encryption_header.push_back(header_cipher.decrypt(data[i]));
                 item.check_byte_ok = item.encryption_header[11] == static_cast<uint8_t>(item.crc >> 24);
                 Cipher data_cipher(key);
-                for (size_t i = 12; i < data_size; ++i)
-                    item.payload.push_back(data_cipher.decrypt(data[i]));
+                for (size_t i = 12; i < data_size; ++i) item.payload.push_back(data_cipher.decrypt(data[i]));
             }
         } else {
             item.payload.assign(data, data + data_size);
         }
         if (item.error.empty()) {
-            if (item.method == 9)
-                item.content = item.payload;
-            else if (item.method == 2)
-                item.error = inflate_raw(item.payload, item.content);
-            else
-                item.error = "method " + std::to_string(item.method);
+            if (item.method == 9) item.content = item.payload;
+            else if (item.method == 2) item.error = inflate_raw(item.payload, item.content);
+            else item.error = "method " + std::to_string(item.method);
         }
         archive.items.push_back(std::move(item));
         at = static_cast<size_t>(end);

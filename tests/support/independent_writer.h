@@ -28,8 +28,7 @@ struct Cipher {
 
     static uint32_t crc_step(uint32_t reg, uint8_t byte) {
         reg ^= byte;
-        for (int i = 0; i < 8; ++i)
-            reg = (reg >> 1) ^ (0xEDB88320u & (0u - (reg & 1)));
+        for (int i = 0; i < 8; ++i) reg = (reg >> 1) ^ (0xEDB88320u & (0u - (reg & 1)));
         return reg;
     }
     void update(uint8_t plain) {
@@ -38,8 +37,7 @@ struct Cipher {
         k2 = crc_step(k2, static_cast<uint8_t>(k1 >> 24));
     }
     explicit Cipher(const std::string& key) {
-        for (unsigned char c : key)
-            update(c);
+        for (unsigned char c : key) update(c);
     }
     uint8_t encrypt(uint8_t plain) {
         uint32_t t = (k2 | 2) & 0xFFFF;
@@ -48,8 +46,7 @@ struct Cipher {
         return plain ^ stream;
     }
     void encrypt(std::string& bytes) {
-        for (char& c : bytes)
-            c = static_cast<char>(encrypt(static_cast<uint8_t>(c)));
+        for (char& c : bytes) c = static_cast<char>(encrypt(static_cast<uint8_t>(c)));
     }
 };
 
@@ -88,8 +85,7 @@ inline std::string encode(const Item& item) {
         item.payload ? *item.payload : (item.method == 2 ? raw_deflate(item.data, item.level) : item.data);
     if (item.encrypt) {
         std::string header;
-        for (int i = 0; i < 10; ++i)
-            header += static_cast<char>(0x40 + i * 7);
+        for (int i = 0; i < 10; ++i) header += static_cast<char>(0x40 + i * 7);
         header += static_cast<char>(crc >> 16);
         header += static_cast<char>(crc >> 24);
         Cipher cipher(item.key);
@@ -122,8 +118,7 @@ inline std::string encode(const Item& item) {
 
 inline std::string archive(const std::vector<Item>& items) {
     std::string out;
-    for (const Item& item : items)
-        out += encode(item);
+    for (const Item& item : items) out += encode(item);
     return out;
 }
 

@@ -19,20 +19,20 @@ struct RecordedBox {
 };
 
 class RecordingUi : public UserInterface {
-public:
+  public:
     std::vector<RecordedBox> boxes;
     std::vector<std::string> actions;
     std::vector<std::string> history;
     // Boxes and history lines together, in the order they came: "box Caption: text" or the line itself.
     std::vector<std::string> timeline;
     std::deque<BoxAnswer> answers;
-    std::vector<std::string> captions;     // progress window captions, in order
+    std::vector<std::string> captions;      // progress window captions, in order
     std::function<void()> on_config_window; // what "the user" does in the configuration window
     // Called with each history line as it is shown, so a test can act at a given step of a flow.
     std::function<void(const std::string&)> on_history;
-    int config_windows = 0;                 // how often the configuration window was opened
+    int config_windows = 0; // how often the configuration window was opened
     int beeps = 0;
-    std::vector<std::string> wait_windows;     // titles of the wait windows shown
+    std::vector<std::string> wait_windows;      // titles of the wait windows shown
     std::vector<std::string> wait_window_lines; // their two lines of text each, in order
     bool wait_window_open = false;
     bool ended = false;

@@ -32,10 +32,8 @@ WorkFolder::~WorkFolder() {
     std::error_code ec;
     fs::current_path(previous_, ec);
     if (own_tmpdir_) {
-        if (had_tmpdir_)
-            setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
+        if (had_tmpdir_) setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
+        else unsetenv("TMPDIR");
     }
     for (auto& entry : fs::recursive_directory_iterator(path_, ec))
         if (!entry.is_symlink(ec))
@@ -68,8 +66,7 @@ void write_text(const std::string& path, const std::string& text) {
 
 std::vector<std::string> folder_entries(const fs::path& path) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

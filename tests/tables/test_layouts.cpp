@@ -83,8 +83,7 @@ TEST(Layouts, KeysAsDeclared) {
     EXPECT_EQ(Client::layout().memos[CLIENT_MEMO_OBS], "OBS");
     for (const Layout* layout : kAll) {
         int primaries = 0;
-        for (const KeyDesc& key : layout->keys)
-            primaries += key.primary();
+        for (const KeyDesc& key : layout->keys) primaries += key.primary();
         EXPECT_LE(primaries, 1) << layout->name;
     }
 }

@@ -16,9 +16,7 @@ using orvan::testing::WorkFolder;
 namespace orvan::testing {
 namespace {
 
-std::vector<uint8_t> record_of(const Table& t) {
-    return {t.buffer(), t.buffer() + t.layout().record_size};
-}
+std::vector<uint8_t> record_of(const Table& t) { return {t.buffer(), t.buffer() + t.layout().record_size}; }
 
 } // namespace
 
@@ -38,9 +36,11 @@ TEST(PackedTable, ExtractedElsewhereGivesTheSameRecords) {
             c.ID = 900000 + id;
             c.CGCPF = "CNPJ " + std::to_string(id);
             c.NOME = "Cliente n\xBA " + std::to_string(id);
-            c.RAZAO = "Com\xE9rcio de Confec\xE7\xF5" "es Ltda";
+            c.RAZAO = "Com\xE9rcio de Confec\xE7\xF5"
+                      "es Ltda";
             c.LIMCRED = id * 1.25;
-            c.PRINC_PRODU[2] = "cal\xE7" "as";
+            c.PRINC_PRODU[2] = "cal\xE7"
+                               "as";
             t.memo(CLIENT_MEMO_OBS) = std::string(id * 10, static_cast<char>('a' + id % 26));
             t.memo(CLIENT_MEMO_I_BAN) = "Banco " + std::to_string(id);
             ASSERT_EQ(t.add(), 0);
@@ -62,7 +62,8 @@ TEST(PackedTable, ExtractedElsewhereGivesTheSameRecords) {
     ASSERT_EQ(VNL_UNPACK(name, directory, "pkg.vnl", "elsewhere", VNLF_QUIET | VNLF_OVERWRITE), VNL_OK);
     VNL_RESETDLL();
     std::vector<std::filesystem::path> extracted;
-    for (const auto& entry : std::filesystem::directory_iterator("elsewhere")) extracted.push_back(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator("elsewhere"))
+        extracted.push_back(entry.path());
     ASSERT_EQ(extracted.size(), 1u);
 
     Table t(kClicom);

@@ -46,20 +46,13 @@ TEST(Tables, EveryTableStoresAWholeRecord) {
             for (std::size_t i = 0; i < std::size_t(f.size) * f.count; ++i) {
                 uint8_t* p = t.buffer() + f.offset + i;
                 switch (f.kind) {
-                case orvan::store::FieldKind::Decimal:
-                    *p = (i % f.size == 0) ? 0x01 : 0x23;
-                    break;
+                case orvan::store::FieldKind::Decimal: *p = (i % f.size == 0) ? 0x01 : 0x23; break;
                 case orvan::store::FieldKind::Date:
                     *p = (i % 4 == 0) ? 15 : (i % 4 == 1) ? 10 : (i % 4 == 2) ? 0xD8 : 7;
                     break;
-                case orvan::store::FieldKind::Real:
-                    *p = i % 8 == 7 ? 0x3F : 0x11;
-                    break;
-                case orvan::store::FieldKind::CString:
-                    *p = (i + 1) % f.size == 0 ? 0 : 'a' + i % 26;
-                    break;
-                default:
-                    *p = static_cast<uint8_t>('A' + i % 26);
+                case orvan::store::FieldKind::Real: *p = i % 8 == 7 ? 0x3F : 0x11; break;
+                case orvan::store::FieldKind::CString: *p = (i + 1) % f.size == 0 ? 0 : 'a' + i % 26; break;
+                default: *p = static_cast<uint8_t>('A' + i % 26);
                 }
             }
         for (std::size_t m = 0; m < t.layout().memos.size(); ++m)
@@ -186,8 +179,7 @@ TEST(Tables, OlderTablesConvertWithTheRegisteredRules) {
         ASSERT_EQ(t.open(), 0) << t.error_text();
         std::vector<std::string> rows;
         ASSERT_EQ(t.set_physical(), 0);
-        while (t.next() == 0)
-            rows.push_back(c.fields(t));
+        while (t.next() == 0) rows.push_back(c.fields(t));
         EXPECT_EQ(rows, c.rows);
     }
     UpgradeRegistry::instance().clear();
@@ -224,8 +216,7 @@ TEST(Tables, RenumberingWalkMovesEveryOrderOnce) {
     orders.rec<Order>().CLIEN = new_id;
     ASSERT_EQ(orders.set_key(Order::KEYCLIEN), 0);
     std::vector<int32_t> now;
-    while (orders.next() == 0 && orders.rec<Order>().CLIEN == new_id)
-        now.push_back(orders.rec<Order>().ID);
+    while (orders.next() == 0 && orders.rec<Order>().CLIEN == new_id) now.push_back(orders.rec<Order>().ID);
     EXPECT_EQ(now, (std::vector<int32_t>{1, 3, 5}));
 }
 
@@ -254,8 +245,7 @@ TEST(Tables, SqliteCommandLineReadsAClientsTable) {
     ASSERT_NE(out, nullptr);
     std::string text;
     char buf[256];
-    while (fgets(buf, sizeof buf, out))
-        text += buf;
+    while (fgets(buf, sizeof buf, out)) text += buf;
     EXPECT_EQ(pclose(out), 0);
     EXPECT_EQ(text, "ID|NOME|MUNIC|LIMCRED|PRINC_PRODU_2|OBS\n"
                     "900001|João da Conceição|São Paulo|1500.5|Calçados|Cliente “especial”\n");

@@ -32,8 +32,7 @@ TEST(TextField, Rule) {
         {"ABCDEFGHIJKLMNO", false, 8, "ABCDEFGH"}, // a 15-character NUMERO keeps its first 8
         {"", false, 3, "   "},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(format_text_field(c.value, c.numeric, c.width), c.out) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(format_text_field(c.value, c.numeric, c.width), c.out) << c.value;
 }
 
 TEST(TextLines, AccessoryLineWrittenAndReadBack) {

@@ -62,9 +62,7 @@ const char* const kStructures[] = {"estrutura em eucalipto de reflorestamento", 
                                    "estrutura em MDF de 18 mm", "estrutura em aço carbono"};
 
 // The price in units of 4 places (PRO:PRECO) of a price in cents.
-int64_t PriceUnits(int64_t cents) {
-    return cents * 100;
-}
+int64_t PriceUnits(int64_t cents) { return cents * 100; }
 
 bool WriteProducts(const NetworkPlan& plan, const std::filesystem::path& head_office, Catalog& catalog,
                    NetworkReport& report) {

@@ -87,8 +87,7 @@ void FillClient(Client& c, ClientMemos& memos, int id, int seller, const std::st
         c.CON_AC_PRIVADO = 1;
         c.CON_AC_NACIONAL = 1;
         c.NO_EMPREGADOS = random.between(2, 120);
-        for (size_t i = 0; i < 3; ++i)
-            Put(c.PRINC_PRODU[i], random.pick(kProducts));
+        for (size_t i = 0; i < 3; ++i) Put(c.PRINC_PRODU[i], random.pick(kProducts));
         c.PERC_VENDAS = {50, 30, 20};
         handle = AsciiHandle(name.trading);
         c.WWW = "www." + handle.substr(0, 30) + ".com.br";
@@ -195,8 +194,7 @@ bool WriteClients(const NetworkPlan& plan, const std::filesystem::path& head_off
         // meets it only when its representative types it anew, and the head office, knowing its CNPJ/CPF,
         // marks it to be sent and moves the representative's copy to the head office's id.
         if (id % 10 == kUnchangedClientEvery) c.SIT_ATUAL = 0;
-        for (size_t m = 0; m < memos.size(); ++m)
-            clients.memo(m) = memos[m];
+        for (size_t m = 0; m < memos.size(); ++m) clients.memo(m) = memos[m];
         int count = PartnerCount(c, random);
         if (!clients.add(report.error)) return false;
         for (int k = 0; k < count; ++k) {

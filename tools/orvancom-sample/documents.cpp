@@ -14,8 +14,7 @@ namespace {
 // is 10 or 11.
 int CheckDigit(const std::vector<int>& digits, const std::vector<int>& weights) {
     int sum = 0;
-    for (size_t i = 0; i < digits.size(); ++i)
-        sum += digits[i] * weights[i];
+    for (size_t i = 0; i < digits.size(); ++i) sum += digits[i] * weights[i];
     int rest = sum % 11;
     return rest < 2 ? 0 : 11 - rest;
 }
@@ -96,8 +95,7 @@ bool ValidCpf(std::string_view text) {
     std::vector<int> d;
     if (!DigitsOf(text, "999.999.999-99", d)) return false;
     bool all_equal = true;
-    for (int digit : d)
-        all_equal = all_equal && digit == d[0];
+    for (int digit : d) all_equal = all_equal && digit == d[0];
     if (all_equal) return false;
     std::vector<int> body(d.begin(), d.begin() + 9);
     int first = CheckDigit(body, kCpfFirst);

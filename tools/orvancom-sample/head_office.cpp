@@ -201,9 +201,7 @@ bool WriteConsultations(const NetworkPlan& plan, const Catalog& catalog, const f
             int32_t invoiced = 0; // 0: not invoiced
             int situation = 1;
             switch (kind) {
-            case 0:
-                ordered = plan.today - random.between(2, 45);
-                break;
+            case 0: ordered = plan.today - random.between(2, 45); break;
             case 1:
                 ordered = plan.today - random.between(30, 90);
                 invoiced = plan.today - random.between(1, 25);

@@ -127,8 +127,7 @@ bool WriteLogo(const fs::path& file, std::string& error) {
     for (const Record& r : records) {
         dword(3 + static_cast<uint32_t>(r.parameters.size()));
         word(r.function);
-        for (uint16_t p : r.parameters)
-            word(p);
+        for (uint16_t p : r.parameters) word(p);
     }
     return WriteFile(file, bytes, error);
 }

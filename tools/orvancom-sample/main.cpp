@@ -47,8 +47,7 @@ bool ParseOptions(const std::vector<std::string>& args, const std::vector<std::s
                   std::map<std::string, std::string>& out) {
     for (size_t i = 0; i < args.size(); ++i) {
         bool found = false;
-        for (const std::string& name : known)
-            found = found || name == args[i];
+        for (const std::string& name : known) found = found || name == args[i];
         if (!found) {
             std::fprintf(stderr, "orvancom-sample: unknown option %s\n\n%s", args[i].c_str(), kUsage);
             return false;

@@ -37,9 +37,7 @@ const char* const kSuffixes[] = {"Ltda", "Ltda", "Ltda", "ME", "EIRELI", "S.A."}
 
 } // namespace
 
-std::string RandomSurname(Random& random) {
-    return random.pick(kSurnames);
-}
+std::string RandomSurname(Random& random) { return random.pick(kSurnames); }
 
 PersonName RandomPerson(Random& random) {
     PersonName person;
@@ -47,8 +45,7 @@ PersonName RandomPerson(Random& random) {
     person.first = person.female ? random.pick(kFemaleNames) : random.pick(kMaleNames);
     std::string middle = RandomSurname(random);
     std::string last = RandomSurname(random);
-    while (last == middle)
-        last = RandomSurname(random);
+    while (last == middle) last = RandomSurname(random);
     person.full = person.first + " " + middle + " " + last;
     return person;
 }
@@ -57,8 +54,7 @@ CompanyName RandomCompany(Random& random) {
     CompanyName company;
     std::string a = RandomSurname(random);
     std::string b = RandomSurname(random);
-    while (b == a)
-        b = RandomSurname(random);
+    while (b == a) b = RandomSurname(random);
     std::string words = random.pick(kTradeWords);
     switch (random.below(4)) {
     case 0:

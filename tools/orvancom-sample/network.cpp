@@ -2,15 +2,15 @@
 // configured installation per representative installation point.
 #include "catalog.h"
 #include "clients.h"
-#include "run/clock.h"
+#include "common/text.h"
 #include "head_office.h"
 #include "installation_files.h"
 #include "plan.h"
 #include "random.h"
 #include "receivables.h"
+#include "run/clock.h"
 #include "sample.h"
 #include "tables.h"
-#include "common/text.h"
 
 #include <cstdio>
 #include <system_error>
@@ -46,8 +46,7 @@ NetworkPlan MakePlan(const NetworkOptions& options, int32_t today) {
                    : number == 3 ? RepresentativeRole::Disabled
                                  : RepresentativeRole::Single;
         rep.password = "rep" + TwoDigits(number) + "-";
-        for (int i = 0; i < 6; ++i)
-            rep.password += static_cast<char>('a' + random.below(26));
+        for (int i = 0; i < 6; ++i) rep.password += static_cast<char>('a' + random.below(26));
         for (int k = 1; k <= kSellersPerRepresentative; ++k) {
             rep.sellers.push_back(SellerId(number, k));
             plan.sellers.push_back(SellerId(number, k));
@@ -145,10 +144,8 @@ bool MakeInstallations(const NetworkOptions& options, const NetworkPlan& plan, c
                        NetworkReport& report) {
     for (const RepresentativePlan& rep : plan.representatives) {
         std::vector<std::string> points;
-        if (rep.role == RepresentativeRole::TwoPoints)
-            points = {"A", "B"};
-        else if (rep.role != RepresentativeRole::Disabled)
-            points = {""};
+        if (rep.role == RepresentativeRole::TwoPoints) points = {"A", "B"};
+        else if (rep.role != RepresentativeRole::Disabled) points = {""};
         for (const std::string& point : points) {
             Installation installation{dir / ("rep" + TwoDigits(rep.number) + point), rep.number, point,
                                       rep.password};
@@ -224,24 +221,16 @@ std::string NetworkReport::text() const {
     for (const RepresentativeSummary& rep : representatives) {
         std::string role;
         switch (rep.role) {
-        case RepresentativeRole::Single:
-            role = "one installation";
-            break;
-        case RepresentativeRole::TwoPoints:
-            role = "two installation points, A and B";
-            break;
+        case RepresentativeRole::Single: role = "one installation"; break;
+        case RepresentativeRole::TwoPoints: role = "two installation points, A and B"; break;
         case RepresentativeRole::Supervisor:
             role = "supervisor, linked to sellers";
-            for (int seller : supervisor_sellers)
-                role += " " + std::to_string(seller);
+            for (int seller : supervisor_sellers) role += " " + std::to_string(seller);
             break;
-        case RepresentativeRole::Disabled:
-            role = "communication disabled, no installation";
-            break;
+        case RepresentativeRole::Disabled: role = "communication disabled, no installation"; break;
         }
         std::string sellers;
-        for (int seller : rep.sellers)
-            sellers += " " + std::to_string(seller);
+        for (int seller : rep.sellers) sellers += " " + std::to_string(seller);
         out += "  " + TwoDigits(rep.number) + ": " + role + "; sellers" + sellers + "\n";
     }
     out += "Installations:\n";

@@ -151,8 +151,7 @@ std::string RandomPhone(Random& random, bool mobile) {
     char phone[16];
     if (mobile)
         std::snprintf(phone, sizeof phone, "9%04d-%04d", random.between(6000, 9999), random.between(0, 9999));
-    else
-        std::snprintf(phone, sizeof phone, "%04d-%04d", random.between(2000, 3999), random.between(0, 9999));
+    else std::snprintf(phone, sizeof phone, "%04d-%04d", random.between(2000, 3999), random.between(0, 9999));
     return phone;
 }
 

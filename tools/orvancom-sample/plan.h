@@ -22,9 +22,7 @@ inline constexpr int kBranchManagementId = 20;
 inline constexpr int kHouseSeller = 1;
 // Seller k (1, 2) of representative r has the id r * 10 + k.
 inline constexpr int kSellersPerRepresentative = 2;
-inline int SellerId(int representative, int k) {
-    return representative * 10 + k;
-}
+inline int SellerId(int representative, int k) { return representative * 10 + k; }
 
 // Head-office clients whose id ends in this digit carry no change to send (SIT_ATUAL 0).
 inline constexpr int kUnchangedClientEvery = 7;

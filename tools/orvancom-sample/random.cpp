@@ -40,8 +40,6 @@ int64_t Random::between64(int64_t low, int64_t high) {
     return low + static_cast<int64_t>(next() % span);
 }
 
-bool Random::percent(int chance) {
-    return static_cast<int>(below(100)) < chance;
-}
+bool Random::percent(int chance) { return static_cast<int>(below(100)) < chance; }
 
 } // namespace orvan::sample

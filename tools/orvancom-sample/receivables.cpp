@@ -1,8 +1,8 @@
 // Receivables and receipts of the sample in the head office's database.
 #include "receivables.h"
 
-#include "services/odbc.h"
 #include "random.h"
+#include "services/odbc.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -134,8 +134,7 @@ class Writer {
         int32_t receipt = 0; // the receipt's date, 0 for none
         int64_t interest = 0;
         switch (kind) {
-        case Kind::NotDue:
-            break;
+        case Kind::NotDue: break;
         case Kind::Overdue:
             issued = today - random_.between(60, 100);
             due = today - random_.between(5, 40);

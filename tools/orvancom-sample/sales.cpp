@@ -1,15 +1,15 @@
 // AddSales: what a representative's sales application types at an installation that has received its
 // package: new clients (ids from 900000 on) and finished orders waiting for transmission (SITUA 2).
 #include "clients.h"
-#include "run/clock.h"
+#include "common/text.h"
 #include "documents.h"
 #include "names.h"
 #include "plan.h"
 #include "random.h"
+#include "run/clock.h"
 #include "sample.h"
 #include "table_file.h"
 #include "tables.h"
-#include "common/text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -145,10 +145,8 @@ bool ReadStock(SalesTables& t, int representative, Stock& stock, std::string& er
     std::vector<int> others;
     for (t.sellers.set_physical(); t.sellers.next() == 0;) {
         const Seller& s = t.sellers.rec<Seller>();
-        if (s.ID_REPRESENTANTE == representative && s.ATIVO)
-            stock.sellers.push_back(s.ID);
-        else
-            others.push_back(s.ID);
+        if (s.ID_REPRESENTANTE == representative && s.ATIVO) stock.sellers.push_back(s.ID);
+        else others.push_back(s.ID);
     }
     // A supervisor's installation may hold only sellers of others; sell through them then.
     if (stock.sellers.empty()) stock.sellers = others;
@@ -197,8 +195,10 @@ bool ReadHeadOfficeClients(const fs::path& folder, const Stock& stock, HeadOffic
     for (head_office.table.set_physical(); head_office.table.next() == 0;) {
         const Client& c = head_office.table.rec<Client>();
         if (!c.CGCPF.blank()) head_office.documents.insert(c.CGCPF.str());
-        if (c.ID >= kFirstRepresentativeClientId || c.CGCPF.blank() || stock.documents.count(c.CGCPF.str())) continue;
-        bool own = std::find(stock.sellers.begin(), stock.sellers.end(), int32_t(c.VENDE)) != stock.sellers.end();
+        if (c.ID >= kFirstRepresentativeClientId || c.CGCPF.blank() || stock.documents.count(c.CGCPF.str()))
+            continue;
+        bool own =
+            std::find(stock.sellers.begin(), stock.sellers.end(), int32_t(c.VENDE)) != stock.sellers.end();
         (own ? head_office.missing : others).push_back({c.ID, c.CGCPF.str()});
     }
     if (head_office.missing.empty()) head_office.missing = std::move(others);
@@ -241,8 +241,7 @@ bool AddNewClients(const SalesOptions& o, SalesTables& t, Stock& stock, HeadOffi
         } else {
             made.document = NewDocument(random, taken);
             FillClient(c, memos, made.id, seller, made.document, today, random);
-            for (size_t m = 0; m < memos.size(); ++m)
-                t.clients.memo(m) = memos[m];
+            for (size_t m = 0; m < memos.size(); ++m) t.clients.memo(m) = memos[m];
         }
         int partners = PartnerCount(c, random);
         if (t.clients.add() != 0) {

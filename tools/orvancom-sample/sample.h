@@ -6,8 +6,8 @@
 // machine; the generator and its mapping to ranges are our own, not the standard library's distributions.
 #pragma once
 
-#include "services/database.h"
 #include "fields.h"
+#include "services/database.h"
 
 #include <cstdint>
 #include <filesystem>

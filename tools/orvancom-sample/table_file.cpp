@@ -52,10 +52,8 @@ bool OpenTable(store::Table& table, const std::filesystem::path& file, bool crea
     table.set_name(file.string());
     int code = table.open(store::AccessMode::ReadWriteShared);
     if (code == store::kFileNotFound && create_missing) {
-        if (table.create() == 0)
-            code = table.open(store::AccessMode::ReadWriteShared);
-        else
-            code = table.error_code();
+        if (table.create() == 0) code = table.open(store::AccessMode::ReadWriteShared);
+        else code = table.error_code();
     }
     if (code != 0) {
         error = TableError("cannot open", table);

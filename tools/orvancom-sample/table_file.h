@@ -50,21 +50,13 @@ bool OpenTable(store::Table& table, const std::filesystem::path& file, bool crea
                std::string& error);
 
 // A UTF-8 text into a text field (Windows-1252, cut at the field's width).
-template <typename Field> void Put(Field& field, std::string_view utf8) {
-    field.set(utf8_to_cp1252(utf8));
-}
+template <typename Field> void Put(Field& field, std::string_view utf8) { field.set(utf8_to_cp1252(utf8)); }
 
 // A money value given in cents into a REAL field.
-inline void PutCents(store::Real& field, int64_t cents) {
-    field = static_cast<double>(cents) / 100.0;
-}
+inline void PutCents(store::Real& field, int64_t cents) { field = static_cast<double>(cents) / 100.0; }
 // A value given in units of the field's last place into a DECIMAL field.
-template <int B, int P> void PutUnits(store::Decimal<B, P>& field, int64_t units) {
-    field.set_units(units);
-}
+template <int B, int P> void PutUnits(store::Decimal<B, P>& field, int64_t units) { field.set_units(units); }
 // A day number into a DATE field.
-inline void PutDay(store::Date& field, int32_t day) {
-    field.set(store::civil_date(day));
-}
+inline void PutDay(store::Date& field, int32_t day) { field.set(store::civil_date(day)); }
 
 } // namespace orvan::sample

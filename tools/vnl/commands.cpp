@@ -16,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t kMaxText = 255;      // the libraries take strings of at most 255 characters
-constexpr size_t kMaxKeyLength = 83;  // and keys of at most 83
+constexpr size_t kMaxText = 255;     // the libraries take strings of at most 255 characters
+constexpr size_t kMaxKeyLength = 83; // and keys of at most 83
 
 bool fits(const std::string& text, const char* what) {
     if (text.size() <= kMaxText) return true;
@@ -44,8 +44,8 @@ bool ensure_folder(const std::string& folder) {
 void hint_later_volume(const std::string& archive, int result) {
     if (result != VNL_NOT_ARCHIVE || archive.size() < 4) return;
     std::string_view tail = std::string_view(archive).substr(archive.size() - 4);
-    bool volume_name = tail[0] == '.' && (tail[1] == '-' || tail[1] == '_') && std::isdigit(uint8_t(tail[2])) &&
-                       std::isdigit(uint8_t(tail[3]));
+    bool volume_name = tail[0] == '.' && (tail[1] == '-' || tail[1] == '_') &&
+                       std::isdigit(uint8_t(tail[2])) && std::isdigit(uint8_t(tail[3]));
     if (!volume_name || tail.substr(2) == "00" || tail.substr(2) == "01") return;
     std::fprintf(stderr, "vnl: %s is a later volume of a split set; give its first volume, %s.-01\n",
                  archive.c_str(), archive.substr(0, archive.size() - 4).c_str());
@@ -54,7 +54,8 @@ void hint_later_volume(const std::string& archive, int result) {
 // An archive that could not be opened because it is no regular file (a FIFO, a device, a folder): said so.
 void hint_not_a_file(const std::string& archive, int result) {
     std::error_code error;
-    if (result == VNL_OPEN_ARCHIVE_FAILED && fs::exists(archive, error) && !fs::is_regular_file(archive, error))
+    if (result == VNL_OPEN_ARCHIVE_FAILED && fs::exists(archive, error) &&
+        !fs::is_regular_file(archive, error))
         std::fprintf(stderr, "vnl: %s is not a regular file\n", archive.c_str());
 }
 
@@ -75,7 +76,7 @@ void report_failure(Terminal& terminal, const std::string& subject, int result) 
 
 // The key for encrypted items: from --key-file, or asked on the terminal when the first one is met.
 class KeySource {
-public:
+  public:
     KeySource(const Options& options, Terminal& terminal) : options_(options), terminal_(terminal) {}
 
     // Sets the reader's key; false (after a message) when none can be had.
@@ -89,8 +90,8 @@ public:
     }
 
     std::optional<std::string> get(bool twice) {
-        std::optional<std::string> key = options_.key_file ? read_key_file(*options_.key_file)
-                                                           : terminal_.read_key_from_terminal(twice);
+        std::optional<std::string> key =
+            options_.key_file ? read_key_file(*options_.key_file) : terminal_.read_key_from_terminal(twice);
         if (key && key->size() > kMaxKeyLength) {
             std::fprintf(stderr, "vnl: a key holds at most %zu characters\n", kMaxKeyLength);
             key.reset();
@@ -98,7 +99,7 @@ public:
         return key;
     }
 
-private:
+  private:
     enum class State { Unset, Set, Failed };
     const Options& options_;
     Terminal& terminal_;
@@ -200,8 +201,7 @@ int add_files(const Options& options, Terminal& terminal) {
     bool ok = true;
     for (size_t i = 1; i < options.operands.size(); ++i)
         ok = expand_operand(options.operands[i], options.recurse, files) && ok;
-    for (const std::string& file : files)
-        ok = fits(file, "the file name") && ok;
+    for (const std::string& file : files) ok = fits(file, "the file name") && ok;
     if (!ok) return 1; // the archive is not touched
 
     int flags = VNLF_PROGRESS | options.level | (options.keep_existing ? VNLF_SKIPEXISTING : VNLF_REPLACE);
@@ -437,7 +437,8 @@ int delete_items(const Options& options, Terminal& terminal) {
             if (!matches(options.operands[i], item)) continue;
             matched = true;
             std::string key = item.directory + '\0' + item.name;
-            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
+            std::transform(key.begin(), key.end(), key.begin(),
+                           [](unsigned char c) { return std::toupper(c); });
             if (!done.insert(key).second) continue;
             terminal.take_box_count();
             int outcome = VNL_DELETEITEM(item.name.c_str(), item.directory.c_str(), archive.c_str(), "", 0);
@@ -458,7 +459,8 @@ int delete_items(const Options& options, Terminal& terminal) {
 
 int split_archive(const Options& options, Terminal& terminal) {
     const std::string& archive = options.operands[0];
-    std::string folder = absolute(options.folder.value_or(fs::path(absolute(archive)).parent_path().string()));
+    std::string folder =
+        absolute(options.folder.value_or(fs::path(absolute(archive)).parent_path().string()));
     if (!fits(archive, "the archive name") || !fits(folder, "the folder")) return 1;
     if (options.folder && !ensure_folder(folder)) return 1;
     terminal.take_box_count();

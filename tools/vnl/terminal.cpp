@@ -135,8 +135,7 @@ int Terminal::message_box(const char* raw_text, const char* caption, unsigned in
             std::fprintf(stderr, "%s: %s\n[Enter] continue, [c] cancel: ", caption, text);
         else if (buttons == VNL_MB_YESNOCANCEL)
             std::fprintf(stderr, "%s: %s\n[y]es, [n]o, [c]ancel: ", caption, text);
-        else
-            std::fprintf(stderr, "%s: %s [y/n] ", caption, text);
+        else std::fprintf(stderr, "%s: %s [y/n] ", caption, text);
         std::string answer = read_answer();
         if (!std::cin) return answered(buttons == VNL_MB_YESNO ? VNL_IDNO : VNL_IDCANCEL, nullptr);
         char first = answer.empty() ? '\0' : static_cast<char>(std::tolower(answer[0]));

@@ -18,7 +18,7 @@ enum class Policy {
 };
 
 class Terminal {
-public:
+  public:
     // Installs the hooks in both libraries and gives them a progress window, so long operations report
     // progress and Ctrl-C reaches them as an abort request.
     Terminal();
@@ -27,7 +27,7 @@ public:
     Terminal& operator=(const Terminal&) = delete;
 
     Policy replace_policy = Policy::Ask; // questions with Yes and No buttons (replace a file?)
-    bool yes_to_all = false;              // -y: Yes or OK to every question, disk prompts too
+    bool yes_to_all = false;             // -y: Yes or OK to every question, disk prompts too
 
     // Standard input and standard error are terminals: questions can be asked.
     bool interactive() const { return interactive_; }
@@ -39,7 +39,7 @@ public:
     // A key without echo from the terminal; asked twice when `twice`. Empty optional when no terminal.
     std::optional<std::string> read_key_from_terminal(bool twice);
 
-private:
+  private:
     int message_box(const char* text, const char* caption, unsigned int style);
     void progress(uintptr_t wparam, intptr_t lparam);
     bool pump();

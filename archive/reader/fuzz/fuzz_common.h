@@ -102,8 +102,7 @@ inline void check_sandbox() {
             std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
             bool known = false;
-            for (const char* allowed : names)
-                known = known || name == allowed;
+            for (const char* allowed : names) known = known || name == allowed;
             if (!known) {
                 std::fprintf(stderr, "written outside the destination: %s/%s\n", folder.c_str(),
                              name.c_str());

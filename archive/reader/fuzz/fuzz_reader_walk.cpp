@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     char archive[256] = {};
     first.copy(archive, 255);
-    for (int i = 0; i < 1000 && VNL_NEXTLOOP(archive, 0, &record) == 0; ++i) {
-    }
+    for (int i = 0; i < 1000 && VNL_NEXTLOOP(archive, 0, &record) == 0; ++i) {}
     VNL_RESETDLL();
     fuzz::check_sandbox();
     return 0;
