@@ -18,11 +18,9 @@ void ChangeWatch::detach() {
 }
 
 uint64_t ChangeWatch::data_version() {
-    // Without an answer every question must see a change: a value never given before.
-    static uint64_t unanswered = uint64_t{1} << 63;
     if (data_version_ == nullptr || sqlite3_step(data_version_) != SQLITE_ROW) {
         sqlite3_reset(data_version_);
-        return ++unanswered;
+        return ++unanswered_;
     }
     uint64_t version = static_cast<uint64_t>(sqlite3_column_int64(data_version_, 0));
     sqlite3_reset(data_version_);

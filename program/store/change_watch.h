@@ -39,6 +39,10 @@ class ChangeWatch {
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* data_version_ = nullptr; // PRAGMA data_version
+    // Without an answer every question must see a change: data_version() then gives a value this watch
+    // never gave before, above any real data version. Marks are only compared on the watch that took
+    // them, and the count is never reset (not on attach or detach), so it never meets an earlier mark.
+    uint64_t unanswered_ = uint64_t{1} << 63;
 };
 
 } // namespace orvan::store
