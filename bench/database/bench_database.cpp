@@ -70,8 +70,8 @@ void Finish() {
     if (std::system(stop.c_str()) != 0) std::fprintf(stderr, "the test server did not stop\n");
 }
 
-void BM_ReadIntoRecords(benchmark::State& state) {
-    SqlTable ctr(orvan::tables::DbReceivable::layout(), "tandro.ctr");
+void BM_ReadIntoRecords(benchmark::State& state, orvan::Database* database) {
+    SqlTable ctr(*database, orvan::tables::DbReceivable::layout(), "tandro.ctr");
     if (ctr.open() != 0) return state.SkipWithError(ctr.error_text().c_str());
     int64_t rows = 0;
     for (auto _ : state) {
@@ -85,9 +85,9 @@ void BM_ReadIntoRecords(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_ReadAsPlainTexts(benchmark::State& state) {
+void BM_ReadAsPlainTexts(benchmark::State& state, orvan::Database* database) {
     orvan::odbc::Connection c;
-    if (!c.connect(orvan::DatabaseConnectionString())) return state.SkipWithError(c.error().message.c_str());
+    if (!c.connect(database->connection_string())) return state.SkipWithError(c.error().message.c_str());
     Statement s;
     s.open(c);
     int64_t rows = 0;
@@ -104,31 +104,26 @@ void BM_ReadAsPlainTexts(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_ExecSqlWithoutTable(benchmark::State& state) {
+void BM_ExecSqlWithoutTable(benchmark::State& state, orvan::Database* database) {
     orvan::testing::RecordingUi ui;
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            orvan::ExecSql(ui, nullptr, "SELECT count(*) FROM tandro.ctr WHERE id_ctr < 10"));
+            orvan::ExecSql(ui, *database, "SELECT count(*) FROM tandro.ctr WHERE id_ctr < 10"));
     if (!ui.boxes.empty()) state.SkipWithError(ui.boxes[0].text.c_str());
 }
 
-void BM_ExecSqlOnTable(benchmark::State& state) {
+void BM_ExecSqlOnTable(benchmark::State& state, orvan::Database* database) {
     orvan::testing::RecordingUi ui;
-    SqlTable rec(orvan::tables::DbReceipt::layout(), "tandro.recbtos");
+    SqlTable rec(*database, orvan::tables::DbReceipt::layout(), "tandro.recbtos");
     if (rec.open() != 0) return state.SkipWithError(rec.error_text().c_str());
     int id = 0;
     for (auto _ : state) {
         std::string sql =
             "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=" + std::to_string(++id % kRows + 1) +
             " ORDER BY bom DESC LIMIT 1;";
-        if (orvan::ExecSql(ui, &rec, sql) != "1") return state.SkipWithError("no receipt");
+        if (orvan::ExecSql(ui, rec, sql) != "1") return state.SkipWithError("no receipt");
     }
 }
-
-BENCHMARK(BM_ReadIntoRecords)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAsPlainTexts)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExecSqlWithoutTable)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ExecSqlOnTable)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -140,7 +135,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     orvan::testing::RecordingUi ui;
-    orvan::OpenDatabase(ui, Settings(kScratch));
+    orvan::Database database;
+    orvan::OpenDatabase(ui, database, Settings(kScratch));
+    // Each benchmark works on this database, handed to it as an argument.
+    benchmark::RegisterBenchmark("BM_ReadIntoRecords", BM_ReadIntoRecords, &database)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ReadAsPlainTexts", BM_ReadAsPlainTexts, &database)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ExecSqlWithoutTable", BM_ExecSqlWithoutTable, &database)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_ExecSqlOnTable", BM_ExecSqlOnTable, &database)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Finish();

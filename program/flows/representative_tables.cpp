@@ -216,8 +216,12 @@ bool WriteClients(RunContext& run) {
 
 // The files the receivables are read from and written to, open for the length of WriteReceivablesFile.
 struct ReceivableFiles {
-    SqlTable receivables{DbReceivable::layout(), "tandro.ctr"};
-    SqlTable receipts{DbReceipt::layout(), "tandro.recbtos"};
+    explicit ReceivableFiles(Database& database)
+        : receivables(database, DbReceivable::layout(), "tandro.ctr"),
+          receipts(database, DbReceipt::layout(), "tandro.recbtos") {}
+
+    SqlTable receivables;
+    SqlTable receipts;
     store::Table carriers{kPortador};
     store::Table portfolios{kAuxiliar};
     store::TextFile text{std::string(kCtrText)};
@@ -268,7 +272,7 @@ bool KeepReceivable(RunContext& run, ReceivableFiles& files, DbReceivable& row, 
     files.receipts.clear();
     if (row.SALDO.units() >= 1) return true; // 0.01 or more still open
     std::string found =
-        ExecSql(run.ui, &files.receipts,
+        ExecSql(run.ui, files.receipts,
                 "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=" + std::to_string(row.ID_CTR) +
                     " ORDER BY bom DESC LIMIT 1;");
     if (found == "1") return !OlderThan(files.receipts.rec<DbReceipt>().DATA, today, kReceiptDays);
@@ -322,7 +326,9 @@ bool WriteSellerReceivables(RunContext& run, ReceivableFiles& files, int32_t com
 } // namespace
 
 void WriteReceivablesFile(RunContext& run) {
-    ReceivableFiles files;
+    // A run without the program's database reads from one never opened, which refuses the connection.
+    Database unopened;
+    ReceivableFiles files(run.database ? *run.database : unopened);
     if (!OpenReceivableFiles(run, files)) return;
     const int32_t company = ManagementCompanyId(run);
     const int32_t today = DayNumber(run.clock());

@@ -87,7 +87,7 @@ MainWindow::MainWindow(UserInterface& ui, RunOptions& options, const MainWindowS
     new FormKeys(this, {.keypad_comma = true, .on_ctrl_k = [this] { configButton->setEnabled(true); }});
 
     runExchange = [this] {
-        ProgressWindow progress(ui_, options_, this);
+        ProgressWindow progress(ui_, options_, setup_.database.get(), this);
         return progress.run();
     };
     refreshControls();

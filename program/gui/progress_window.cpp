@@ -15,8 +15,9 @@
 
 namespace orvan::gui {
 
-ProgressWindow::ProgressWindow(UserInterface& ui, const RunOptions& options, QWidget* parent)
-    : QDialog(parent), ui_(ui), options_(options) {
+ProgressWindow::ProgressWindow(UserInterface& ui, const RunOptions& options, Database* database,
+                               QWidget* parent)
+    : QDialog(parent), ui_(ui), options_(options), database_(database) {
     setWindowTitle(QStringLiteral("Comunicando"));
     SetWindowIcon(this);
     // No control stops a run: the window cannot be closed by the user.
@@ -43,7 +44,7 @@ bool ProgressWindow::run() {
     if (!tables.open(*this)) return false;
     // The run starts once the window is on screen, and the window closes itself when it ends.
     QTimer::singleShot(0, this, [this, &tables] {
-        RunContext ctx(*this, options_, &tables);
+        RunContext ctx(*this, options_, &tables, database_);
         RunCommunication(ctx);
         completed_ = !ctx.incomplete;
         done(completed_ ? Accepted : Rejected);

@@ -10,6 +10,10 @@
 class QLabel;
 class QListWidget;
 
+namespace orvan {
+class Database;
+}
+
 namespace orvan::gui {
 
 // While it runs, the window is the run's user interface: the action line and the history go to its
@@ -17,7 +21,9 @@ namespace orvan::gui {
 class ProgressWindow : public QDialog, public UserInterface {
     Q_OBJECT
 public:
-    ProgressWindow(UserInterface& ui, const RunOptions& options, QWidget* parent = nullptr);
+    // The run reaches the head office's database through `database` (null: none).
+    ProgressWindow(UserInterface& ui, const RunOptions& options, Database* database = nullptr,
+                   QWidget* parent = nullptr);
 
     // Shows the window, runs the exchange, closes; true when the run completed.
     bool run();
@@ -46,6 +52,7 @@ protected:
 private:
     UserInterface& ui_;
     const RunOptions& options_;
+    Database* database_;
     bool completed_ = false;
 };
 

@@ -155,13 +155,13 @@ void CloseInternet(RunContext& ctx) {
     }
 }
 
-bool RunProgress(UserInterface& ui, const RunOptions& options) {
+bool RunProgress(UserInterface& ui, const RunOptions& options, Database* database) {
     RunLock lock;
     if (!lock.acquire(ui)) return false;
     RemoveRunLeftovers(); // of a run that was killed
     RunTables tables;
     if (!tables.open(ui)) return false;
-    RunContext ctx(ui, options, &tables);
+    RunContext ctx(ui, options, &tables, database);
     RunCommunication(ctx);
     RemoveRunLeftovers();
     return !ctx.incomplete;

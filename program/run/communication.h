@@ -22,6 +22,7 @@ void CloseInternet(RunContext& ctx);
 // run is refused with a box), removes what a killed run left in tmp/ (run_leftovers.h), opens the local
 // tables, runs RunCommunication on a fresh run context, removes what the run left in tmp/ and releases the
 // tables and the lock. True when the run completed.
-bool RunProgress(UserInterface& ui, const RunOptions& options);
+// The run reaches the head office's database through `database` (null: none).
+bool RunProgress(UserInterface& ui, const RunOptions& options, Database* database = nullptr);
 
 } // namespace orvan

@@ -21,16 +21,19 @@ namespace orvan {
 // The FTP session's handles; the FTP client defines them. Null means closed.
 struct FtpSession;
 struct FtpConnection;
+class Database;
 
 struct RunContext {
-    RunContext(UserInterface& ui_, const RunOptions& options_, RunTables* tables_ = nullptr)
-        : ui(ui_), options(options_), local_tables(tables_) {}
+    RunContext(UserInterface& ui_, const RunOptions& options_, RunTables* tables_ = nullptr,
+               Database* database_ = nullptr)
+        : ui(ui_), options(options_), local_tables(tables_), database(database_) {}
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
     UserInterface& ui;          // the person watching the run: boxes, action line, history list
     const RunOptions& options;  // the main window's options for this run
     RunTables* local_tables;    // the local tables, open for the run (the progress window's)
+    Database* database;         // the head office's database (the main window's); null when there is none
     Clock clock = SystemLocalTime; // today and the time of day for package names and date rules
 
     // The run's open local table of a definition of tables.h (run.table(tables::kClientes)).

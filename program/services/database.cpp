@@ -19,34 +19,6 @@ constexpr size_t kConnectionStringChars = 199; // longest connection string; a l
 constexpr size_t kQueryColumnChars = 79;       // a column of the generic query cursor holds 79 characters
 constexpr int kDefaultPort = 5432;             // PostgreSQL's port when "Servidor" names none
 
-// The program's one database: the connection string and the connection the open tables share. The tables
-// and statements hold the connection; it ends when the last of them lets it go.
-struct Database {
-    std::string connection_string;
-    std::weak_ptr<odbc::Connection> connection;
-};
-
-Database& TheDatabase() {
-    static Database database;
-    return database;
-}
-
-// The shared connection, connecting when nobody holds a live one. A connection the server has dropped
-// stays with those still holding it until they let it go, and the next to ask gets a new one. Null on
-// failure, with the driver's diagnostic in `error`.
-std::shared_ptr<odbc::Connection> AcquireConnection(odbc::Diagnostic& error) {
-    Database& db = TheDatabase();
-    std::shared_ptr<odbc::Connection> connection = db.connection.lock();
-    if (connection && connection->alive()) return connection;
-    connection = std::make_shared<odbc::Connection>();
-    if (!connection->connect(db.connection_string)) {
-        error = connection->error();
-        return nullptr;
-    }
-    db.connection = connection;
-    return connection;
-}
-
 bool IsSelect(std::string_view statement) {
     constexpr std::string_view kSelect = "SELECT";
     if (statement.size() < kSelect.size()) return false;
@@ -73,8 +45,8 @@ class QueryCursor {
   public:
     ~QueryCursor() { close(); }
 
-    bool open() {
-        connection_ = AcquireConnection(error_);
+    bool open(Database& database) {
+        connection_ = database.acquire(error_);
         if (!connection_) return false;
         if (!statement_.open(*connection_)) {
             error_ = statement_.error();
@@ -97,10 +69,10 @@ class QueryCursor {
     odbc::Diagnostic error_;
 };
 
-std::string ExecOnQueryCursor(UserInterface& ui, std::string_view statement) {
+std::string ExecOnQueryCursor(UserInterface& ui, Database& database, std::string_view statement) {
     const bool select = IsSelect(statement);
     QueryCursor cursor;
-    if (!cursor.open()) {
+    if (!cursor.open(database)) {
         ShowSqlError(ui, cursor.error().message, statement);
         return {};
     }
@@ -197,6 +169,18 @@ ServerAddress SplitServer(std::string_view server) {
 
 } // namespace
 
+std::shared_ptr<odbc::Connection> Database::acquire(odbc::Diagnostic& error) {
+    std::shared_ptr<odbc::Connection> connection = connection_.lock();
+    if (connection && connection->alive()) return connection;
+    connection = std::make_shared<odbc::Connection>();
+    if (!connection->connect(connection_string_)) {
+        error = connection->error();
+        return nullptr;
+    }
+    connection_ = connection;
+    return connection;
+}
+
 std::string BuildConnectionString(const DatabaseSettings& s) {
     ServerAddress server = SplitServer(s.server);
     std::string text = "DRIVER=PostgreSQL;DATABASE=" + ConnectionValue(s.database) +
@@ -206,12 +190,12 @@ std::string BuildConnectionString(const DatabaseSettings& s) {
     return std::string(CutText(text, kConnectionStringChars));
 }
 
-void OpenDatabase(UserInterface& ui, const DatabaseSettings& settings) {
+void OpenDatabase(UserInterface& ui, Database& database, const DatabaseSettings& settings) {
     if (settings.database.empty()) {
         ui.message_box("Aviso", "Banco de dados não configurado!", BoxIcon::Exclamation, BoxButtons::Ok);
         return;
     }
-    TheDatabase().connection_string = BuildConnectionString(settings);
+    database.set_connection_string(BuildConnectionString(settings));
 
     ui.set_busy(true);
     ui.show_wait_window("Inicializando Banco de Dados...", "Aguarde! Conectando banco de dados...",
@@ -219,7 +203,7 @@ void OpenDatabase(UserInterface& ui, const DatabaseSettings& settings) {
     ui.process_events(); // the window is on the screen before the connection blocks the thread
     // A connection of its own: it tests this connection string even while tables hold the shared one.
     odbc::Connection test;
-    if (!test.connect(TheDatabase().connection_string)) {
+    if (!test.connect(database.connection_string())) {
         ui.message_box("Erro (" + std::to_string(store::kDriverError) + ")", test.error().message,
                        BoxIcon::Stop, BoxButtons::Ok);
     }
@@ -228,12 +212,12 @@ void OpenDatabase(UserInterface& ui, const DatabaseSettings& settings) {
     ui.set_busy(false);
 }
 
-const std::string& DatabaseConnectionString() {
-    return TheDatabase().connection_string;
+std::string ExecSql(UserInterface& ui, Database& database, std::string_view statement) {
+    return ExecOnQueryCursor(ui, database, statement);
 }
 
-std::string ExecSql(UserInterface& ui, SqlTable* table, std::string_view statement) {
-    return table ? ExecOnTable(ui, *table, statement) : ExecOnQueryCursor(ui, statement);
+std::string ExecSql(UserInterface& ui, SqlTable& table, std::string_view statement) {
+    return ExecOnTable(ui, table, statement);
 }
 
 // ---- SqlTable ----
@@ -291,8 +275,8 @@ std::optional<store::CivilDate> ParseDate(std::string_view text) {
 
 } // namespace
 
-SqlTable::SqlTable(const store::Layout& layout, std::string name)
-    : layout_(layout), name_(std::move(name)), record_(layout.record_size) {
+SqlTable::SqlTable(Database& database, const store::Layout& layout, std::string name)
+    : database_(database), layout_(layout), name_(std::move(name)), record_(layout.record_size) {
     clear();
 }
 
@@ -335,7 +319,7 @@ int SqlTable::open() {
 int SqlTable::connect() {
     statement_.close();
     odbc::Diagnostic error;
-    connection_ = AcquireConnection(error);
+    connection_ = database_.acquire(error);
     if (connection_ && statement_.open(*connection_)) return fail(0);
     if (connection_) error = statement_.error();
     connection_.reset();

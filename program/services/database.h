@@ -2,11 +2,12 @@
 // start-up (OpenDatabase), free SQL statements (ExecSql) and the SQL-backed tables whose result rows
 // are read into records.
 //
-// There is one database for the whole program. OpenDatabase sets its connection string, which stays set
-// until the program ends; every table then reaches the database through one shared connection, made when
-// the first table opens and ended when the last one closes, so no connection sits idle between runs. A
-// connection the server has dropped fails the statement that finds it so; the next statement connects
-// anew.
+// The program's database is a Database object, owned by the main window's setup, which opens it at
+// start-up, and reached by the run through its run context. OpenDatabase sets its connection string,
+// which stays set while the object lives; every table and statement on it then reaches the database
+// through one shared connection, made when the first table opens and ended when the last one closes, so
+// no connection sits idle between runs. A connection the server has dropped fails the statement that finds
+// it so; the next statement connects anew.
 //
 // Texts are UTF-8, like every text of the core: statements, results, the driver's messages.
 #pragma once
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvan {
@@ -41,12 +43,32 @@ struct DatabaseSettings {
 // whole, and so is a bare IPv6 address ("::1"); the port is then PostgreSQL's 5432.
 std::string BuildConnectionString(const DatabaseSettings& settings);
 
-// Sets the connection string from the settings and tests the connection behind the database wait window.
-// A missing database name or a refused connection is shown to the user; the program goes on either way.
-void OpenDatabase(UserInterface& ui, const DatabaseSettings& settings);
+// A database: its connection string and the connection its open tables and statements share. A database
+// whose connection string was never set refuses every connection.
+class Database {
+  public:
+    Database() = default;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
 
-// The connection string OpenDatabase set; empty before and when no database is configured.
-const std::string& DatabaseConnectionString();
+    // The connection string OpenDatabase set; empty before and when no database is configured.
+    const std::string& connection_string() const { return connection_string_; }
+    void set_connection_string(std::string text) { connection_string_ = std::move(text); }
+
+    // The shared connection, connecting when nobody holds a live one. A connection the server has dropped
+    // stays with those still holding it until they let it go, and the next to ask gets a new one. Null on
+    // failure, with the driver's diagnostic in `error`.
+    std::shared_ptr<odbc::Connection> acquire(odbc::Diagnostic& error);
+
+  private:
+    std::string connection_string_;
+    std::weak_ptr<odbc::Connection> connection_; // held by the open tables and statements only
+};
+
+// Sets the database's connection string from the settings and tests the connection behind the database
+// wait window. A missing database name or a refused connection is shown to the user; the program goes on
+// either way.
+void OpenDatabase(UserInterface& ui, Database& database, const DatabaseSettings& settings);
 
 // A table of the database read through SQL statements: a statement is sent on the table and its result
 // rows are read one by one into the table's record, each field taking the result column of its name
@@ -61,9 +83,9 @@ const std::string& DatabaseConnectionString();
 // that is not open, 90 when the database or its driver failed (with the driver's SQLSTATE and message).
 class SqlTable {
   public:
-    // `name` is the table in the database ("tandro.ctr"); it only names the table in messages, the
-    // statements name their own tables.
-    SqlTable(const store::Layout& layout, std::string name);
+    // A table of `database`, which outlives it. `name` is the table in the database ("tandro.ctr"); it
+    // only names the table in messages, the statements name their own tables.
+    SqlTable(Database& database, const store::Layout& layout, std::string name);
     ~SqlTable() { close(); }
     SqlTable(const SqlTable&) = delete;
     SqlTable& operator=(const SqlTable&) = delete;
@@ -71,7 +93,7 @@ class SqlTable {
     const store::Layout& layout() const { return layout_; }
     const std::string& name() const { return name_; }
 
-    // Opens the table on the program's database, connecting when no other table holds the connection.
+    // Opens the table on its database, connecting when no other table holds the connection.
     int open();
     int close();
     bool is_open() const { return open_; }
@@ -95,6 +117,7 @@ class SqlTable {
     const std::string& driver_message() const { return driver_.message; }
 
   private:
+    Database& database_;
     const store::Layout& layout_;
     std::string name_;
     std::vector<uint8_t> record_;
@@ -111,16 +134,15 @@ class SqlTable {
     void check_record(const store::Layout& layout) const;
 };
 
-// Sends a statement and reads one value back.
+// Sends a statement and reads one value back. An error of the database is shown as "Erro SQL (90)" with
+// the database's message and the statement.
 //
-// Without a table (nullptr) the statement runs on a cursor of its own, opened afresh for every call: the
-// result is the first column of the first row (up to 79 characters), "1" for a statement other than a
-// SELECT that gives no row, empty for a SELECT without a row and after any error.
-//
-// With a table, the statement is sent on it and the first row is read into its record: "1" when a row
-// came, empty when none came (the record is cleared) or after an error.
-//
-// An error of the database is shown as "Erro SQL (90)" with the database's message and the statement.
-std::string ExecSql(UserInterface& ui, SqlTable* table, std::string_view statement);
+// On the database the statement runs on a cursor of its own, opened afresh for every call: the result is
+// the first column of the first row (up to 79 characters), "1" for a statement other than a SELECT that
+// gives no row, empty for a SELECT without a row and after any error.
+std::string ExecSql(UserInterface& ui, Database& database, std::string_view statement);
+// On a table the statement is sent on it and the first row is read into its record: "1" when a row came,
+// empty when none came (the record is cleared) or after an error.
+std::string ExecSql(UserInterface& ui, SqlTable& table, std::string_view statement);
 
 } // namespace orvan

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace orvan {
 
@@ -20,6 +21,11 @@ struct MainWindowTables {
     store::Table settings{tables::kVestocfg};
     store::Table representatives{tables::kRepresentante};
 };
+
+MainWindowSetup::MainWindowSetup() : database(std::make_shared<Database>()) {}
+
+MainWindowSetup::MainWindowSetup(bool administrator_, std::string caption_)
+    : administrator(administrator_), caption(std::move(caption_)), database(std::make_shared<Database>()) {}
 
 bool ReadMainWindowSetup(RunOptions& options, MainWindowSetup& setup) {
     tables::Settings record;
@@ -52,7 +58,7 @@ void MainWindowShown(UserInterface& ui, RunOptions& options, const MainWindowSet
                                   ReadSetting(kTandroCfg, "Configuração", "Servidor", ""),
                                   ReadSetting(kTandroCfg, "Configuração", "Usuário", ""),
                                   ReadSetting(kTandroCfg, "Configuração", "Senha", "")};
-        OpenDatabase(ui, database);
+        OpenDatabase(ui, *setup.database, database);
     }
     options.company = ReadCompanyNumber();
     WriteLog(ui, "Iniciado - " + setup.caption);

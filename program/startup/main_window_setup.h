@@ -13,18 +13,21 @@ namespace orvan {
 
 // The settings and representatives tables, which the main window keeps open while it lives.
 struct MainWindowTables;
+class Database;
 
-// What the main window shows from the settings record, and the tables it keeps open.
+// What the main window shows from the settings record, the tables it keeps open and the database it opens.
 struct MainWindowSetup {
-    MainWindowSetup() = default;
-    MainWindowSetup(bool administrator_, std::string caption_)
-        : administrator(administrator_), caption(std::move(caption_)) {}
+    MainWindowSetup();
+    MainWindowSetup(bool administrator_, std::string caption_);
 
     bool administrator = false; // the eight options and the representative entry are shown
     std::string caption;        // "Orvan 2008." + VERSAO + "C - Comunicação"
     // Opened by PrepareMainWindow; they close when the setup and every copy of it (the window's) are gone,
     // or at CloseMainWindow(setup).
     std::shared_ptr<MainWindowTables> tables;
+    // The head office's database, opened by MainWindowShown and handed to every run; made with the setup
+    // and shared by its copies, it lives until the last of them is gone.
+    std::shared_ptr<Database> database;
 };
 
 // The main window's opening, before the window is on the screen: opens the settings and representatives

@@ -19,6 +19,7 @@
 #include <string>
 
 using orvan::BoxIcon;
+using orvan::Database;
 using orvan::DatabaseSettings;
 using orvan::ExecSql;
 using orvan::OpenDatabase;
@@ -98,12 +99,13 @@ TEST(ConnectionString, TakesThePortOfServidorOnlyWhenItIsOne) {
 
 TEST(OpenDatabase, WithoutADatabaseNameWarnsAndOpensNothing) {
     RecordingUi ui;
+    Database database;
     ScratchDatabase db;
-    OpenDatabase(ui, db.settings());
+    OpenDatabase(ui, database, db.settings());
     DatabaseSettings none = db.settings();
     none.database.clear();
 
-    OpenDatabase(ui, none);
+    OpenDatabase(ui, database, none);
 
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "Aviso");
@@ -111,14 +113,15 @@ TEST(OpenDatabase, WithoutADatabaseNameWarnsAndOpensNothing) {
     EXPECT_EQ(ui.boxes[0].icon, BoxIcon::Exclamation);
     EXPECT_EQ(ui.wait_windows.size(), 1u) << "no wait window for a missing name";
     // The connection string of before stays set: it is still used.
-    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT current_database()"), db.name());
+    EXPECT_EQ(ExecSql(ui, database, "SELECT current_database()"), db.name());
 }
 
 TEST(OpenDatabase, ConnectsBehindTheWaitWindowAndKeepsNoConnection) {
     RecordingUi ui;
+    Database database;
     ScratchDatabase db;
 
-    OpenDatabase(ui, db.settings());
+    OpenDatabase(ui, database, db.settings());
 
     EXPECT_TRUE(ui.boxes.empty());
     ASSERT_EQ(ui.wait_windows.size(), 1u);
@@ -133,11 +136,12 @@ TEST(OpenDatabase, ConnectsBehindTheWaitWindowAndKeepsNoConnection) {
 
 TEST(OpenDatabase, AWrongPasswordShowsTheDriversTextAndTheProgramGoesOn) {
     RecordingUi ui;
+    Database database;
     ScratchDatabase db;
     DatabaseSettings wrong = db.settings();
     wrong.password = "not-the-password";
 
-    OpenDatabase(ui, wrong);
+    OpenDatabase(ui, database, wrong);
 
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "Erro (90)");
@@ -149,8 +153,8 @@ TEST(OpenDatabase, AWrongPasswordShowsTheDriversTextAndTheProgramGoesOn) {
     EXPECT_FALSE(ui.ended);
 
     // The program goes on: once the password is right, statements reach the database.
-    OpenDatabase(ui, db.settings());
-    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT 'ok'"), "ok");
+    OpenDatabase(ui, database, db.settings());
+    EXPECT_EQ(ExecSql(ui, database, "SELECT 'ok'"), "ok");
     EXPECT_EQ(ui.boxes.size(), 1u);
 }
 
@@ -183,8 +187,9 @@ TEST(OpenDatabase, AServerThatIsDownOrSilentEndsTheWaitWithTheDriversText) {
     };
     for (const Case& c : cases) {
         RecordingUi ui;
+        Database database;
         DatabaseSettings settings{"gestao", c.server, "orvan", "orvan"};
-        OpenDatabase(ui, settings);
+        OpenDatabase(ui, database, settings);
         ASSERT_EQ(ui.boxes.size(), 1u) << c.server;
         EXPECT_EQ(ui.boxes[0].caption, "Erro (90)");
         EXPECT_EQ(ui.boxes[0].icon, BoxIcon::Stop);
@@ -200,20 +205,22 @@ TEST(OpenDatabase, AServerThatIsDownOrSilentEndsTheWaitWithTheDriversText) {
 
 TEST(OpenDatabase, APasswordWithASemicolonStillConnects) {
     RecordingUi ui;
+    Database database;
     ScratchDatabase db;
     DatabaseSettings settings = db.settings();
     settings.user = "orvan_semicolon";
     settings.password = "se;nha}1";
 
-    OpenDatabase(ui, settings);
+    OpenDatabase(ui, database, settings);
 
     EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
-    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT current_user"), "orvan_semicolon");
+    EXPECT_EQ(ExecSql(ui, database, "SELECT current_user"), "orvan_semicolon");
 }
 
 // The fixture's server listens on a port of its own, never 5432: "Servidor" names it.
 TEST(OpenDatabase, ReachesTheServerOnThePortServidorNames) {
     RecordingUi ui;
+    Database database;
     ScratchDatabase db;
     const int port = orvan::testing::TestPostgresPort();
     ASSERT_NE(port, 0) << "no port file: the fixture has not run";
@@ -221,18 +228,19 @@ TEST(OpenDatabase, ReachesTheServerOnThePortServidorNames) {
     DatabaseSettings settings = db.settings();
     ASSERT_EQ(settings.server, "127.0.0.1:" + std::to_string(port));
 
-    OpenDatabase(ui, settings);
+    OpenDatabase(ui, database, settings);
 
     EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
-    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT inet_server_port()"), std::to_string(port));
-    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT current_database()"), db.name());
+    EXPECT_EQ(ExecSql(ui, database, "SELECT inet_server_port()"), std::to_string(port));
+    EXPECT_EQ(ExecSql(ui, database, "SELECT current_database()"), db.name());
 }
 
 TEST(ExecSql, WithoutATableReturnsTheFirstColumnOrTheStatementsOutcome) {
     RecordingUi ui;
+    Database database;
     ScratchDatabase db;
     db.admin().exec("INSERT INTO tandro.ctr (id_ctr, numero, obs) VALUES (1, 'A-1', NULL)");
-    OpenDatabase(ui, db.settings());
+    OpenDatabase(ui, database, db.settings());
 
     struct Case {
         const char* statement;
@@ -259,19 +267,20 @@ TEST(ExecSql, WithoutATableReturnsTheFirstColumnOrTheStatementsOutcome) {
         {"  SELECT 5 WHERE false", "1"}, // "SELECT" must open the statement to count as one
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ExecSql(ui, nullptr, c.statement), c.expected) << c.statement;
+        EXPECT_EQ(ExecSql(ui, database, c.statement), c.expected) << c.statement;
     EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].caption << ": " << ui.boxes[0].text;
     EXPECT_EQ(db.program_connections(), 0) << "a statement without a table leaves no connection behind";
 }
 
 TEST(ExecSql, ARefusedStatementShowsTheDatabasesOwnMessageWithTheStatement) {
     RecordingUi ui;
+    Database database;
     ScratchDatabase db;
-    OpenDatabase(ui, db.settings());
+    OpenDatabase(ui, database, db.settings());
 
     for (const char* statement : {"SELECT * FROM tandro.nada", "UPDATE tandro.nada SET a=1", "SELECT 1/0"}) {
         ui.boxes.clear();
-        EXPECT_EQ(ExecSql(ui, nullptr, statement), "") << statement;
+        EXPECT_EQ(ExecSql(ui, database, statement), "") << statement;
         ASSERT_EQ(ui.boxes.size(), 1u) << statement;
         const auto& box = ui.boxes[0];
         EXPECT_EQ(box.caption, "Erro SQL (90)");
@@ -288,13 +297,14 @@ TEST(ExecSql, ARefusedStatementShowsTheDatabasesOwnMessageWithTheStatement) {
 
 TEST(ExecSql, AnUnreachableDatabaseIsAnSqlErrorWithAnEmptyResult) {
     RecordingUi ui;
+    Database database;
     ScratchDatabase db;
     DatabaseSettings wrong = db.settings();
     wrong.password = "not-the-password";
-    OpenDatabase(ui, wrong);
+    OpenDatabase(ui, database, wrong);
     ui.boxes.clear();
 
-    EXPECT_EQ(ExecSql(ui, nullptr, "UPDATE tandro.ctr SET obs='x'"), "");
+    EXPECT_EQ(ExecSql(ui, database, "UPDATE tandro.ctr SET obs='x'"), "");
 
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "Erro SQL (90)");
@@ -313,6 +323,7 @@ using orvan::tables::DbReceivable;
 
 TEST(SqlTable, ReadsEveryRowIntoTheRecordByColumnNameExactlyThenGives33) {
     RecordingUi ui;
+    Database database;
     ScratchDatabase db;
     db.admin().exec(
         "INSERT INTO tandro.ctr (id_ctr, id_empresa, cod_vendedor, numero, obs, especie, emiss, vecto, "
@@ -322,8 +333,8 @@ TEST(SqlTable, ReadsEveryRowIntoTheRecordByColumnNameExactlyThenGives33) {
         "(11, 1, 5, 'B', NULL, 'DM', '1801-01-01', '2099-12-31', '2026-11-30', 0.01, -9999999999999.99, "
         "NULL, -0.5, NULL, NULL), "
         "(12, 1, 6, 'other seller', NULL, NULL, NULL, NULL, NULL, 1, 1, 1, 1, 1, 1)");
-    OpenDatabase(ui, db.settings());
-    SqlTable ctr(DbReceivable::layout(), "tandro.ctr");
+    OpenDatabase(ui, database, db.settings());
+    SqlTable ctr(database, DbReceivable::layout(), "tandro.ctr");
     ASSERT_EQ(ctr.open(), 0) << ctr.error_text();
 
     ASSERT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr WHERE id_empresa=1 AND cod_vendedor=5 AND "
@@ -368,9 +379,10 @@ TEST(SqlTable, ReadsEveryRowIntoTheRecordByColumnNameExactlyThenGives33) {
 
 TEST(SqlTable, DecimalsAreStoredDigitByDigitAndTextsCutAtTheirWidth) {
     RecordingUi ui;
+    Database database;
     ScratchDatabase db;
-    OpenDatabase(ui, db.settings());
-    SqlTable rec(DbReceipt::layout(), "tandro.recbtos");
+    OpenDatabase(ui, database, db.settings());
+    SqlTable rec(database, DbReceipt::layout(), "tandro.recbtos");
     ASSERT_EQ(rec.open(), 0) << rec.error_text();
 
     struct Case {
@@ -403,19 +415,19 @@ TEST(SqlTable, DecimalsAreStoredDigitByDigitAndTextsCutAtTheirWidth) {
 
 TEST(ExecSql, OnATableReadsTheFirstRowIntoItsRecordOrClearsIt) {
     RecordingUi ui;
+    Database database;
     ScratchDatabase db;
     db.admin().exec("INSERT INTO tandro.recbtos (id_ctr, data, bom, valor, tarifa, obs, forma) VALUES "
                     "(3, '2026-09-01', '2026-09-02', 100.10, 1.50, 'primeiro', 1), "
                     "(3, '2026-10-15', '2026-10-16', -5.25, 99999999999.99, 'último', 2), "
                     "(4, NULL, NULL, 1, 1, NULL, 1)");
-    OpenDatabase(ui, db.settings());
-    SqlTable rec(DbReceipt::layout(), "tandro.recbtos");
+    OpenDatabase(ui, database, db.settings());
+    SqlTable rec(database, DbReceipt::layout(), "tandro.recbtos");
     ASSERT_EQ(rec.open(), 0) << rec.error_text();
     const DbReceipt& r = rec.rec<DbReceipt>();
 
-    EXPECT_EQ(
-        ExecSql(ui, &rec, "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=3 ORDER BY bom DESC LIMIT 1;"),
-        "1");
+    EXPECT_EQ(ExecSql(ui, rec, "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=3 ORDER BY bom DESC LIMIT 1;"),
+              "1");
     EXPECT_EQ(r.ID_CTR, 3);
     EXPECT_EQ(r.DATA.civil(), (orvan::store::CivilDate{2026, 10, 15}));
     EXPECT_EQ(r.BOM.civil(), (orvan::store::CivilDate{2026, 10, 16}));
@@ -424,23 +436,22 @@ TEST(ExecSql, OnATableReadsTheFirstRowIntoItsRecordOrClearsIt) {
     EXPECT_EQ(r.OBS.view(), Cp1252("último"));
     EXPECT_EQ(r.FORMA, 2);
 
-    EXPECT_EQ(
-        ExecSql(ui, &rec, "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=4 ORDER BY bom DESC LIMIT 1;"),
-        "1");
+    EXPECT_EQ(ExecSql(ui, rec, "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=4 ORDER BY bom DESC LIMIT 1;"),
+              "1");
     EXPECT_TRUE(r.DATA.empty());
     EXPECT_TRUE(r.BOM.empty());
     EXPECT_TRUE(r.OBS.view().empty());
 
     // No receipt: the record is cleared, not left with the last one.
-    EXPECT_EQ(
-        ExecSql(ui, &rec, "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=9 ORDER BY bom DESC LIMIT 1;"), "");
+    EXPECT_EQ(ExecSql(ui, rec, "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=9 ORDER BY bom DESC LIMIT 1;"),
+              "");
     EXPECT_EQ(r.ID_CTR, 0);
     EXPECT_EQ(r.VALOR.units(), 0);
     EXPECT_TRUE(r.OBS.raw() == std::string(40, ' '));
     EXPECT_TRUE(ui.boxes.empty());
 
     // A refused statement: the SQL error message, an empty result.
-    EXPECT_EQ(ExecSql(ui, &rec, "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=;"), "");
+    EXPECT_EQ(ExecSql(ui, rec, "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=;"), "");
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "Erro SQL (90)");
     EXPECT_NE(ui.boxes[0].text.find("syntax error"), std::string::npos) << ui.boxes[0].text;
@@ -450,7 +461,7 @@ TEST(ExecSql, OnATableReadsTheFirstRowIntoItsRecordOrClearsIt) {
     // A table that is not open: the store's own code and text, not the database's.
     rec.close();
     ui.boxes.clear();
-    EXPECT_EQ(ExecSql(ui, &rec, "SELECT 1"), "");
+    EXPECT_EQ(ExecSql(ui, rec, "SELECT 1"), "");
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "Erro SQL (37)");
     EXPECT_EQ(ui.boxes[0].text, std::string(orvan::store::error_text(37)) + "|Comando SQL: SELECT 1");
@@ -458,9 +469,10 @@ TEST(ExecSql, OnATableReadsTheFirstRowIntoItsRecordOrClearsIt) {
 
 TEST(SqlTable, ErrorsCarryTheStoresCodesAndTheDriversText) {
     RecordingUi ui;
+    Database database;
     ScratchDatabase db;
-    OpenDatabase(ui, db.settings());
-    SqlTable ctr(DbReceivable::layout(), "tandro.ctr");
+    OpenDatabase(ui, database, db.settings());
+    SqlTable ctr(database, DbReceivable::layout(), "tandro.ctr");
 
     EXPECT_EQ(ctr.send("SELECT 1"), 37) << "not open";
     EXPECT_EQ(ctr.next(), 37);
@@ -478,24 +490,25 @@ TEST(SqlTable, ErrorsCarryTheStoresCodesAndTheDriversText) {
     ctr.close();
     DatabaseSettings wrong = db.settings();
     wrong.password = "x";
-    OpenDatabase(ui, wrong);
-    SqlTable rec(DbReceipt::layout(), "tandro.recbtos");
+    OpenDatabase(ui, database, wrong);
+    SqlTable rec(database, DbReceipt::layout(), "tandro.recbtos");
     EXPECT_EQ(rec.open(), 90);
     EXPECT_NE(rec.error_text().find("password authentication failed"), std::string::npos) << rec.error_text();
 }
 
 TEST(SqlTable, OpenTablesShareOneConnectionThatTheLastOneToCloseEnds) {
     RecordingUi ui;
+    Database database;
     ScratchDatabase db;
-    OpenDatabase(ui, db.settings());
-    SqlTable ctr(DbReceivable::layout(), "tandro.ctr");
-    SqlTable rec(DbReceipt::layout(), "tandro.recbtos");
+    OpenDatabase(ui, database, db.settings());
+    SqlTable ctr(database, DbReceivable::layout(), "tandro.ctr");
+    SqlTable rec(database, DbReceipt::layout(), "tandro.recbtos");
 
     ASSERT_EQ(ctr.open(), 0);
     ASSERT_EQ(rec.open(), 0);
     EXPECT_EQ(db.program_connections(), 1);
     ASSERT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr"), 0);
-    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT 'meanwhile'"), "meanwhile");
+    EXPECT_EQ(ExecSql(ui, database, "SELECT 'meanwhile'"), "meanwhile");
     EXPECT_EQ(ctr.next(), 33) << "a free statement leaves the table's result alone";
     ctr.close();
     EXPECT_EQ(db.program_connections(), 1);
@@ -536,11 +549,12 @@ TEST(Odbc, MalformedUtf8BecomesOneReplacementCharacterPerByte) {
 
 TEST(SqlTable, ALostConnectionFailsTheStatementThatFindsItAndTheNextConnectsAgain) {
     RecordingUi ui;
+    Database database;
     ScratchDatabase db;
     db.admin().exec("INSERT INTO tandro.recbtos (id_ctr, obs) VALUES (3, 'depois')");
-    OpenDatabase(ui, db.settings());
-    SqlTable ctr(DbReceivable::layout(), "tandro.ctr");
-    SqlTable rec(DbReceipt::layout(), "tandro.recbtos");
+    OpenDatabase(ui, database, db.settings());
+    SqlTable ctr(database, DbReceivable::layout(), "tandro.ctr");
+    SqlTable rec(database, DbReceipt::layout(), "tandro.recbtos");
     ASSERT_EQ(ctr.open(), 0);
     ASSERT_EQ(rec.open(), 0);
     auto end_sessions = [&] {
@@ -555,8 +569,8 @@ TEST(SqlTable, ALostConnectionFailsTheStatementThatFindsItAndTheNextConnectsAgai
     EXPECT_NE(ctr.error_text().find("connection"), std::string::npos) << ctr.error_text();
     EXPECT_EQ(ctr.next(), 33) << "nothing to read after the refused statement";
     // Every statement after it, on either table or on none, goes out on a new connection.
-    EXPECT_EQ(ExecSql(ui, nullptr, "SELECT 'x'"), "x");
-    EXPECT_EQ(ExecSql(ui, &rec, "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=3"), "1");
+    EXPECT_EQ(ExecSql(ui, database, "SELECT 'x'"), "x");
+    EXPECT_EQ(ExecSql(ui, rec, "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=3"), "1");
     EXPECT_EQ(rec.rec<DbReceipt>().OBS.view(), "depois");
     EXPECT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr"), 0) << ctr.error_text();
     EXPECT_EQ(ctr.next(), 33);
@@ -569,13 +583,13 @@ TEST(SqlTable, ALostConnectionFailsTheStatementThatFindsItAndTheNextConnectsAgai
     EXPECT_EQ(ctr.send("SELECT 1"), 90);
     DatabaseSettings wrong = db.settings();
     wrong.password = "x";
-    OpenDatabase(ui, wrong);
+    OpenDatabase(ui, database, wrong);
     ui.boxes.clear();
     EXPECT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr"), 90);
     EXPECT_NE(ctr.error_text().find("password authentication failed"), std::string::npos) << ctr.error_text();
     EXPECT_EQ(ctr.next(), 33);
     EXPECT_TRUE(ctr.is_open());
-    OpenDatabase(ui, db.settings());
+    OpenDatabase(ui, database, db.settings());
     EXPECT_EQ(ctr.send("SELECT * FROM ONLY tandro.ctr"), 0) << ctr.error_text();
     EXPECT_EQ(ctr.next(), 33);
 

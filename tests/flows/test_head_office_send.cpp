@@ -84,7 +84,8 @@ class HeadOfficeSend : public FlowTest {
         MakeHeadOfficeTables();
         WriteBytes("tmp/logo2.wmf", "logo");
         Connect();
-        OpenDatabase(ui, database.settings());
+        run->database = &program_database;
+        OpenDatabase(ui, program_database, database.settings());
         ASSERT_TRUE(ui.boxes.empty()) << Boxes()[0];
         options.SO_RECEBER = 0;
         options.company = 1;
@@ -306,6 +307,7 @@ class HeadOfficeSend : public FlowTest {
     }
 
     ScratchDatabase database;
+    Database program_database; // the program's connection to it, which the run reaches
     std::string data_folder;
 };
 
@@ -849,7 +851,7 @@ TEST_F(HeadOfficeSendFailure, AConfirmationThatCannotBeWrittenFailsTheRun) {
             ASSERT_EQ(sqlite3_open(c.table, &other), SQLITE_OK);
             ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         };
-        RunContext hooked_run(hooked, options, &tables);
+        RunContext hooked_run(hooked, options, &tables, run->database);
         hooked_run.clock = [&] { return LocalTime{2026, 12, 12, 10, 30, second}; };
         hooked_run.settings = run->settings;
         hooked_run.server = run->server;
@@ -875,7 +877,7 @@ TEST_F(HeadOfficeSendFailure, ADatabaseThatIsDownStopsTheRun) {
     AddHeadOffice();
     DatabaseSettings missing = database.settings();
     missing.database += "_inexistente";
-    OpenDatabase(ui, missing);
+    OpenDatabase(ui, program_database, missing);
     ui.boxes.clear();
     SendAdminPackages(*run);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Erro: Erro (90) ao abrir arquivo de CTR!"});

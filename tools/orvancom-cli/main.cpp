@@ -246,7 +246,7 @@ int RunCommand(const std::vector<std::string>& args) {
     options.ID_REPRESENTANTE = representative;
 
     LogRunOptions(ui, options);
-    bool completed = RunProgress(ui, options);
+    bool completed = RunProgress(ui, options, setup.database.get());
     CloseMainWindow();
     return completed ? 0 : 1;
 }
