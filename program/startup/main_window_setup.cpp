@@ -72,8 +72,6 @@ bool OpenMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& set
 
 void CloseMainWindow(MainWindowSetup& setup) { setup.tables.reset(); }
 
-void CloseMainWindow() {}
-
 void LogRunOptions(UserInterface& ui, const RunOptions& o) {
     const std::pair<const char*, int> lines[] = {
         {"Só Receber / Não Transmitir=", o.SO_RECEBER},

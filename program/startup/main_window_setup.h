@@ -50,8 +50,6 @@ bool ReadMainWindowSetup(RunOptions& options, MainWindowSetup& setup);
 // Releases the setup's hold on the tables the main window opened (a window holding a copy of the setup
 // keeps them until it goes).
 void CloseMainWindow(MainWindowSetup& setup);
-// For a caller whose setup ends right after: the tables close with it, so there is nothing left to do.
-void CloseMainWindow();
 
 // The nine lines "&OK" logs before a run: each option's text, "=", and its value.
 void LogRunOptions(UserInterface& ui, const RunOptions& options);

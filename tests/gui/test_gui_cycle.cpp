@@ -62,7 +62,7 @@ bool WindowRun(AnsweringUi& ui, const fs::path& folder) {
             });
             window.exec();
         }
-        CloseMainWindow();
+        CloseMainWindow(setup);
     }
     fs::current_path(previous);
     return completed;

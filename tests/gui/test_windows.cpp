@@ -91,7 +91,7 @@ TEST_F(Windows, FirstStartInAnEmptyFolderOpensTheConfigurationWindowAndEndsWhenI
     RunOptions options;
     MainWindowSetup setup;
     EXPECT_FALSE(OpenMainWindow(ui, options, setup));
-    CloseMainWindow();
+    CloseMainWindow(setup);
     EXPECT_EQ(ui.config_windows, 1);
     EXPECT_TRUE(std::filesystem::exists(tables::kVestocfg.path)) << "the settings table is created on the first start";
     tables::Settings record;
@@ -116,7 +116,7 @@ TEST_F(Windows, FirstStartStoresTheTypedSettingsAndOpensTheMainWindow) {
     RunOptions options;
     MainWindowSetup setup;
     ASSERT_TRUE(OpenMainWindow(ui, options, setup));
-    CloseMainWindow();
+    CloseMainWindow(setup);
     EXPECT_EQ(setup.caption, "Orvan 2008.C - Comunicação");
     EXPECT_FALSE(setup.administrator);
     EXPECT_EQ(options.NOME_USUARIO, "07C-");
@@ -223,7 +223,7 @@ TEST_F(Windows, MainWindowIsShownBeforeTheDatabaseIsOpened) {
         EXPECT_TRUE(shown_at_box) << "the box comes up over the main window";
         EXPECT_NE(ReadBytes(kLogFileName).find(" - Iniciado - Orvan 2008."), std::string::npos);
     }
-    CloseMainWindow();
+    CloseMainWindow(setup);
 }
 
 TEST_F(Windows, CtrlKUnlocksTheConfigurationButtonAndTheHeadOfficeSwitch) {

@@ -232,7 +232,7 @@ int RunCommand(const std::vector<std::string>& args) {
                      "orvancom-cli: não há configuração em dados/vestocfg.tps. Crie-a com:\n"
                      "  orvancom-cli config --id N [--point L] --server SERVIDOR[:PORTA] --user USUARIO "
                      "--ftp-password SENHA --password SENHA [--admin]\n");
-        CloseMainWindow();
+        CloseMainWindow(setup);
         return 1;
     }
     options.SO_RECEBER = o.count("--send") ? 0 : 1;
@@ -247,7 +247,7 @@ int RunCommand(const std::vector<std::string>& args) {
 
     LogRunOptions(ui, options);
     bool completed = RunProgress(ui, options, setup.database.get());
-    CloseMainWindow();
+    CloseMainWindow(setup);
     return completed ? 0 : 1;
 }
 
