@@ -333,6 +333,10 @@ void BM_PlainWalk(benchmark::State& state) {
     per_record(state, n);
 }
 
+// A walk of 10 000 records takes tens of milliseconds: one walk per figure scatters with the machine's load,
+// so each walk benchmark (store and plain alike) walks its key this many times.
+constexpr int kWalks = 5;
+
 #define SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)
 #define WALKS                                                                                                \
     ->Args({10000, 0})                                                                                       \
@@ -340,7 +344,7 @@ void BM_PlainWalk(benchmark::State& state) {
         ->Args({10000, 1})                                                                                   \
         ->Args({100000, 1})                                                                                  \
         ->Unit(benchmark::kMillisecond)                                                                      \
-        ->Iterations(1)
+        ->Iterations(kWalks)
 BENCHMARK(BM_StoreAdd) SIZES;
 BENCHMARK(BM_PlainAdd) SIZES;
 BENCHMARK(BM_StoreGet) SIZES;
