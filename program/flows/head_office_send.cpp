@@ -124,6 +124,7 @@ bool SendAccessories(RunContext& run) {
     store::TextFile file{std::string(kAcessoriText)};
     int code = file.create();
     if (code == store::kOk) code = file.open(store::AccessMode::ReadWriteDenyWrite);
+    if (code == store::kOk) code = file.begin_buffered(); // a scratch file, packed once it is whole
     if (code != store::kOk) {
         Fail(run, code, "ao abrir o arquivo: " + file.name(), "ErroONE");
         return false;
@@ -137,7 +138,8 @@ bool SendAccessories(RunContext& run) {
             break;
         }
     }
-    file.close();
+    if (file.close() != store::kOk && !run.FALHA) // the lines still buffered
+        Fail(run, file.error_code(), "ao gravar o arquivo: " + file.name(), "ErroONE");
     return run.FALHA == 0;
 }
 

@@ -250,6 +250,7 @@ bool OpenReceivableFiles(RunContext& run, ReceivableFiles& files) {
     }
     int code = files.text.create();
     if (code == store::kOk) code = files.text.open(store::AccessMode::ReadWriteDenyWrite);
+    if (code == store::kOk) code = files.text.begin_buffered(); // a scratch file, packed once it is whole
     if (code != store::kOk) {
         Fail(run, code, "ao abrir o arquivo: " + files.text.name());
         return false;
@@ -336,7 +337,8 @@ void WriteReceivablesFile(RunContext& run) {
     ForEachSellerOf(run.table(kVendedor), CurrentRepresentative(run).ID, [&](const Seller& seller) {
         return WriteSellerReceivables(run, files, company, seller.ID, limit, today);
     });
-    files.text.close();
+    if (files.text.close() != store::kOk && !run.FALHA) // the lines still buffered
+        Fail(run, files.text.error_code(), "ao gravar o arquivo: " + files.text.name());
 }
 
 // ---- Consultation orders ----

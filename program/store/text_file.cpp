@@ -45,22 +45,43 @@ int TextFile::create() {
 
 int TextFile::close() {
     if (!file_) return fail(kOk);
-    int rc = std::fclose(file_); // also releases the lock
+    int rc = std::fclose(file_); // writes what is still buffered; also releases the lock
     file_ = nullptr;
+    buffered_ = at_end_ = false;
     return fail(rc == 0 ? kOk : kDriverError);
+}
+
+int TextFile::begin_buffered() {
+    if (!file_) return fail(kFileNotOpen);
+    if (mode_ != AccessMode::ReadWriteDenyWrite) return fail(kAccessDenied);
+    buffered_ = true;
+    return fail(kOk);
+}
+
+int TextFile::flush() {
+    if (!file_) return fail(kFileNotOpen);
+    if (std::fflush(file_) != 0) return fail_errno(errno);
+    return fail(kOk);
 }
 
 int TextFile::append(std::string_view bytes) {
     if (!file_) return fail(kFileNotOpen);
     if (mode_ == AccessMode::ReadOnly) return fail(kAccessDenied);
-    if (std::fseek(file_, 0, SEEK_END) != 0 ||
-        std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0)
+    // Buffered, the file is this program's alone: once at its end, the stream stays there.
+    if (!at_end_ && std::fseek(file_, 0, SEEK_END) != 0) return fail_errno(errno);
+    at_end_ = buffered_;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
+        (!buffered_ && std::fflush(file_) != 0))
         return fail_errno(errno);
     return fail(kOk);
 }
 
 int TextFile::next_line(std::string& line) {
     if (!file_) return fail(kFileNotOpen);
+    if (at_end_) { // reading after buffered appends: they go out first
+        at_end_ = false;
+        if (std::fflush(file_) != 0) return fail_errno(errno);
+    }
     line.clear();
     int c;
     bool any = false;

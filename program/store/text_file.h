@@ -27,7 +27,14 @@ class TextFile {
     // holder has it); ReadOnly and ReadWriteShared take none.
     int open(AccessMode mode = AccessMode::ReadWriteDenyWrite);
     int create(); // an empty file (replacing one of that name); stays closed
-    int close();
+    int close();  // 0, or the error of writing appends still buffered
+
+    // From here to close() or flush(), appends gather in the stream's buffer and reach the file when it
+    // fills: for a scratch file written line by line under ReadWriteDenyWrite (5 in another mode), where
+    // nobody else writes and a reader needs the file only when it is whole. A failed write shows in the
+    // append whose bytes filled the buffer, in flush() or in close().
+    int begin_buffered();
+    int flush();
 
     // Appends raw bytes at the end of the file.
     int append(std::string_view bytes);
@@ -44,6 +51,8 @@ class TextFile {
     std::string path_;
     std::FILE* file_ = nullptr;
     AccessMode mode_ = AccessMode::ReadWriteDenyWrite;
+    bool buffered_ = false; // begin_buffered()
+    bool at_end_ = false;   // buffered appends have left the stream at the file's end
     int error_ = kOk;
 };
 
