@@ -57,8 +57,7 @@ struct Db {
             Die("open " + path);
         sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
         columns = store::schema::columns(def.layout());
-        for (const auto& c : columns)
-            names += (names.empty() ? "" : ", ") + store::schema::quote(c.name);
+        for (const auto& c : columns) names += (names.empty() ? "" : ", ") + store::schema::quote(c.name);
     }
     ~Db() { sqlite3_close(db); }
     sqlite3_stmt* prepare(const std::string& sql) {
@@ -80,8 +79,7 @@ struct Exchange {
     int64_t added = 0;
     explicit Exchange(const store::TableDef& def) : db(def, Create(def)) {
         std::string params;
-        for (std::size_t i = 0; i < db.columns.size(); ++i)
-            params += i ? ", ?" : "?";
+        for (std::size_t i = 0; i < db.columns.size(); ++i) params += i ? ", ?" : "?";
         insert = db.prepare("INSERT INTO " + store::schema::quote(db.prefix) + " (" + db.names +
                             ") VALUES (" + params + ")");
         db.exec("BEGIN");
@@ -139,16 +137,14 @@ int Column(Db& db, const char* name) {
 std::vector<int64_t> Numbers(Db& db, const std::string& sql) {
     std::vector<int64_t> out;
     sqlite3_stmt* stmt = db.prepare(sql);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        out.push_back(sqlite3_column_int64(stmt, 0));
+    while (sqlite3_step(stmt) == SQLITE_ROW) out.push_back(sqlite3_column_int64(stmt, 0));
     sqlite3_finalize(stmt);
     return out;
 }
 
 std::string List(const std::vector<int64_t>& numbers) {
     std::string out;
-    for (int64_t n : numbers)
-        out += (out.empty() ? "" : ", ") + std::to_string(n);
+    for (int64_t n : numbers) out += (out.empty() ? "" : ", ") + std::to_string(n);
     return out.empty() ? "NULL" : out;
 }
 
@@ -196,8 +192,7 @@ int main(int argc, char** argv) {
         sellers(kVendedor, "dados/vendedor.tps"), links(kSupxven, "dados/supxven.tps"),
         clients(kClientes, "dados/clientes.tps"), partners(kSocios, "dados/socios.tps"),
         orders(kPedcon, "dados/pedcon.tps"), items(kPedicon, "dados/pedicon.tps");
-    for (Db* db : {&products, &payment_forms, &deletions, &sellers, &clients})
-        db->exec("BEGIN");
+    for (Db* db : {&products, &payment_forms, &deletions, &sellers, &clients}) db->exec("BEGIN");
     {
         Exchange p(kProcom), f(kFpcom), m(kMuncom), e(kEmpcom), r(kRexcom);
         Copy(products, p, "WHERE SIT_ATUAL <> 0", true);
@@ -206,8 +201,7 @@ int main(int argc, char** argv) {
         Copy(companies, e, "", false);
         Copy(deletions, r, "WHERE SIT_ATUAL <> 0", true);
     }
-    for (Db* db : {&products, &payment_forms, &deletions})
-        db->exec("COMMIT");
+    for (Db* db : {&products, &payment_forms, &deletions}) db->exec("COMMIT");
 
     std::string report;
     sqlite3_stmt* reps = representatives.prepare("SELECT rowid, " + representatives.names + " FROM REP");
@@ -223,8 +217,7 @@ int main(int argc, char** argv) {
         const auto extract_started = std::chrono::steady_clock::now();
         const double extract_cpu = cpu_now();
         if (!real_packages.count(rep)) Die("no package of representative " + std::to_string(rep));
-        for (const char* text : {"acessori.sap", "ctr.sap", "logo2.wmf"})
-            Extract(real_packages[rep], text);
+        for (const char* text : {"acessori.sap", "ctr.sap", "logo2.wmf"}) Extract(real_packages[rep], text);
         extracting +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - extract_started).count();
         extracting_cpu += cpu_now() - extract_cpu;
@@ -250,8 +243,7 @@ int main(int argc, char** argv) {
                      std::to_string(kFirstRepresentativeClientId) + " AND SIT_ATUAL <> 0 ORDER BY rowid",
                  true, nullptr, nullptr, [&](sqlite3_stmt* client) {
                      sqlite3_bind_int64(partners_of, 1, sqlite3_column_int64(client, client_id));
-                     while (sqlite3_step(partners_of) == SQLITE_ROW)
-                         partner_out.add(partners_of);
+                     while (sqlite3_step(partners_of) == SQLITE_ROW) partner_out.add(partners_of);
                      sqlite3_reset(partners_of);
                  });
             sqlite3_finalize(partners_of);
@@ -269,8 +261,7 @@ int main(int argc, char** argv) {
                 },
                 [&](sqlite3_stmt* order) {
                     sqlite3_bind_int64(items_of, 1, sqlite3_column_int64(order, order_number));
-                    while (sqlite3_step(items_of) == SQLITE_ROW)
-                        item_out.add(items_of);
+                    while (sqlite3_step(items_of) == SQLITE_ROW) item_out.add(items_of);
                     sqlite3_reset(items_of);
                 });
             sqlite3_finalize(items_of);

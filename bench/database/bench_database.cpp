@@ -2,9 +2,9 @@
 // rows as plain ODBC texts without storing them, and one ExecSql on the generic cursor (a connection per
 // call) and on an open table (the latest receipt of a receivable, as the send flow asks it). The counter
 // "per_row" is the cost of one row; the ratio of the two readers is the cost of filling the record.
-#include "services/database.h"
 #include "layouts.h"
 #include "recording_ui.h"
+#include "services/database.h"
 #include "test_postgres_server.h"
 
 #include <benchmark/benchmark.h>
@@ -26,9 +26,7 @@ const std::string kSelect = "SELECT * FROM ONLY tandro.ctr WHERE id_empresa=1 AN
                             "(dt_baixa>='2026-01-01' or dt_baixa IS NULL);";
 
 // The fixture's server on its port, read after start has run.
-orvan::DatabaseSettings Settings(const std::string& database) {
-    return orvan::testing::TestServer(database);
-}
+orvan::DatabaseSettings Settings(const std::string& database) { return orvan::testing::TestServer(database); }
 
 bool Exec(orvan::odbc::Connection& c, const std::string& sql) {
     Statement s;
@@ -95,8 +93,7 @@ void BM_ReadAsPlainTexts(benchmark::State& state, orvan::Database* database) {
         if (!s.execute(kSelect)) return state.SkipWithError(s.error().message.c_str());
         int columns = s.column_count();
         while (s.fetch() == Statement::Fetched::Row) {
-            for (int col = 1; col <= columns; ++col)
-                benchmark::DoNotOptimize(s.text(col));
+            for (int col = 1; col <= columns; ++col) benchmark::DoNotOptimize(s.text(col));
             ++rows;
         }
     }

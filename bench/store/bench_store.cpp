@@ -61,58 +61,28 @@ void bind_plain(sqlite3_stmt* stmt, const std::vector<Role>& roles, int32_t id) 
     for (std::size_t i = 0; i < roles.size(); ++i) {
         int p = static_cast<int>(i) + 1;
         switch (roles[i]) {
-        case Role::Zero:
-            sqlite3_bind_int(stmt, p, 0);
-            break;
-        case Role::Empty:
-            sqlite3_bind_text(stmt, p, "", 0, SQLITE_STATIC);
-            break;
-        case Role::Id:
-            sqlite3_bind_int(stmt, p, id);
-            break;
-        case Role::One:
-            sqlite3_bind_int(stmt, p, 1);
-            break;
-        case Role::Seller:
-            sqlite3_bind_int(stmt, p, id % kSellers);
-            break;
-        case Role::Limit:
-            sqlite3_bind_double(stmt, p, id * 1.5);
-            break;
-        case Role::Cgcpf:
-            text(p, "00.000.000/" + std::to_string(100000 + id));
-            break;
-        case Role::Nome:
-            text(p, "Cliente " + std::to_string(id));
-            break;
-        case Role::Razao:
-            text(p, "Comércio de Confecções " + std::to_string(id) + " Ltda");
-            break;
-        case Role::Ender:
-            text(p, "Rua das Flores, " + std::to_string(id % 1000));
-            break;
-        case Role::Munic:
-            sqlite3_bind_text(stmt, p, "São Paulo", -1, SQLITE_STATIC);
-            break;
-        case Role::Estad:
-            sqlite3_bind_text(stmt, p, "SP", -1, SQLITE_STATIC);
-            break;
+        case Role::Zero: sqlite3_bind_int(stmt, p, 0); break;
+        case Role::Empty: sqlite3_bind_text(stmt, p, "", 0, SQLITE_STATIC); break;
+        case Role::Id: sqlite3_bind_int(stmt, p, id); break;
+        case Role::One: sqlite3_bind_int(stmt, p, 1); break;
+        case Role::Seller: sqlite3_bind_int(stmt, p, id % kSellers); break;
+        case Role::Limit: sqlite3_bind_double(stmt, p, id * 1.5); break;
+        case Role::Cgcpf: text(p, "00.000.000/" + std::to_string(100000 + id)); break;
+        case Role::Nome: text(p, "Cliente " + std::to_string(id)); break;
+        case Role::Razao: text(p, "Comércio de Confecções " + std::to_string(id) + " Ltda"); break;
+        case Role::Ender: text(p, "Rua das Flores, " + std::to_string(id % 1000)); break;
+        case Role::Munic: sqlite3_bind_text(stmt, p, "São Paulo", -1, SQLITE_STATIC); break;
+        case Role::Estad: sqlite3_bind_text(stmt, p, "SP", -1, SQLITE_STATIC); break;
         }
     }
 }
 
 // Reads every column of the current row as its own type, as the program reading a record would.
 void read_columns(sqlite3_stmt* stmt) {
-    for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-        switch (sqlite3_column_type(stmt, c)) {
-        case SQLITE_INTEGER:
-            benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
-            break;
-        case SQLITE_FLOAT:
-            benchmark::DoNotOptimize(sqlite3_column_double(stmt, c));
-            break;
-        default:
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c) switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c)); break;
+        case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(stmt, c)); break;
+        default: benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
         }
 }
 
@@ -132,14 +102,12 @@ struct Plain {
     }
     std::string names() const {
         std::string out;
-        for (const auto& c : columns)
-            out += (out.empty() ? "\"" : ", \"") + c.name + "\"";
+        for (const auto& c : columns) out += (out.empty() ? "\"" : ", \"") + c.name + "\"";
         return out;
     }
     std::string params() const {
         std::string out;
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            out += i ? ", ?" : "?";
+        for (std::size_t i = 0; i < columns.size(); ++i) out += i ? ", ?" : "?";
         return out;
     }
 };
@@ -180,8 +148,7 @@ void per_record(benchmark::State& state, int64_t records) {
 std::vector<int32_t> random_ids(int n) {
     std::vector<int32_t> ids(static_cast<std::size_t>(n));
     std::mt19937 rng(42);
-    for (auto& id : ids)
-        id = static_cast<int32_t>(rng() % static_cast<unsigned>(n)) + 1;
+    for (auto& id : ids) id = static_cast<int32_t>(rng() % static_cast<unsigned>(n)) + 1;
     return ids;
 }
 
@@ -275,8 +242,7 @@ void BM_PlainUpdate(benchmark::State& state) {
     Plain plain(filled(n));
     sqlite3_stmt* get = plain.prepare("SELECT rowid, " + plain.names() + " FROM CLI WHERE ID = ?");
     std::string sets;
-    for (const auto& c : plain.columns)
-        sets += (sets.empty() ? "\"" : ", \"") + c.name + "\" = ?";
+    for (const auto& c : plain.columns) sets += (sets.empty() ? "\"" : ", \"") + c.name + "\" = ?";
     sqlite3_stmt* update = plain.prepare("UPDATE CLI SET " + sets + " WHERE rowid = ?");
     const int rowid_param = static_cast<int>(plain.columns.size()) + 1;
     const auto ids = random_ids(n);
@@ -308,8 +274,7 @@ void BM_StoreWalk(benchmark::State& state) {
     for (auto _ : state) {
         t.set_key_first(key);
         int64_t count = 0;
-        while (t.next() == 0)
-            ++count;
+        while (t.next() == 0) ++count;
         if (count != n) state.SkipWithError("walk missed records");
     }
     per_record(state, n);

@@ -7,8 +7,8 @@
 
 namespace orvan {
 
-void ReceiveUserPackages(RunContext& run); // head office: the representatives' ".usr" packages
-void SendAdminPackages(RunContext& run);   // head office: one ".adm" package per representative
+void ReceiveUserPackages(RunContext& run);  // head office: the representatives' ".usr" packages
+void SendAdminPackages(RunContext& run);    // head office: one ".adm" package per representative
 void ReceiveAdminPackages(RunContext& run); // representative: the packages addressed to it
 void SendUserPackage(RunContext& run);      // representative: its new clients and orders
 

@@ -12,8 +12,8 @@
 // client) again, and are deleted before that id is used.
 #include "flows.h"
 
-#include "services/archive_calls.h"
 #include "run/run_status.h"
+#include "services/archive_calls.h"
 #include "steps.h"
 #include "tables.h"
 
@@ -31,7 +31,6 @@ using tables::ItemAccessory;
 using tables::Order;
 using tables::OrderItem;
 using tables::Partner;
-
 
 // The exchange tables of one package and the local tables it is imported into.
 struct Import {
@@ -134,8 +133,9 @@ int32_t ImportRepresentativeClient(Import& in) {
         LastId(in.clients, Client::KEYID, [](Table& t) -> int32_t { return t.rec<Client>().ID; });
     std::optional<int32_t> new_id;
     if (highest)
-        new_id = *highest < tables::kFirstRepresentativeClientId ? tables::kFirstHeadOfficeIdOfRepresentativeClient
-                                                     : NextId(*highest);
+        new_id = *highest < tables::kFirstRepresentativeClientId
+                     ? tables::kFirstHeadOfficeIdOfRepresentativeClient
+                     : NextId(*highest);
     if (!new_id) {
         // The table cannot be read, or its highest id leaves no id after it.
         in.write_failed(highest ? int(store::kDuplicateKey) : in.clients.error_code(), "ao gravar clientes.");
@@ -261,7 +261,8 @@ bool ImportOrder(Import& in) {
     for (Table* table : {&in.partners, &in.clients, &in.accessories, &in.items, &in.orders})
         table->begin_buffered();
     const int32_t received_order_id = received.ID;
-    if (received.CLIEN >= tables::kFirstRepresentativeClientId) received.CLIEN = ImportRepresentativeClient(in);
+    if (received.CLIEN >= tables::kFirstRepresentativeClientId)
+        received.CLIEN = ImportRepresentativeClient(in);
 
     std::optional<int32_t> last =
         LastId(in.orders, Order::KEYID, [](Table& t) -> int32_t { return t.rec<Order>().ID; });
@@ -275,10 +276,8 @@ bool ImportOrder(Import& in) {
         if (ImportOrderItems(in, received_order_id, *new_id)) {
             in.orders.copy_record_from(in.vdacom);
             in.orders.rec<Order>().ID = *new_id;
-            if (int code = in.orders.add())
-                in.write_failed(code, "ao gravar pedidos.");
-            else
-                added = new_id;
+            if (int code = in.orders.add()) in.write_failed(code, "ao gravar pedidos.");
+            else added = new_id;
         }
         if (!added) DeleteItemsOfOrder(in, *new_id); // the order is skipped with its items
     }
@@ -301,8 +300,7 @@ bool OpenExchangeTables(Import& in) {
 // the boxes when it could not be extracted, opened or wholly written (the caller keeps the package).
 bool ImportUserPackage(RunContext& run, const std::string& name) {
     Show(run, "Descompactando o arquivo " + name + "...");
-    for (const char* file : kExchangeFiles)
-        Table::remove_file(file);
+    for (const char* file : kExchangeFiles) Table::remove_file(file);
     const std::string package = TmpPath(name);
     struct Item {
         const char* name;

@@ -4,12 +4,12 @@
 // records are confirmed after the last representative.
 #include "flows.h"
 
-#include "services/archive_calls.h"
+#include "common/text.h"
 #include "head_office_send.h"
 #include "run/run_status.h"
+#include "services/archive_calls.h"
 #include "steps.h"
 #include "tables.h"
-#include "common/text.h"
 #include "text_lines.h"
 
 #include <cctype>

@@ -98,10 +98,8 @@ void EraseCurrent(RunContext& run, store::Table& table, std::string_view what) {
 void DeleteIfPresent(RunContext& run, store::Table& table, int key, std::string_view what) {
     int code = table.get(key);
     if (code == store::kRecordNotFound) return;
-    if (code == store::kOk)
-        EraseCurrent(run, table, what);
-    else
-        RecordErrorBox(run, code, what);
+    if (code == store::kOk) EraseCurrent(run, table, what);
+    else RecordErrorBox(run, code, what);
 }
 
 // Every record of an exchange table, added to the local table or replacing the local record of equal
@@ -221,8 +219,7 @@ void MergeConsultItems(RunContext& run, store::Table& items, store::Table& recei
         items.copy_record_from(received);
         Write(run, items, overwrite, "ao gravar item pedido consulta.");
     }
-    while (next_local())
-        EraseCurrent(run, items, "ao excluir item pedido consulta.");
+    while (next_local()) EraseCurrent(run, items, "ao excluir item pedido consulta.");
 }
 
 } // namespace
@@ -329,8 +326,7 @@ void LoadClients(RunContext& run, store::Table& clients, store::Table& partners)
         int code = found ? local.update() : local.add();
         if (code != store::kOk) RecordErrorBox(run, code, "ao gravar clientes.");
         // Orders move to the new id only when the client now carries it.
-        else if (local_id != 0 && local_id != id)
-            RenumberClient(run, local_id, id);
+        else if (local_id != 0 && local_id != id) RenumberClient(run, local_id, id);
         ReplacePartners(run, partners, id);
         ShowRecordProgress(run, ++done);
     }

@@ -5,9 +5,9 @@
 #include "representative_load.h"
 #include "steps.h"
 
-#include "services/archive_calls.h"
-#include "run/run_status.h"
 #include "common/text.h"
+#include "run/run_status.h"
+#include "services/archive_calls.h"
 
 #include <string>
 #include <string_view>
@@ -93,8 +93,7 @@ PackageOutcome Reject(RunContext& run, const std::string& name) {
 
 // Writes what the buffered tables collected.
 void FlushAll(RunContext& run, const std::vector<store::Table*>& tables) {
-    for (store::Table* table : tables)
-        FlushBuffered(run, *table);
+    for (store::Table* table : tables) FlushBuffered(run, *table);
 }
 
 // Loads the exchange tables of a package into the local tables, in a fixed order: the deletion registry
@@ -106,8 +105,7 @@ void LoadPackage(RunContext& run, ReceivedTables& received) {
                                                  &run.table(tables::kVendedor), &run.table(tables::kProduto),
                                                  &run.table(tables::kFormapag), &run.table(tables::kMunicip),
                                                  &run.table(tables::kEmpresa)};
-    for (store::Table* table : buffered)
-        table->begin_buffered();
+    for (store::Table* table : buffered) table->begin_buffered();
 
     LoadDeletions(run, received.deletions);
     LoadProducts(run, received.products);

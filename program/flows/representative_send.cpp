@@ -3,8 +3,8 @@
 // uploaded, and whose orders are then marked as transmitted.
 #include "flows.h"
 
-#include "services/archive_calls.h"
 #include "run/run_status.h"
+#include "services/archive_calls.h"
 #include "steps.h"
 #include "tables.h"
 
@@ -22,7 +22,6 @@ using tables::ItemAccessory;
 using tables::Order;
 using tables::OrderItem;
 using tables::Partner;
-
 
 // Order status (VDA:SITUA): finished by the sales application and waiting for transmission, and sent.
 constexpr uint8_t kOrderFinished = 2;
@@ -169,8 +168,7 @@ bool PackPackage(RunContext& run, const std::string& name) {
 
 // The exchange tables written for the package: tmp/*.sap.
 void DeleteExchangeTables() {
-    for (const store::TableDef* def : kPackageTables)
-        store::Table::remove_file(std::string(def->path));
+    for (const store::TableDef* def : kPackageTables) store::Table::remove_file(std::string(def->path));
 }
 
 // Writes the exchange tables and packs, keeps, uploads and confirms the package. The exchange tables are
@@ -200,8 +198,7 @@ void BuildAndSendPackage(RunContext& run) {
             return;
         Table& orders = run.table(tables::kVendas);
         Table& items = run.table(tables::kVendasI);
-        for (Table* table : {&vdacom, &vdicom, &pedacom, &orders, &items})
-            table->begin_buffered();
+        for (Table* table : {&vdacom, &vdicom, &pedacom, &orders, &items}) table->begin_buffered();
         WriteOrders(run, vdacom, vdicom, pedacom, sent_clients, sent);
         FlushExchangeTable(run, vdacom, "ao gravar pedidos/comunicação.");
         FlushExchangeTable(run, vdicom, "ao gravar itens/pedidos/comunicação.");

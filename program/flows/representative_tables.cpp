@@ -3,11 +3,11 @@
 // sellers and clients once its package is on the server.
 #include "head_office_send.h"
 
+#include "common/text.h"
 #include "cp1252.h"
 #include "services/database.h"
 #include "steps.h"
 #include "tables.h"
-#include "common/text.h"
 #include "text_lines.h"
 
 #include <algorithm>
@@ -23,19 +23,17 @@ namespace {
 
 using namespace tables;
 
-constexpr Byte kSent = 2;                         // SIT_ATUAL of a record in the current send
-constexpr int32_t kReceiptDays = 60;              // settled receivables and invoiced orders stay this long
-constexpr int32_t kCancelledOrderDays = 360;      // cancelled consultation orders stay this long
-constexpr Byte kCancelledOrder = 4;               // SITUACAO of a cancelled consultation order
+constexpr Byte kSent = 2;                    // SIT_ATUAL of a record in the current send
+constexpr int32_t kReceiptDays = 60;         // settled receivables and invoiced orders stay this long
+constexpr int32_t kCancelledOrderDays = 360; // cancelled consultation orders stay this long
+constexpr Byte kCancelledOrder = 4;          // SITUACAO of a cancelled consultation order
 
 void Fail(RunContext& run, int code, std::string_view what, std::string_view caption = "Erro") {
     RecordErrorBox(run, code, what, caption);
     run.FALHA = 1;
 }
 
-store::Table& Representatives(RunContext& run) {
-    return run.table(kRepresentante);
-}
+store::Table& Representatives(RunContext& run) { return run.table(kRepresentante); }
 const Representative& CurrentRepresentative(RunContext& run) {
     return Representatives(run).rec<Representative>();
 }

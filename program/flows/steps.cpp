@@ -2,11 +2,11 @@
 #include "steps.h"
 
 #include "common/file_errors.h"
-#include "services/ftp_session.h"
 #include "common/log.h"
+#include "common/text.h"
 #include "run/run_status.h"
 #include "schema.h"
-#include "common/text.h"
+#include "services/ftp_session.h"
 
 #include <sqlite3.h>
 
@@ -49,8 +49,7 @@ void FailStep(RunContext& run, const std::string& text) {
 
 std::vector<std::string> ListServerFiles(RunContext& run, std::string_view pattern) {
     std::vector<std::string> names;
-    for (const std::string& name : FtpListFiles(run.connection, pattern))
-        names.emplace_back(TrimRight(name));
+    for (const std::string& name : FtpListFiles(run.connection, pattern)) names.emplace_back(TrimRight(name));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -82,7 +81,8 @@ bool DeleteServerFile(RunContext& run, const std::string& name) {
     return false;
 }
 
-bool SendServerFile(RunContext& run, const std::string& local, const std::string& remote, bool with_error_number) {
+bool SendServerFile(RunContext& run, const std::string& local, const std::string& remote,
+                    bool with_error_number) {
     run.local_file = local;
     run.remote_file = remote;
     Show(run, "Transferindo arquivo " + remote + " para " + run.server + "...");
@@ -90,7 +90,9 @@ bool SendServerFile(RunContext& run, const std::string& local, const std::string
     if (FtpPutFile(run.connection, local, remote)) return true;
     run.last_error = FtpLastError(run.connection);
     std::string text = "Erro ao transmitir arquivo (" + remote + ") para servidor";
-    if (with_error_number) text = "Erro (" + std::to_string(run.last_error) + ") ao transmitir arquivo (" + remote + ") para servidor";
+    if (with_error_number)
+        text = "Erro (" + std::to_string(run.last_error) + ") ao transmitir arquivo (" + remote +
+               ") para servidor";
     FailStep(run, text);
     return false;
 }
@@ -111,8 +113,8 @@ std::string NewPackageName(RunContext& run, int representative, std::string_view
 
 bool CopyToBackup(RunContext& run, const std::string& name) {
     std::error_code ec;
-    std::filesystem::copy_file(TmpPath(name), BackupPath(name), std::filesystem::copy_options::overwrite_existing,
-                               ec);
+    std::filesystem::copy_file(TmpPath(name), BackupPath(name),
+                               std::filesystem::copy_options::overwrite_existing, ec);
     if (!ec) return true;
     ErrorBox(run, "Erro ao copiar o arquivo (" + name + ") para " + std::string(kBackupFolder));
     run.FALHA = 1;
@@ -121,7 +123,8 @@ bool CopyToBackup(RunContext& run, const std::string& name) {
 
 bool KeepRejectedPackage(RunContext& run, const std::string& name) {
     if (!CopyToBackup(run, name)) return false;
-    ShowNotice(run.ui, "O arquivo " + name + " não foi importado; uma cópia foi guardada em " + BackupPath(name) + ".");
+    ShowNotice(run.ui, "O arquivo " + name + " não foi importado; uma cópia foi guardada em " +
+                           BackupPath(name) + ".");
     return true;
 }
 
@@ -142,7 +145,8 @@ bool RecreateTable(RunContext& run, store::Table& table) {
 }
 
 bool OpenReceivedTable(RunContext& run, store::Table& table) {
-    int code = LocalFileExists(table.name()) ? table.open(store::AccessMode::ReadWriteShared) : int(store::kFileNotFound);
+    int code = LocalFileExists(table.name()) ? table.open(store::AccessMode::ReadWriteShared)
+                                             : int(store::kFileNotFound);
     // A table of an older structure is converted, as OpenChecked would.
     if (code == store::kLayoutMismatch || code == store::kInvalidDataFile || code == store::kDriverError) {
         code = table.upgrade();
@@ -195,12 +199,12 @@ bool CheckReceivedTable(RunContext& run, const store::Table& table) {
     } else {
         std::string integrity, misfit;
         if (!QueryText(db, "PRAGMA quick_check", integrity) ||
-            (!condition.empty() && !QueryText(db, "SELECT 1 FROM " + store::schema::quote(table.prefix()) +
-                                                      " WHERE " + condition + " LIMIT 1",
+            (!condition.empty() && !QueryText(db,
+                                              "SELECT 1 FROM " + store::schema::quote(table.prefix()) +
+                                                  " WHERE " + condition + " LIMIT 1",
                                               misfit)))
             code = store::kDriverError;
-        else if (integrity != "ok" || !misfit.empty())
-            code = store::kInvalidDataFile;
+        else if (integrity != "ok" || !misfit.empty()) code = store::kInvalidDataFile;
     }
     sqlite3_close(db);
     if (code == store::kOk) return true;

@@ -2,11 +2,11 @@
 // head-office switch, the installation point's range check and the ordered checks of "&Ok".
 #include "config_window.h"
 #include "common/file_errors.h"
-#include "table.h"
-#include "tables.h"
+#include "common/text.h"
 #include "key_handling.h"
 #include "qt_user_interface.h"
-#include "common/text.h"
+#include "table.h"
+#include "tables.h"
 
 #include <QCheckBox>
 #include <QEvent>

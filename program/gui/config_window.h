@@ -1,8 +1,8 @@
 // The configuration window "Configurações": edits the settings record vestocfg.
 #pragma once
 
-#include "settings/config.h"
 #include "common/user_interface.h"
+#include "settings/config.h"
 
 #include <QDialog>
 #include <memory>
@@ -19,7 +19,7 @@ namespace orvan::gui {
 
 class ConfigWindow : public QDialog {
     Q_OBJECT
-public:
+  public:
     // Loads the settings record (the table is created when missing). Boxes go to `ui`.
     explicit ConfigWindow(UserInterface& ui, QWidget* parent = nullptr);
     ~ConfigWindow() override; // releases the settings table
@@ -35,11 +35,11 @@ public:
     QPushButton* okButton;
     QPushButton* cancelButton;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
 
-private:
+  private:
     void showForm(const ConfigForm& form);
     ConfigForm typedForm() const;
     void unlock();
@@ -49,7 +49,7 @@ private:
 
     UserInterface& ui_;
     std::unique_ptr<store::Table> settings_table_; // vestocfg, open while the window lives
-    bool point_check_pending_ = false; // the point was left after a change and is not checked yet
+    bool point_check_pending_ = false;             // the point was left after a change and is not checked yet
 };
 
 } // namespace orvan::gui

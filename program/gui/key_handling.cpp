@@ -8,7 +8,8 @@
 
 namespace orvan::gui {
 
-FormKeys::FormKeys(QWidget* window, Options options) : QObject(window), window_(window), options_(std::move(options)) {
+FormKeys::FormKeys(QWidget* window, Options options)
+    : QObject(window), window_(window), options_(std::move(options)) {
     window->installEventFilter(this);
     for (QWidget* child : window->findChildren<QWidget*>()) child->installEventFilter(this);
 }

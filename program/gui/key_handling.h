@@ -11,7 +11,7 @@ class QWidget;
 namespace orvan::gui {
 
 class FormKeys : public QObject {
-public:
+  public:
     struct Options {
         bool keypad_comma = false;       // the keypad's decimal key types ","
         std::function<void()> on_ctrl_k; // the unlock combination; none when empty
@@ -20,10 +20,10 @@ public:
     // Watches the window and every control in it (install after the controls are made).
     FormKeys(QWidget* window, Options options);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QWidget* window_;
     Options options_;
 };

@@ -1,7 +1,7 @@
 // orvancom: the exchange program. It takes no arguments and works in the folder it was started in.
-#include "services/archive_hooks.h"
 #include "main_window.h"
 #include "qt_user_interface.h"
+#include "services/archive_hooks.h"
 #include "startup/main_window_setup.h"
 #include "startup/startup.h"
 

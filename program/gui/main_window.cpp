@@ -1,9 +1,9 @@
 // The main window and its controls.
 #include "main_window.h"
+#include "common/text.h"
 #include "key_handling.h"
 #include "progress_window.h"
 #include "qt_user_interface.h"
-#include "common/text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,10 +19,10 @@ namespace orvan::gui {
 namespace {
 
 const char* const kOptionTexts[8] = {
-    "Só Receber / Não Transmitir",         "Atualizar todos os Produtos",
-    "Atualizar todos os Clientes",         "Atualizar todos os Pedidos Consulta",
-    "Atualizar todas as Formas de Pagto",  "Atualizar todos os Municipios",
-    "Atualizar todas as Empresas",         "Atualizar Logo",
+    "Só Receber / Não Transmitir",        "Atualizar todos os Produtos",
+    "Atualizar todos os Clientes",        "Atualizar todos os Pedidos Consulta",
+    "Atualizar todas as Formas de Pagto", "Atualizar todos os Municipios",
+    "Atualizar todas as Empresas",        "Atualizar Logo",
 };
 
 // The option variables in the order of the boxes.

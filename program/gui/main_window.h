@@ -2,9 +2,9 @@
 // "Co&nfigurações", "&OK" and "&Cancelar".
 #pragma once
 
+#include "common/user_interface.h"
 #include "run/run_options.h"
 #include "startup/main_window_setup.h"
-#include "common/user_interface.h"
 
 #include <QDialog>
 #include <array>
@@ -19,9 +19,10 @@ namespace orvan::gui {
 
 class MainWindow : public QDialog {
     Q_OBJECT
-public:
+  public:
     // A window over a prepared setup (PrepareMainWindow); boxes and the configuration window go through `ui`.
-    MainWindow(UserInterface& ui, RunOptions& options, const MainWindowSetup& setup, QWidget* parent = nullptr);
+    MainWindow(UserInterface& ui, RunOptions& options, const MainWindowSetup& setup,
+               QWidget* parent = nullptr);
 
     // Puts the window on the screen, then finishes the opening behind it (the database at the head office,
     // the company number, the "Iniciado" line) and refreshes the controls.
@@ -43,7 +44,7 @@ public:
     // How a run is carried out; by default the progress window. Tests may run it otherwise.
     std::function<bool()> runExchange;
 
-private:
+  private:
     void readControls();
     void pressConfig();
     void pressOk();

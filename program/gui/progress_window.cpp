@@ -1,10 +1,10 @@
 // The progress window and its part in a run.
 #include "progress_window.h"
+#include "qt_user_interface.h"
 #include "run/communication.h"
 #include "run/run_leftovers.h"
 #include "run/run_lock.h"
 #include "run/run_tables.h"
-#include "qt_user_interface.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -78,7 +78,8 @@ void ProgressWindow::set_progress_caption(std::string_view caption) { setWindowT
 
 void ProgressWindow::config_window() { ui_.config_window(); }
 
-void ProgressWindow::show_wait_window(std::string_view title, std::string_view line1, std::string_view line2) {
+void ProgressWindow::show_wait_window(std::string_view title, std::string_view line1,
+                                      std::string_view line2) {
     ui_.show_wait_window(title, line1, line2);
 }
 
@@ -86,6 +87,8 @@ void ProgressWindow::hide_wait_window() { ui_.hide_wait_window(); }
 
 void ProgressWindow::end_program() { ui_.end_program(); }
 
-void ProgressWindow::end_program_with_text(std::string_view final_text) { ui_.end_program_with_text(final_text); }
+void ProgressWindow::end_program_with_text(std::string_view final_text) {
+    ui_.end_program_with_text(final_text);
+}
 
 } // namespace orvan::gui

@@ -2,8 +2,8 @@
 // one exchange as soon as it is shown and closes itself when the run ends.
 #pragma once
 
-#include "run/run_options.h"
 #include "common/user_interface.h"
+#include "run/run_options.h"
 
 #include <QDialog>
 
@@ -20,7 +20,7 @@ namespace orvan::gui {
 // controls, boxes and everything else to the program's interface.
 class ProgressWindow : public QDialog, public UserInterface {
     Q_OBJECT
-public:
+  public:
     // The run reaches the head office's database through `database` (null: none).
     ProgressWindow(UserInterface& ui, const RunOptions& options, Database* database = nullptr,
                    QWidget* parent = nullptr);
@@ -45,11 +45,11 @@ public:
     void end_program() override;
     void end_program_with_text(std::string_view final_text) override;
 
-protected:
+  protected:
     // Escape and the window manager's close do nothing: the window closes itself when the run ends.
     void reject() override {}
 
-private:
+  private:
     UserInterface& ui_;
     const RunOptions& options_;
     Database* database_;

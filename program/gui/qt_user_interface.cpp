@@ -4,10 +4,10 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QLabel>
-#include <QVBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace orvan::gui {
@@ -47,7 +47,9 @@ BoxAnswer ShowMessageBox(std::string_view caption, std::string_view text, BoxIco
     case QMessageBox::Cancel: return BoxAnswer::Cancel;
     case QMessageBox::Yes: return BoxAnswer::Yes;
     case QMessageBox::No: return BoxAnswer::No;
-    default: return buttons == BoxButtons::OkCancel && answer != QMessageBox::Ok ? BoxAnswer::Cancel : BoxAnswer::Ok;
+    default:
+        return buttons == BoxButtons::OkCancel && answer != QMessageBox::Ok ? BoxAnswer::Cancel
+                                                                            : BoxAnswer::Ok;
     }
 }
 
@@ -57,10 +59,8 @@ BoxAnswer QtUserInterface::message_box(std::string_view caption, std::string_vie
 }
 
 void QtUserInterface::set_busy(bool busy) {
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
+    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
 }
 
 void QtUserInterface::process_events() { QApplication::processEvents(); }
@@ -72,10 +72,12 @@ void QtUserInterface::config_window() {
     window.exec();
 }
 
-void QtUserInterface::show_wait_window(std::string_view title, std::string_view line1, std::string_view line2) {
+void QtUserInterface::show_wait_window(std::string_view title, std::string_view line1,
+                                       std::string_view line2) {
     auto window = std::make_unique<QDialog>(QApplication::activeWindow());
     window->setWindowTitle(FromCore(title));
-    window->setWindowFlags(window->windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+    window->setWindowFlags(window->windowFlags() & ~Qt::WindowCloseButtonHint &
+                           ~Qt::WindowContextHelpButtonHint);
     SetWindowIcon(window.get());
     auto* layout = new QVBoxLayout(window.get());
     for (std::string_view line : {line1, line2}) layout->addWidget(PlainLabel(FromCore(line), window.get()));

@@ -20,7 +20,7 @@ QString MessageText(std::string_view text);
 std::string ToCore(const QString& text);
 
 class QtUserInterface : public UserInterface {
-public:
+  public:
     BoxAnswer message_box(std::string_view caption, std::string_view text, BoxIcon icon,
                           BoxButtons buttons) override;
     void set_action(std::string_view) override {}
@@ -36,7 +36,7 @@ public:
 
     bool ended() const { return ended_; }
 
-private:
+  private:
     bool ended_ = false;
     std::unique_ptr<QWidget> wait_window_; // the database wait window while it is shown
 };

@@ -16,12 +16,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -44,7 +44,8 @@ QPixmap Framed(QWidget& window) {
     painter.fillRect(0, 0, picture.width(), bar, window.palette().color(QPalette::Highlight));
     window.windowIcon().paint(&painter, 5, 5, 16, 16);
     painter.setPen(window.palette().color(QPalette::HighlightedText));
-    painter.drawText(QRect(26, 0, picture.width() - 30, bar), Qt::AlignVCenter | Qt::AlignLeft, window.windowTitle());
+    painter.drawText(QRect(26, 0, picture.width() - 30, bar), Qt::AlignVCenter | Qt::AlignLeft,
+                     window.windowTitle());
     painter.drawPixmap(0, bar, contents);
     painter.end();
     return picture;
@@ -57,7 +58,8 @@ void Save(QWidget& window, const QString& file) {
 // Two pictures one above the other on a plain background: a window and the box it showed.
 QPixmap Stacked(const QPixmap& window, const QPixmap& box) {
     const int gap = 12;
-    QPixmap picture(std::max(window.width(), box.width()) + 2 * gap, window.height() + box.height() + 3 * gap);
+    QPixmap picture(std::max(window.width(), box.width()) + 2 * gap,
+                    window.height() + box.height() + 3 * gap);
     picture.fill(QColor(0x5a, 0x6e, 0x82));
     QPainter painter(&picture);
     painter.drawPixmap(gap, gap, window);
@@ -68,14 +70,14 @@ QPixmap Stacked(const QPixmap& window, const QPixmap& box) {
 // The program's interface, keeping the picture of each box and of the window in front of which it came up
 // before the box is answered with its default button.
 class CapturingUi : public orvan::gui::QtUserInterface {
-public:
+  public:
     QPixmap last_box;   // the last box shown
     QPixmap last_front; // the window in front when it came up
 
     orvan::BoxAnswer message_box(std::string_view caption, std::string_view text, orvan::BoxIcon icon,
                                  orvan::BoxButtons buttons) override {
         QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                          : QApplication::activeWindow();
+                                                           : QApplication::activeWindow();
         QTimer::singleShot(300, [this, front] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
@@ -111,7 +113,8 @@ int RealRun(const QDir& out, const char* folder, const QString& name, bool send)
         window.okButton->click();
         completed = window.result() == QDialog::Accepted;
         if (!ui.last_box.isNull())
-            picture = Stacked(completed && !ui.last_front.isNull() ? ui.last_front : Framed(window), ui.last_box);
+            picture =
+                Stacked(completed && !ui.last_front.isNull() ? ui.last_front : Framed(window), ui.last_box);
         window.close();
     });
     window.exec();
@@ -126,14 +129,17 @@ int RealRun(const QDir& out, const char* folder, const QString& name, bool send)
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: orvancom-screenshots OUTPUT_FOLDER [--run INSTALLATION NAME [--send]]\n");
+        std::fprintf(stderr,
+                     "usage: orvancom-screenshots OUTPUT_FOLDER [--run INSTALLATION NAME [--send]]\n");
         return 2;
     }
     QDir out(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
     if (argc >= 5 && std::strcmp(argv[2], "--run") == 0)
-        return RealRun(out, argv[3], QString::fromLocal8Bit(argv[4]), argc >= 6 && std::strcmp(argv[5], "--send") == 0);
+        return RealRun(out, argv[3], QString::fromLocal8Bit(argv[4]),
+                       argc >= 6 && std::strcmp(argv[5], "--send") == 0);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: orvancom-screenshots OUTPUT_FOLDER [--run INSTALLATION NAME [--send]]\n");
+        std::fprintf(stderr,
+                     "usage: orvancom-screenshots OUTPUT_FOLDER [--run INSTALLATION NAME [--send]]\n");
         return 2;
     }
     orvan::gui::QtUserInterface ui;

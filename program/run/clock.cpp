@@ -19,8 +19,8 @@ int32_t DayNumber(const LocalTime& time) { return store::day_number({time.year, 
 
 std::string PackageStamp(const LocalTime& time) {
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d_%02d%02d%02d", time.year, time.month, time.day, time.hour,
-                  time.minute, time.second);
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d_%02d%02d%02d", time.year, time.month, time.day,
+                  time.hour, time.minute, time.second);
     return stamp;
 }
 

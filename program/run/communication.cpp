@@ -1,19 +1,19 @@
 // The communication driver RunCommunication and the progress window's part of a run.
 #include "run/communication.h"
+#include "common/file_errors.h"
+#include "common/log.h"
+#include "common/text.h"
 #include "cp1252.h"
 #include "flows/flows.h"
 #include "flows/steps.h"
-#include "services/ftp_session.h"
 #include "run/run_leftovers.h"
 #include "run/run_lock.h"
-#include "run/run_tables.h"
-#include "common/log.h"
 #include "run/run_status.h"
-#include "common/file_errors.h"
+#include "run/run_tables.h"
+#include "services/ftp_session.h"
 #include "settings/settings_record.h"
 #include "table.h"
 #include "tables.h"
-#include "common/text.h"
 
 #include <string>
 
@@ -141,16 +141,13 @@ void CloseInternet(RunContext& ctx) {
         AddHistory(ctx, "Desconectando de " + ctx.server + "...");
         if (CloseFtpConnection(ctx.connection))
             AddHistory(ctx, "Desconectado com sucesso de " + ctx.server + ".");
-        else
-            ShowError(ctx.ui, "Erro ao desconectar de " + ctx.server);
+        else ShowError(ctx.ui, "Erro ao desconectar de " + ctx.server);
         ctx.connection = nullptr;
     }
     if (ctx.session) {
         AddHistory(ctx, "Finalizando funções da internet...");
-        if (CloseFtpSession(ctx.session))
-            AddHistory(ctx, "Funções da internet finalizadas com sucesso.");
-        else
-            ShowError(ctx.ui, "Erro ao finalizar funções da internet.");
+        if (CloseFtpSession(ctx.session)) AddHistory(ctx, "Funções da internet finalizadas com sucesso.");
+        else ShowError(ctx.ui, "Erro ao finalizar funções da internet.");
         ctx.session = nullptr;
     }
 }

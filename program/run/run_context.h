@@ -7,11 +7,11 @@
 // (40 and 80 characters) when they are shown.
 #pragma once
 
-#include "run/clock.h"
+#include "common/user_interface.h"
 #include "layouts.h"
+#include "run/clock.h"
 #include "run/run_options.h"
 #include "run/run_tables.h"
-#include "common/user_interface.h"
 
 #include <cstdint>
 #include <string>
@@ -30,38 +30,38 @@ struct RunContext {
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
-    UserInterface& ui;          // the person watching the run: boxes, action line, history list
-    const RunOptions& options;  // the main window's options for this run
-    RunTables* local_tables;    // the local tables, open for the run (the progress window's)
-    Database* database;         // the head office's database (the main window's); null when there is none
+    UserInterface& ui;             // the person watching the run: boxes, action line, history list
+    const RunOptions& options;     // the main window's options for this run
+    RunTables* local_tables;       // the local tables, open for the run (the progress window's)
+    Database* database;            // the head office's database (the main window's); null when there is none
     Clock clock = SystemLocalTime; // today and the time of day for package names and date rules
 
     // The run's open local table of a definition of tables.h (run.table(tables::kClientes)).
     store::Table& table(const store::TableDef& def) { return local_tables->get(def); }
 
-    tables::Settings settings{}; // the settings record vestocfg as read at the start of the run
+    tables::Settings settings{};     // the settings record vestocfg as read at the start of the run
     tables::Representative CFGCOM{}; // a representative's configuration as the head office published it
                                      // (NN_config.adm), read before the password check
 
-    std::string ACAO;           // action line: what is being done (40 characters shown)
-    std::string history;        // the next history line, appended to HISTORICO by ShowStatus (80 shown)
-    uint8_t FALHA = 0;          // set to 1 by a flow that failed after showing its own message
-    bool incomplete = false;    // set when the run starts, cleared only when every step succeeded
+    std::string ACAO;        // action line: what is being done (40 characters shown)
+    std::string history;     // the next history line, appended to HISTORICO by ShowStatus (80 shown)
+    uint8_t FALHA = 0;       // set to 1 by a flow that failed after showing its own message
+    bool incomplete = false; // set when the run starts, cleared only when every step succeeded
 
     // Internet session and FTP connection.
-    std::string agent;          // agent name of the session ("Comunicação")
-    std::string proxy;          // proxy name: empty, direct access
-    std::string proxy_bypass;   // proxy bypass list: empty
-    std::string server;         // vestocfg FTP_SERVER without trailing blanks (may carry ":port")
-    std::string user;           // vestocfg FTP_USER as stored, Windows-1252 (may be empty)
-    std::string password;       // vestocfg FTP_SENHA as stored, Windows-1252
-    std::string folder;         // the FTP data folder, "vesto"
+    std::string agent;                   // agent name of the session ("Comunicação")
+    std::string proxy;                   // proxy name: empty, direct access
+    std::string proxy_bypass;            // proxy bypass list: empty
+    std::string server;                  // vestocfg FTP_SERVER without trailing blanks (may carry ":port")
+    std::string user;                    // vestocfg FTP_USER as stored, Windows-1252 (may be empty)
+    std::string password;                // vestocfg FTP_SENHA as stored, Windows-1252
+    std::string folder;                  // the FTP data folder, "vesto"
     FtpSession* session = nullptr;       // open internet session, null when closed
     FtpConnection* connection = nullptr; // open FTP connection, null when closed
-    uint32_t last_error = 0;    // the FTP client's error number of the last failed call
+    uint32_t last_error = 0;             // the FTP client's error number of the last failed call
 
-    std::string local_file;     // file being transferred, local name (as in "tmp/config.sap")
-    std::string remote_file;    // file being transferred, name on the server
+    std::string local_file;  // file being transferred, local name (as in "tmp/config.sap")
+    std::string remote_file; // file being transferred, name on the server
 };
 
 } // namespace orvan

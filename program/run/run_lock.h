@@ -13,7 +13,7 @@ inline constexpr const char* kRunLockedMessage =
     "Já existe uma comunicação em andamento nesta pasta. Aguarde o seu término e tente novamente.";
 
 class RunLock {
-public:
+  public:
     RunLock() = default;
     ~RunLock(); // releases the lock
     RunLock(const RunLock&) = delete;
@@ -23,7 +23,7 @@ public:
     // kRunLockedMessage when another run holds it (or the lock file cannot be made).
     bool acquire(UserInterface& ui);
 
-private:
+  private:
     int fd_ = -1;
 };
 

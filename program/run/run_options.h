@@ -9,14 +9,14 @@
 namespace orvan {
 
 struct RunOptions {
-    uint8_t SO_RECEBER = 1;     // "Só Receber / Não Transmitir": the head office only receives
-    uint8_t TODOS_PRODUTOS = 0; // "Atualizar todos os Produtos": every product, not only changed ones
-    uint8_t TODOS_CLIENTES = 0; // "Atualizar todos os Clientes"
-    uint8_t TODOS_PEDIDOS = 0;  // "Atualizar todos os Pedidos Consulta"
-    uint8_t TODAS_FORMAPAG = 0; // "Atualizar todas as Formas de Pagto"
-    uint8_t TODOS_MUNICIP = 0;  // "Atualizar todos os Municipios": without it no municipality is sent
-    uint8_t TODAS_EMPRESAS = 0; // "Atualizar todas as Empresas": without it no company is sent
-    uint8_t AT_LOGO = 0;        // "Atualizar Logo": logged, and checked after a head-office send
+    uint8_t SO_RECEBER = 1;       // "Só Receber / Não Transmitir": the head office only receives
+    uint8_t TODOS_PRODUTOS = 0;   // "Atualizar todos os Produtos": every product, not only changed ones
+    uint8_t TODOS_CLIENTES = 0;   // "Atualizar todos os Clientes"
+    uint8_t TODOS_PEDIDOS = 0;    // "Atualizar todos os Pedidos Consulta"
+    uint8_t TODAS_FORMAPAG = 0;   // "Atualizar todas as Formas de Pagto"
+    uint8_t TODOS_MUNICIP = 0;    // "Atualizar todos os Municipios": without it no municipality is sent
+    uint8_t TODAS_EMPRESAS = 0;   // "Atualizar todas as Empresas": without it no company is sent
+    uint8_t AT_LOGO = 0;          // "Atualizar Logo": logged, and checked after a head-office send
     int32_t ID_REPRESENTANTE = 0; // "Atualizar somente o Representante: ": 0 every enabled representative
 
     // Who this installation is, for display: two-digit representative number, installation point, "-",

@@ -14,10 +14,11 @@ RunTables::~RunTables() = default;
 
 bool RunTables::open(UserInterface& ui) {
     static const store::TableDef* const kTables[] = {
-        &tables::kAcessorio, &tables::kClientes,      &tables::kCtr,     &tables::kEmpresa, &tables::kFormapag,
-        &tables::kMunicip,   &tables::kPedacessorio,  &tables::kPedcon,  &tables::kPedicon, &tables::kProduto,
-        &tables::kRepresentante, &tables::kRex,       &tables::kVestocfg, &tables::kSocios, &tables::kSupxven,
-        &tables::kVendas,    &tables::kVendasI,       &tables::kVendedor};
+        &tables::kAcessorio, &tables::kClientes, &tables::kCtr,           &tables::kEmpresa,
+        &tables::kFormapag,  &tables::kMunicip,  &tables::kPedacessorio,  &tables::kPedcon,
+        &tables::kPedicon,   &tables::kProduto,  &tables::kRepresentante, &tables::kRex,
+        &tables::kVestocfg,  &tables::kSocios,   &tables::kSupxven,       &tables::kVendas,
+        &tables::kVendasI,   &tables::kVendedor};
     for (const store::TableDef* def : kTables) {
         tables_.push_back(std::make_unique<store::Table>(*def));
         defs_.push_back(def);

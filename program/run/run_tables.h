@@ -2,8 +2,8 @@
 // flows reach them through the run context: run.table(tables::kClientes).
 #pragma once
 
-#include "table.h"
 #include "common/user_interface.h"
+#include "table.h"
 
 #include <memory>
 #include <vector>
@@ -11,7 +11,7 @@
 namespace orvan {
 
 class RunTables {
-public:
+  public:
     RunTables();
     ~RunTables(); // closes them
     RunTables(const RunTables&) = delete;
@@ -25,7 +25,7 @@ public:
     // The open table of a definition of tables.h; a table the run does not hold is a programming error.
     store::Table& get(const store::TableDef& def);
 
-private:
+  private:
     std::vector<std::unique_ptr<store::Table>> tables_;
     std::vector<const store::TableDef*> defs_; // the definition of each table, in the same order
 };

@@ -1,9 +1,9 @@
 // The head office's database: connection string, connection test, free statements, SQL-backed tables.
 #include "services/database.h"
 
+#include "common/text.h"
 #include "cp1252.h"
 #include "table.h"
-#include "common/text.h"
 
 #include <charconv>
 #include <cstdio>
@@ -93,11 +93,8 @@ std::string ExecOnQueryCursor(UserInterface& ui, Database& database, std::string
         }
         return std::string(CutText(value.value_or(""), kQueryColumnChars));
     }
-    case odbc::Statement::Fetched::NoRow:
-        return select ? std::string() : std::string("1");
-    case odbc::Statement::Fetched::Error:
-        ShowSqlError(ui, stmt.error().message, statement);
-        return {};
+    case odbc::Statement::Fetched::NoRow: return select ? std::string() : std::string("1");
+    case odbc::Statement::Fetched::Error: ShowSqlError(ui, stmt.error().message, statement); return {};
     }
     return {};
 }
@@ -248,12 +245,10 @@ std::optional<int64_t> ParseDecimalUnits(std::string_view text, int places) {
         return s.find_first_not_of("0123456789") == std::string_view::npos;
     };
     if (!digits(whole) || !digits(fraction)) return std::nullopt;
-    while (!whole.empty() && whole.front() == '0')
-        whole.remove_prefix(1);
+    while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
     if (whole.size() + static_cast<size_t>(places) > 18) return std::nullopt;
     int64_t units = 0;
-    for (char c : whole)
-        units = units * 10 + (c - '0');
+    for (char c : whole) units = units * 10 + (c - '0');
     for (int i = 0; i < places; ++i)
         units = units * 10 + (static_cast<size_t>(i) < fraction.size() ? fraction[i] - '0' : 0);
     if (fraction.size() > static_cast<size_t>(places) && fraction[places] >= '5') ++units;
@@ -289,9 +284,7 @@ void SqlTable::check_record(const store::Layout& layout) const {
     }
 }
 
-void SqlTable::clear() {
-    store::clear_record(layout_, record_.data());
-}
+void SqlTable::clear() { store::clear_record(layout_, record_.data()); }
 
 int SqlTable::fail(int code, odbc::Diagnostic driver) {
     error_code_ = code;
@@ -342,8 +335,7 @@ int SqlTable::send(std::string_view statement) {
     if ((!connection_ || !connection_->alive()) && connect() != 0) return error_code_;
     if (!statement_.execute(statement)) return fail(store::kDriverError, statement_.error());
     int columns = statement_.column_count();
-    for (int c = 1; c <= columns; ++c)
-        fields_.push_back(layout_.find_field(statement_.column_name(c)));
+    for (int c = 1; c <= columns; ++c) fields_.push_back(layout_.find_field(statement_.column_name(c)));
     return fail(0);
 }
 
@@ -351,12 +343,9 @@ int SqlTable::next() {
     if (!open_) return fail(store::kFileNotOpen);
     if (!statement_.is_open()) return fail(store::kRecordNotAvailable); // no statement went out
     switch (statement_.fetch()) {
-    case odbc::Statement::Fetched::NoRow:
-        return fail(store::kRecordNotAvailable);
-    case odbc::Statement::Fetched::Error:
-        return fail(store::kDriverError, statement_.error());
-    case odbc::Statement::Fetched::Row:
-        break;
+    case odbc::Statement::Fetched::NoRow: return fail(store::kRecordNotAvailable);
+    case odbc::Statement::Fetched::Error: return fail(store::kDriverError, statement_.error());
+    case odbc::Statement::Fetched::Row: break;
     }
     clear();
     for (size_t c = 0; c < fields_.size(); ++c) {
@@ -375,9 +364,7 @@ void SqlTable::store_column(const store::FieldDesc& field, const std::optional<s
     uint8_t* p = record_.data() + field.offset;
     const std::string& text = *value;
     switch (field.kind) {
-    case store::FieldKind::Byte:
-        *p = static_cast<uint8_t>(ParseInteger(text));
-        break;
+    case store::FieldKind::Byte: *p = static_cast<uint8_t>(ParseInteger(text)); break;
     case store::FieldKind::Long:
         *reinterpret_cast<store::Long*>(p) = static_cast<int32_t>(ParseInteger(text));
         break;

@@ -12,9 +12,9 @@
 // Texts are UTF-8, like every text of the core: statements, results, the driver's messages.
 #pragma once
 
+#include "common/user_interface.h"
 #include "layout.h"
 #include "services/odbc.h"
-#include "common/user_interface.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,15 +1,15 @@
 // The main window's opening: its tables, the settings it shows, the first log line, and the option lines
 // logged before a run.
 #include "startup/main_window_setup.h"
-#include "cp1252.h"
-#include "services/database.h"
 #include "common/file_errors.h"
 #include "common/log.h"
+#include "common/text.h"
+#include "cp1252.h"
+#include "services/database.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "table.h"
 #include "tables.h"
-#include "common/text.h"
 
 #include <filesystem>
 #include <memory>
@@ -32,8 +32,8 @@ bool ReadMainWindowSetup(RunOptions& options, MainWindowSetup& setup) {
     if (ReadSettings(record) != 0) return false;
     setup.administrator = record.ADMINISTRADOR == 1;
     setup.caption = "Orvan 2008." + cp1252_to_utf8(record.VERSAO.view()) + "C - Comunicação";
-    std::string user = TwoDigits(record.ID_REPRESENTANTE) + cp1252_to_utf8(record.PONTO_INSTALACAO.raw()) + "-" +
-                       cp1252_to_utf8(record.NOME_USUARIO.view());
+    std::string user = TwoDigits(record.ID_REPRESENTANTE) + cp1252_to_utf8(record.PONTO_INSTALACAO.raw()) +
+                       "-" + cp1252_to_utf8(record.NOME_USUARIO.view());
     options.NOME_USUARIO = CutText(user, 40);
     return true;
 }

@@ -2,8 +2,8 @@
 // settings it shows, the line it logs when it opens, and the option lines logged before a run.
 #pragma once
 
-#include "run/run_options.h"
 #include "common/user_interface.h"
+#include "run/run_options.h"
 
 #include <memory>
 #include <string>

@@ -63,8 +63,7 @@ void ChangeWatch::find_log_index() {
 
 bool ChangeWatch::read_header(LogHeader& header) const {
     if (log_index_ == nullptr) return false;
-    for (std::size_t i = 0; i < header.size(); ++i)
-        header[i] = log_index_[i];
+    for (std::size_t i = 0; i < header.size(); ++i) header[i] = log_index_[i];
     std::atomic_thread_fence(std::memory_order_acquire);
     return true;
 }

@@ -38,9 +38,7 @@ int32_t day_number(const CivilDate& date) {
     return static_cast<int32_t>(days_from_civil(date.year, date.month, date.day) - kDayZero);
 }
 
-CivilDate civil_date(int32_t day_number) {
-    return civil_from_days(day_number + kDayZero);
-}
+CivilDate civil_date(int32_t day_number) { return civil_from_days(day_number + kDayZero); }
 
 int32_t today_day_number() {
     std::time_t now = std::time(nullptr);
@@ -65,16 +63,13 @@ bool store(uint8_t* p, int nbytes, int64_t units) {
     const int digits = 2 * nbytes - 1;
     uint64_t magnitude = units < 0 ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
     uint64_t limit = 1;
-    for (int i = 0; i < digits && limit <= magnitude; ++i)
-        limit *= 10;
+    for (int i = 0; i < digits && limit <= magnitude; ++i) limit *= 10;
     if (magnitude >= limit) return false;
     for (int i = 2 * nbytes - 1; i >= 1; --i) {
         int digit = static_cast<int>(magnitude % 10);
         magnitude /= 10;
-        if (i % 2 == 0)
-            p[i / 2] = static_cast<uint8_t>((p[i / 2] & 0x0F) | (digit << 4));
-        else
-            p[i / 2] = static_cast<uint8_t>((p[i / 2] & 0xF0) | digit);
+        if (i % 2 == 0) p[i / 2] = static_cast<uint8_t>((p[i / 2] & 0x0F) | (digit << 4));
+        else p[i / 2] = static_cast<uint8_t>((p[i / 2] & 0xF0) | digit);
     }
     p[0] = static_cast<uint8_t>((p[0] & 0x0F) | (units < 0 ? 0xF0 : 0x00));
     return true;
@@ -82,8 +77,7 @@ bool store(uint8_t* p, int nbytes, int64_t units) {
 
 int64_t round_units(double value, int places) {
     double scale = 1;
-    for (int i = 0; i < places; ++i)
-        scale *= 10;
+    for (int i = 0; i < places; ++i) scale *= 10;
     return std::llround(value * scale);
 }
 

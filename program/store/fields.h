@@ -30,21 +30,18 @@ namespace detail {
 
 template <typename T> T load_le(const uint8_t* p) {
     T v = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        v = static_cast<T>(v | (static_cast<T>(p[i]) << (8 * i)));
+    for (std::size_t i = 0; i < sizeof(T); ++i) v = static_cast<T>(v | (static_cast<T>(p[i]) << (8 * i)));
     return v;
 }
 
 template <typename T> void store_le(uint8_t* p, T v) {
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // Text without its trailing blanks.
 inline std::string_view trim_right(std::string_view s) {
     std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ')
-        --n;
+    while (n > 0 && s[n - 1] == ' ') --n;
     return s.substr(0, n);
 }
 
@@ -135,8 +132,7 @@ template <int B, int P> struct Decimal {
 
 template <int B, int P> double Decimal<B, P>::value() const {
     double scale = 1;
-    for (int i = 0; i < P; ++i)
-        scale *= 10;
+    for (int i = 0; i < P; ++i) scale *= 10;
     return static_cast<double>(units()) / scale;
 }
 

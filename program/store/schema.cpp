@@ -8,21 +8,16 @@ const char* column_type(FieldKind kind) {
     switch (kind) {
     case FieldKind::Byte:
     case FieldKind::Long:
-    case FieldKind::Date:
-        return "INTEGER";
+    case FieldKind::Date: return "INTEGER";
     case FieldKind::Real:
-    case FieldKind::Decimal:
-        return "REAL";
+    case FieldKind::Decimal: return "REAL";
     case FieldKind::String:
-    case FieldKind::CString:
-        return "TEXT";
+    case FieldKind::CString: return "TEXT";
     }
     return "TEXT";
 }
 
-bool is_text(FieldKind kind) {
-    return kind == FieldKind::String || kind == FieldKind::CString;
-}
+bool is_text(FieldKind kind) { return kind == FieldKind::String || kind == FieldKind::CString; }
 
 } // namespace
 

@@ -23,38 +23,22 @@ namespace orvan::store {
 
 std::string_view error_text(int code) {
     switch (code) {
-    case kOk:
-        return "No error";
-    case kFileNotFound:
-        return "File not found";
-    case kAccessDenied:
-        return "Access denied";
-    case kFileLocked:
-        return "File is locked";
-    case kRecordNotAvailable:
-        return "Record not available";
-    case kRecordNotFound:
-        return "Record not found";
-    case kInvalidDataFile:
-        return "Invalid data file";
-    case kFileNotOpen:
-        return "File not open";
-    case kDuplicateKey:
-        return "Creates duplicate key";
-    case kBadKey:
-        return "Invalid key";
-    case kKeysNeedRebuilding:
-        return "Keys need rebuilding";
-    case kLayoutMismatch:
-        return "Invalid record declaration";
-    case kAlreadyOpen:
-        return "File already open";
-    case kInvalidKeyFile:
-        return "Invalid key file";
-    case kDriverError:
-        return "Driver error";
-    default:
-        return "Unknown error";
+    case kOk: return "No error";
+    case kFileNotFound: return "File not found";
+    case kAccessDenied: return "Access denied";
+    case kFileLocked: return "File is locked";
+    case kRecordNotAvailable: return "Record not available";
+    case kRecordNotFound: return "Record not found";
+    case kInvalidDataFile: return "Invalid data file";
+    case kFileNotOpen: return "File not open";
+    case kDuplicateKey: return "Creates duplicate key";
+    case kBadKey: return "Invalid key";
+    case kKeysNeedRebuilding: return "Keys need rebuilding";
+    case kLayoutMismatch: return "Invalid record declaration";
+    case kAlreadyOpen: return "File already open";
+    case kInvalidKeyFile: return "Invalid key file";
+    case kDriverError: return "Driver error";
+    default: return "Unknown error";
     }
 }
 
@@ -82,8 +66,7 @@ std::string column_text(sqlite3_stmt* stmt, int col) {
 
 double decimal_scale(int places) {
     double scale = 1;
-    for (int i = 0; i < places; ++i)
-        scale *= 10;
+    for (int i = 0; i < places; ++i) scale *= 10;
     return scale;
 }
 
@@ -161,9 +144,7 @@ Table::Table(const Layout& layout, std::string prefix, std::string path, std::st
     clear();
 }
 
-Table::~Table() {
-    close();
-}
+Table::~Table() { close(); }
 
 void Table::wrong_record(std::string_view layout) {
     std::fprintf(stderr, "table store: record %.*s used on a table of another layout\n",
@@ -187,9 +168,7 @@ int Table::fail_driver_of(int sqlite_code, sqlite3* db) {
     return error_;
 }
 
-int Table::fail_driver(int sqlite_code) {
-    return fail_driver_of(sqlite_code, db_);
-}
+int Table::fail_driver(int sqlite_code) { return fail_driver_of(sqlite_code, db_); }
 
 // Errors of statements that write (extended codes). Only a unique index refuses a duplicate key; the other
 // constraint a column has, NOT NULL, is met only by a REAL holding NaN, which SQLite cannot store, and is
@@ -200,12 +179,9 @@ int Table::write_error(int rc) {
         if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return fail(kDuplicateKey);
         return fail_driver(rc);
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return fail(kFileLocked);
-    case SQLITE_READONLY:
-        return fail(kAccessDenied);
-    default:
-        return fail_driver(rc);
+    case SQLITE_LOCKED: return fail(kFileLocked);
+    case SQLITE_READONLY: return fail(kAccessDenied);
+    default: return fail_driver(rc);
     }
 }
 
@@ -223,8 +199,7 @@ sqlite3_stmt* Table::prepare(std::string_view sql) {
 
 void Table::finalize_all() {
     if (!stmts_) return;
-    for (sqlite3_stmt* stmt : stmts_->all)
-        sqlite3_finalize(stmt);
+    for (sqlite3_stmt* stmt : stmts_->all) sqlite3_finalize(stmt);
     stmts_.reset();
 }
 
@@ -382,8 +357,7 @@ int Table::close() {
 }
 
 int Table::remove_file(const std::string& path) {
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        std::remove((path + suffix).c_str());
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) std::remove((path + suffix).c_str());
     if (std::remove(path.c_str()) == 0) return kOk;
     return errno == ENOENT ? kFileNotFound : kAccessDenied;
 }
@@ -405,8 +379,7 @@ int Table::create() {
         // log is folded back into the file when the last connection closes.
         std::string sql =
             "PRAGMA journal_mode = WAL; BEGIN; " + schema::create_table_sql(layout_, prefix_) + "; ";
-        for (const schema::Index& index : schema::indexes(layout_, prefix_))
-            sql += index.sql + "; ";
+        for (const schema::Index& index : schema::indexes(layout_, prefix_)) sql += index.sql + "; ";
         sql += "PRAGMA user_version = " + std::to_string(reg ? reg->version : 0) + "; COMMIT;";
         rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     }
@@ -464,8 +437,7 @@ int Table::send(std::string_view option) {
 
 void Table::clear() {
     clear_record(layout_, record_.data());
-    for (std::string& memo : memos_)
-        memo.clear();
+    for (std::string& memo : memos_) memo.clear();
 }
 
 void Table::copy_record_from(const Table& other) {
@@ -488,18 +460,10 @@ void bind_text(sqlite3_stmt* stmt, int param, std::string_view cp1252, std::dequ
 void bind_field(sqlite3_stmt* stmt, int param, const FieldDesc& f, const uint8_t* p,
                 std::deque<std::string>& converted) {
     switch (f.kind) {
-    case FieldKind::Byte:
-        sqlite3_bind_int(stmt, param, *p);
-        break;
-    case FieldKind::Long:
-        sqlite3_bind_int(stmt, param, *reinterpret_cast<const Long*>(p));
-        break;
-    case FieldKind::Date:
-        sqlite3_bind_int(stmt, param, reinterpret_cast<const Date*>(p)->yyyymmdd());
-        break;
-    case FieldKind::Real:
-        sqlite3_bind_double(stmt, param, *reinterpret_cast<const Real*>(p));
-        break;
+    case FieldKind::Byte: sqlite3_bind_int(stmt, param, *p); break;
+    case FieldKind::Long: sqlite3_bind_int(stmt, param, *reinterpret_cast<const Long*>(p)); break;
+    case FieldKind::Date: sqlite3_bind_int(stmt, param, reinterpret_cast<const Date*>(p)->yyyymmdd()); break;
+    case FieldKind::Real: sqlite3_bind_double(stmt, param, *reinterpret_cast<const Real*>(p)); break;
     case FieldKind::Decimal:
         sqlite3_bind_double(stmt, param,
                             static_cast<double>(decimal::load(p, f.size)) / decimal_scale(f.places));
@@ -573,18 +537,14 @@ void Table::read_row(sqlite3_stmt* stmt, uint8_t* record, std::vector<std::strin
         const FieldDesc& f = layout_.fields[static_cast<std::size_t>(c.field)];
         uint8_t* p = record + f.offset + static_cast<std::size_t>(c.element) * f.size;
         switch (f.kind) {
-        case FieldKind::Byte:
-            *p = static_cast<uint8_t>(sqlite3_column_int64(stmt, col));
-            break;
+        case FieldKind::Byte: *p = static_cast<uint8_t>(sqlite3_column_int64(stmt, col)); break;
         case FieldKind::Long:
             *reinterpret_cast<Long*>(p) = static_cast<int32_t>(sqlite3_column_int64(stmt, col));
             break;
         case FieldKind::Date:
             reinterpret_cast<Date*>(p)->set_yyyymmdd(static_cast<int32_t>(sqlite3_column_int64(stmt, col)));
             break;
-        case FieldKind::Real:
-            *reinterpret_cast<Real*>(p) = sqlite3_column_double(stmt, col);
-            break;
+        case FieldKind::Real: *reinterpret_cast<Real*>(p) = sqlite3_column_double(stmt, col); break;
         case FieldKind::Decimal:
             if (!decimal::store(p, f.size, decimal::round_units(sqlite3_column_double(stmt, col), f.places)))
                 std::fill_n(p, f.size, uint8_t{0});
@@ -605,9 +565,7 @@ void Table::read_row(sqlite3_stmt* stmt, uint8_t* record, std::vector<std::strin
 
 // ---- Reading -----------------------------------------------------------------------------------------
 
-bool Table::valid_key(int key) {
-    return key >= 0 && static_cast<std::size_t>(key) < layout_.keys.size();
-}
+bool Table::valid_key(int key) { return key >= 0 && static_cast<std::size_t>(key) < layout_.keys.size(); }
 
 // Binds the key's component values taken from a record image to parameters first, first+1, ...
 int Table::bind_key(sqlite3_stmt* stmt, int key, const uint8_t* record, int first) {
@@ -661,13 +619,9 @@ int Table::set_key(int key) {
     return kOk;
 }
 
-int Table::set_key_first(int key) {
-    return set_key_cursor(key, Edge::Start);
-}
+int Table::set_key_first(int key) { return set_key_cursor(key, Edge::Start); }
 
-int Table::set_key_last(int key) {
-    return set_key_cursor(key, Edge::End);
-}
+int Table::set_key_last(int key) { return set_key_cursor(key, Edge::End); }
 
 int Table::next() {
     if (!db_) return fail(kFileNotOpen);
@@ -733,8 +687,7 @@ int Table::add_ahead(sqlite3_stmt* stmt, int limit_param, bool& short_of_batch) 
         ReadAhead::Row& row = ahead.rows[ahead.filled++];
         row.rowid = sqlite3_column_int64(stmt, 0);
         read_row(stmt, row.record.data(), row.memos);
-        for (const std::string& memo : row.memos)
-            ahead.memo_bytes += memo.size();
+        for (const std::string& memo : row.memos) ahead.memo_bytes += memo.size();
     }
     return ok();
 }
@@ -812,16 +765,14 @@ int Table::prepare_key(int key) {
         return sql + (forward ? "rowid" : "rowid DESC");
     };
     std::string equal;
-    for (int i = 0; i < n; ++i)
-        equal += (i ? " AND " : " WHERE ") + col(i) + " = ?" + std::to_string(i + 1);
+    for (int i = 0; i < n; ++i) equal += (i ? " AND " : " WHERE ") + col(i) + " = ?" + std::to_string(i + 1);
     // Strictly after (before) the values ?1..?n in the key's order.
     auto beyond = [&](bool forward) {
         auto op = [&](int i) {
             return (k.parts[static_cast<std::size_t>(i)].descending == forward) ? std::string(" < ") : " > ";
         };
         bool uniform = true;
-        for (const KeyPart& part : k.parts)
-            uniform = uniform && part.descending == k.parts[0].descending;
+        for (const KeyPart& part : k.parts) uniform = uniform && part.descending == k.parts[0].descending;
         if (uniform) {
             std::string cols, params;
             for (int i = 0; i < n; ++i) {

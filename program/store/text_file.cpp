@@ -10,14 +10,11 @@ namespace orvan::store {
 
 int TextFile::fail_errno(int err) {
     switch (err) {
-    case ENOENT:
-        return fail(kFileNotFound);
+    case ENOENT: return fail(kFileNotFound);
     case EACCES:
     case EPERM:
-    case EROFS:
-        return fail(kAccessDenied);
-    default:
-        return fail(kDriverError);
+    case EROFS: return fail(kAccessDenied);
+    default: return fail(kDriverError);
     }
 }
 

@@ -19,8 +19,7 @@ std::string field_name(std::string_view qualified) {
     std::size_t colon = qualified.find(':');
     if (colon != std::string_view::npos) qualified.remove_prefix(colon + 1);
     std::string out(qualified);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -67,9 +66,7 @@ const Registration* UpgradeRegistry::find(std::string_view label) const {
     return nullptr;
 }
 
-void UpgradeRegistry::clear() {
-    registrations_.clear();
-}
+void UpgradeRegistry::clear() { registrations_.clear(); }
 
 int Table::upgrade() {
     if (db_) return fail(kAlreadyOpen);
@@ -171,8 +168,7 @@ int Table::upgrade() {
                       " (rowid, " + names + ") SELECT rowid, " + values + " FROM " + schema::quote(old) +
                       " ORDER BY rowid; DROP TABLE " + schema::quote(old) + "; ALTER TABLE " +
                       schema::quote(fresh) + " RENAME TO " + schema::quote(prefix_) + "; ";
-    for (const schema::Index& index : schema::indexes(layout_, prefix_))
-        sql += index.sql + "; ";
+    for (const schema::Index& index : schema::indexes(layout_, prefix_)) sql += index.sql + "; ";
     sql += "PRAGMA user_version = " + std::to_string(version) + "; COMMIT;";
     rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {

@@ -1,11 +1,11 @@
 // Database access against the real PostgreSQL server of the test fixture (127.0.0.1 on the fixture's
 // port, role orvan): the connection test at start-up, free statements and the SQL-backed tables.
 #include "cp1252.h"
-#include "services/database.h"
 #include "layouts.h"
-#include "services/odbc.h"
 #include "recording_ui.h"
 #include "scratch_database.h"
+#include "services/database.h"
+#include "services/odbc.h"
 #include "table.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +31,7 @@ namespace {
 using orvan::testing::AdminConnection;
 using orvan::testing::ScratchDatabase;
 
-std::string Cp1252(std::string_view utf8) {
-    return orvan::utf8_to_cp1252(utf8);
-}
+std::string Cp1252(std::string_view utf8) { return orvan::utf8_to_cp1252(utf8); }
 
 } // namespace
 
@@ -50,8 +48,7 @@ TEST(ConnectionString, JoinsTheSettingsAsTheyAreAndCutsAt199Characters) {
     // two-byte cedillas make the 199.
     auto repeat = [](std::string_view piece, int times) {
         std::string text;
-        for (int i = 0; i < times; ++i)
-            text += piece;
+        for (int i = 0; i < times; ++i) text += piece;
         return text;
     };
     std::string cut =
@@ -257,8 +254,7 @@ TEST(ExecSql, WithoutATableReturnsTheFirstColumnOrTheStatementsOutcome) {
         {"SELECT repeat('é', 100)",
          [] {
              std::string s;
-             for (int i = 0; i < 79; ++i)
-                 s += "é";
+             for (int i = 0; i < 79; ++i) s += "é";
              return s;
          }()},
         {"SELECT 'Comunicação' || chr(8364)", "Comunicação€"}, // texts arrive exactly
@@ -266,8 +262,7 @@ TEST(ExecSql, WithoutATableReturnsTheFirstColumnOrTheStatementsOutcome) {
         {"INSERT INTO tandro.ctr (id_ctr) VALUES (7) RETURNING id_ctr", "7"}, // a row from a non-SELECT
         {"  SELECT 5 WHERE false", "1"}, // "SELECT" must open the statement to count as one
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ExecSql(ui, database, c.statement), c.expected) << c.statement;
+    for (const Case& c : cases) EXPECT_EQ(ExecSql(ui, database, c.statement), c.expected) << c.statement;
     EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].caption << ": " << ui.boxes[0].text;
     EXPECT_EQ(db.program_connections(), 0) << "a statement without a table leaves no connection behind";
 }
@@ -523,8 +518,7 @@ TEST(Odbc, LongTextsArriveWholeAcrossTheDriversChunks) {
     // the first 2047-unit chunk, then enough accented letters for two more chunks.
     std::string expected = std::string(2046, 'x') + "😀" + [] {
         std::string s;
-        for (int i = 0; i < 3000; ++i)
-            s += "ã";
+        for (int i = 0; i < 3000; ++i) s += "ã";
         return s;
     }();
     EXPECT_EQ(admin.value("SELECT repeat('x', 2046) || '😀' || repeat('ã', 3000)"), expected);
@@ -540,11 +534,10 @@ TEST(Odbc, MalformedUtf8BecomesOneReplacementCharacterPerByte) {
         {"ação €😀", u"ação €😀"},
         {"\xF5\x80\x80", u"\uFFFD\uFFFD\uFFFD"}, // no character begins with a byte beyond F4
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // an encoded surrogate
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},            // an overlong "/"
-        {"a\xE2\x82", u"a\uFFFD\uFFFD"},          // cut short
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},           // an overlong "/"
+        {"a\xE2\x82", u"a\uFFFD\uFFFD"},         // cut short
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(orvan::odbc::ToUtf16(c.utf8), c.utf16) << c.utf8;
+    for (const auto& c : cases) EXPECT_EQ(orvan::odbc::ToUtf16(c.utf8), c.utf16) << c.utf8;
 }
 
 TEST(SqlTable, ALostConnectionFailsTheStatementThatFindsItAndTheNextConnectsAgain) {

@@ -2,13 +2,13 @@
 // with the writer library) imported in name order with new order, item and client ids; packages that are
 // bad input kept in bkp/ while the others go on; and an import killed at many points and run again, which
 // must end with every order exactly once and whole.
-#include "services/archive_calls.h"
-#include "services/archive_hooks.h"
-#include "cp1252.h"
 #include "common/file_errors.h"
+#include "common/log.h"
+#include "cp1252.h"
 #include "flow_fixture.h"
 #include "flows/flows.h"
-#include "common/log.h"
+#include "services/archive_calls.h"
+#include "services/archive_hooks.h"
 
 #include <csignal>
 #include <map>
@@ -120,8 +120,7 @@ class HeadOfficeReceive : public FlowTest {
         std::vector<std::string> files = {"pkg/pedidos.sap", "pkg/peditens.sap", "pkg/clientes.sap"};
         if (p.with_partners_table) files.push_back("pkg/socios.sap");
         if (p.with_accessories_table) files.push_back("pkg/pedacess.sap");
-        for (const std::string& file : files)
-            ASSERT_TRUE(PackFiles(ui, file, archive)) << file;
+        for (const std::string& file : files) ASSERT_TRUE(PackFiles(ui, file, archive)) << file;
     }
 
     // The head office's local records added before a run: orders with ids up to `last_order` and items up to
@@ -151,8 +150,7 @@ class HeadOfficeReceive : public FlowTest {
         for (const OrderItem& i : All<OrderItem>(run->table(tables::kVendasI)))
             item_of[i.ID_VENDASI] = {i.ID_VENDA, i.PRODU};
         std::map<int32_t, HeldOrder> by_id;
-        for (const Order& o : All<Order>(run->table(tables::kVendas)))
-            by_id[o.ID] = {o.ID, o.CLIEN, {}};
+        for (const Order& o : All<Order>(run->table(tables::kVendas))) by_id[o.ID] = {o.ID, o.CLIEN, {}};
         for (const auto& [item, owner] : item_of)
             if (by_id.contains(owner.first)) by_id[owner.first].accessories_by_product[owner.second];
         for (const ItemAccessory& a : All<ItemAccessory>(run->table(tables::kPedacessorio))) {
@@ -162,8 +160,7 @@ class HeadOfficeReceive : public FlowTest {
                     a.ID_ACESSORIO);
         }
         std::map<int32_t, HeldOrder> by_number;
-        for (const Order& o : All<Order>(run->table(tables::kVendas)))
-            by_number[o.NUMER] = by_id[o.ID];
+        for (const Order& o : All<Order>(run->table(tables::kVendas))) by_number[o.NUMER] = by_id[o.ID];
         return by_number;
     }
 
@@ -171,10 +168,8 @@ class HeadOfficeReceive : public FlowTest {
     // item, partners without their client.
     Lines Orphans() {
         std::set<int32_t> orders, items, clients;
-        for (const Order& o : All<Order>(run->table(tables::kVendas)))
-            orders.insert(o.ID);
-        for (const Client& c : All<Client>(run->table(tables::kClientes)))
-            clients.insert(c.ID);
+        for (const Order& o : All<Order>(run->table(tables::kVendas))) orders.insert(o.ID);
+        for (const Client& c : All<Client>(run->table(tables::kClientes))) clients.insert(c.ID);
         Lines orphans;
         for (const OrderItem& i : All<OrderItem>(run->table(tables::kVendasI))) {
             items.insert(i.ID_VENDASI);
@@ -192,8 +187,7 @@ class HeadOfficeReceive : public FlowTest {
     // The held order as a package order should arrive: items by product with their accessories.
     static std::map<int32_t, std::set<int32_t>> Expected(const RepOrder& o) {
         std::map<int32_t, std::set<int32_t>> items;
-        for (const RepItem& i : o.items)
-            items[i.product].insert(i.accessories.begin(), i.accessories.end());
+        for (const RepItem& i : o.items) items[i.product].insert(i.accessories.begin(), i.accessories.end());
         return items;
     }
 
@@ -235,14 +229,12 @@ TEST_F(HeadOfficeReceive, ImportsPackagesInNameOrderWithNewOrderAndItemIds) {
                      "Excluindo arquivo 03_20081015_090000.usr em " + server_name + "..."}));
     EXPECT_EQ(ServerFiles(), Lines{});
     EXPECT_EQ(LocalFiles("bkp"), Lines{});
-    for (const std::string& file : LocalFiles("tmp"))
-        EXPECT_FALSE(file.ends_with(".usr")) << file;
+    for (const std::string& file : LocalFiles("tmp")) EXPECT_FALSE(file.ends_with(".usr")) << file;
 
     std::vector<Order> orders = All<Order>(run->table(tables::kVendas));
     ASSERT_EQ(orders.size(), 4u);
     std::vector<std::pair<int32_t, int32_t>> numbered; // id, number
-    for (const Order& o : orders)
-        numbered.emplace_back(o.ID, o.NUMER);
+    for (const Order& o : orders) numbered.emplace_back(o.ID, o.NUMER);
     EXPECT_EQ(numbered,
               (std::vector<std::pair<int32_t, int32_t>>{{10, 100}, {11, 101}, {12, 102}, {13, 301}}));
     EXPECT_EQ(orders[1].CLIEN, 120);
@@ -293,10 +285,11 @@ TEST_F(HeadOfficeReceive, AnOrderNumberAlreadyPresentAddsNothing) {
     EXPECT_NE(log.find("Pedido # 701 recebido pela comunicação"), std::string::npos);
 }
 
-// Clients that a representative created (ids from 900000 on, its first being 900000 itself): matched by CNPJ/CPF with a head-office client,
-// which is marked changed; without CNPJ/CPF or not in the package, the order has no client; otherwise added
-// from 900001 on (the head office's highest id being 1500) with its partners and memos. A second order of a
-// client added so finds it by its CNPJ like any head-office client, and marks it changed too.
+// Clients that a representative created (ids from 900000 on, its first being 900000 itself): matched by
+// CNPJ/CPF with a head-office client, which is marked changed; without CNPJ/CPF or not in the package, the
+// order has no client; otherwise added from 900001 on (the head office's highest id being 1500) with its
+// partners and memos. A second order of a client added so finds it by its CNPJ like any head-office client,
+// and marks it changed too.
 TEST_F(HeadOfficeReceive, RepresentativeClientsAreMatchedByCnpjOrAddedFrom900001) {
     Connect();
     AddLocalClient(1500, "11.111.111/0001-11");
@@ -317,17 +310,19 @@ TEST_F(HeadOfficeReceive, RepresentativeClientsAreMatchedByCnpjOrAddedFrom900001
     EXPECT_EQ(Boxes(), Lines{});
     auto held = Held();
     std::map<int32_t, int32_t> client_of;
-    for (const auto& [numer, order] : held)
-        client_of[numer] = order.client;
-    EXPECT_EQ(client_of,
-              (std::map<int32_t, int32_t>{
-                  {801, 1500}, {802, 0}, {803, 900001}, {804, 900002}, {805, 900001}, {806, 120}, {807, 0},
-                  {808, 900003}}));
+    for (const auto& [numer, order] : held) client_of[numer] = order.client;
+    EXPECT_EQ(client_of, (std::map<int32_t, int32_t>{{801, 1500},
+                                                     {802, 0},
+                                                     {803, 900001},
+                                                     {804, 900002},
+                                                     {805, 900001},
+                                                     {806, 120},
+                                                     {807, 0},
+                                                     {808, 900003}}));
 
     std::map<int32_t, std::pair<std::string, int>> clients; // id: CNPJ/CPF, SIT_ATUAL
     store::Table& local = run->table(tables::kClientes);
-    for (const Client& c : All<Client>(local))
-        clients[c.ID] = {c.CGCPF.str(), c.SIT_ATUAL};
+    for (const Client& c : All<Client>(local)) clients[c.ID] = {c.CGCPF.str(), c.SIT_ATUAL};
     EXPECT_EQ(clients, (std::map<int32_t, std::pair<std::string, int>>{{17, {"", 0}},
                                                                        {1500, {"11.111.111/0001-11", 1}},
                                                                        {900001, {"22.222.222/0001-22", 1}},
@@ -375,8 +370,7 @@ TEST_F(HeadOfficeReceive, BadPackagesAreReportedAndKeptWhileTheOthersAreImported
         ASSERT_TRUE(PackFiles(ui, file, (vesto() / "04_20261212_080000.usr").string()));
     Upload("05_20261212_080000.usr", {.orders = {order}});
     std::map<std::string, std::string> sent;
-    for (const std::string& name : ServerFiles())
-        sent[name] = ReadBytes(vesto() / name);
+    for (const std::string& name : ServerFiles()) sent[name] = ReadBytes(vesto() / name);
 
     ReceiveUserPackages(*run);
 
@@ -396,8 +390,7 @@ TEST_F(HeadOfficeReceive, BadPackagesAreReportedAndKeptWhileTheOthersAreImported
     EXPECT_EQ(ServerFiles(), Lines{});
     EXPECT_EQ(LocalFiles("bkp"), (Lines{"01_20261212_080000.usr", "02_20261212_080000.usr",
                                         "03_20261212_080000.usr", "04_20261212_080000.usr"}));
-    for (const std::string& name : LocalFiles("bkp"))
-        EXPECT_EQ(ReadBytes("bkp/" + name), sent[name]) << name;
+    for (const std::string& name : LocalFiles("bkp")) EXPECT_EQ(ReadBytes("bkp/" + name), sent[name]) << name;
     auto held = Held();
     ASSERT_EQ(held.size(), 2u);
     EXPECT_EQ(held[100].accessories_by_product.size(), 1u);
@@ -467,8 +460,7 @@ class KilledImport : public HeadOfficeReceive, public ::testing::WithParamInterf
             RepOrder o{n, 5000 + n, n % 4 == 0 ? 900100 + n % 3 : 120, {}};
             for (int i = 0; i <= n % 3; ++i) {
                 RepItem item{item_id++, 10 + i, {}};
-                for (int a = 0; a < (n + i) % 3; ++a)
-                    item.accessories.push_back(200 + a);
+                for (int a = 0; a < (n + i) % 3; ++a) item.accessories.push_back(200 + a);
                 o.items.push_back(item);
             }
             p.orders.push_back(o);
@@ -483,8 +475,7 @@ class KilledImport : public HeadOfficeReceive, public ::testing::WithParamInterf
     // The head office's own records, with no table of the run open (the import runs in another process).
     void AddHeadOfficeRecords() {
         store::Table orders(tables::kVendas), items(tables::kVendasI), clients(tables::kClientes);
-        for (store::Table* t : {&orders, &items, &clients})
-            ASSERT_TRUE(OpenChecked(ui, *t));
+        for (store::Table* t : {&orders, &items, &clients}) ASSERT_TRUE(OpenChecked(ui, *t));
         Add<Order>(orders, [](Order& r) {
             r.ID = 3;
             r.NUMER = 3;
@@ -539,8 +530,7 @@ TEST_P(KilledImport, RunAgainEveryOrderIsThereOnceAndWhole) {
     // What the cut left: orders that are there are whole (leftovers of the order being written may remain).
     Connect();
     std::map<int32_t, const RepOrder*> sent;
-    for (const RepOrder& o : package.orders)
-        sent[o.numer] = &o;
+    for (const RepOrder& o : package.orders) sent[o.numer] = &o;
     int present = 0;
     for (const auto& [numer, order] : Held()) {
         if (numer == 3) continue;
@@ -575,8 +565,7 @@ TEST_P(KilledImport, RunAgainEveryOrderIsThereOnceAndWhole) {
     }
     EXPECT_EQ(client_by_cnpj.size(), 4u);
     std::map<int32_t, int> partners;
-    for (const Partner& s : All<Partner>(run->table(tables::kSocios)))
-        ++partners[s.ID_CLIENTE];
+    for (const Partner& s : All<Partner>(run->table(tables::kSocios))) ++partners[s.ID_CLIENTE];
     EXPECT_EQ(partners, (std::map<int32_t, int>{{900001, 2}, {900002, 2}, {900003, 2}}));
     for (const RepOrder& o : package.orders) {
         int32_t expected =

@@ -1,15 +1,15 @@
 // The head-office send against a real FTP server and a real PostgreSQL database: what reaches the server,
 // bkp/ and tmp/, what the packages hold, how the records' SIT_ATUAL moves, the date rules of receivables
 // and consultation orders, and every failure with its box and what it leaves behind.
-#include "services/archive_calls.h"
+#include "common/log.h"
+#include "common/text.h"
 #include "cp1252.h"
 #include "flow_fixture.h"
 #include "flows/flows.h"
 #include "flows/head_office_send.h"
 #include "flows/steps.h"
-#include "common/log.h"
 #include "scratch_database.h"
-#include "common/text.h"
+#include "services/archive_calls.h"
 #include "text_lines.h"
 #include "vornel.h"
 
@@ -64,9 +64,7 @@ std::vector<std::string> Lines(const std::string& path) {
 }
 
 // The date `days` days before the fixed clock's day.
-store::CivilDate DaysAgo(int days) {
-    return store::civil_date(DayNumber(FixedNow()) - days);
-}
+store::CivilDate DaysAgo(int days) { return store::civil_date(DayNumber(FixedNow()) - days); }
 std::string SqlDaysAgo(int days) {
     store::CivilDate d = DaysAgo(days);
     char text[16];
@@ -285,8 +283,7 @@ class HeadOfficeSend : public FlowTest {
 
     template <typename R, typename F> static std::vector<int> Ids(const std::vector<R>& records, F id) {
         std::vector<int> ids;
-        for (const R& r : records)
-            ids.push_back(id(r));
+        for (const R& r : records) ids.push_back(id(r));
         std::sort(ids.begin(), ids.end());
         return ids;
     }
@@ -414,9 +411,7 @@ struct OptionCase {
     std::vector<int> products, clients, payment_forms, municipalities, companies;
 };
 
-void PrintTo(const OptionCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.name; }
 
 class HeadOfficeSendOptions : public HeadOfficeSend, public ::testing::WithParamInterface<OptionCase> {};
 
@@ -434,10 +429,8 @@ TEST_P(HeadOfficeSendOptions, PackageHoldsWhatTheOptionsAskFor) {
     EXPECT_EQ(Ids(Unpacked<Company>(kEmpcom), [](const Company& e) { return int(e.ID_EMPRESA); }),
               c.companies);
     // Whatever went out is confirmed.
-    for (int id : c.products)
-        EXPECT_EQ(Status<Product>(kProduto, id), 0);
-    for (int id : c.clients)
-        EXPECT_EQ(Status<Client>(kClientes, id), 0);
+    for (int id : c.products) EXPECT_EQ(Status<Product>(kProduto, id), 0);
+    for (int id : c.clients) EXPECT_EQ(Status<Client>(kClientes, id), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,11 +2,11 @@
 // office builds them (exchange tables and text files packed in order): a whole load, which packages an
 // installation takes, every failure with what it leaves on the server and in tmp/ and bkp/, and input
 // from outside that breaks the formats.
-#include "services/archive_calls.h"
+#include "common/log.h"
 #include "cp1252.h"
 #include "flow_fixture.h"
 #include "flows/flows.h"
-#include "common/log.h"
+#include "services/archive_calls.h"
 #include "text_file.h"
 #include "text_lines.h"
 
@@ -29,12 +29,10 @@ std::string AddRecord(store::Table& table, const std::function<void(R&)>& fill,
                       std::vector<std::string> memos = {}) {
     table.clear();
     fill(table.rec<R>());
-    for (std::size_t i = 0; i < memos.size(); ++i)
-        table.memo(i) = memos[i];
+    for (std::size_t i = 0; i < memos.size(); ++i) table.memo(i) = memos[i];
     EXPECT_EQ(table.add(), 0) << table.name() << ": " << table.error_text();
     std::string image(reinterpret_cast<const char*>(table.buffer()), table.layout().record_size);
-    for (std::size_t i = 0; i < table.layout().memos.size(); ++i)
-        image += "|" + table.memo(i);
+    for (std::size_t i = 0; i < table.layout().memos.size(); ++i) image += "|" + table.memo(i);
     return image;
 }
 
@@ -45,8 +43,7 @@ std::vector<std::string> Images(store::Table& table) {
     table.set_physical();
     while (table.next() == 0) {
         std::string image(reinterpret_cast<const char*>(table.buffer()), table.layout().record_size);
-        for (std::size_t i = 0; i < table.layout().memos.size(); ++i)
-            image += "|" + table.memo(i);
+        for (std::size_t i = 0; i < table.layout().memos.size(); ++i) image += "|" + table.memo(i);
         images.push_back(image);
     }
     std::sort(images.begin(), images.end());
@@ -219,10 +216,8 @@ class PackageBuilder {
 
     // Packs the items in order into `name` and puts the package into the server folder.
     void PutOn(const std::filesystem::path& vesto, const std::string& name) {
-        for (auto& [def, table] : tables_)
-            table->close();
-        for (const auto& [item, bytes] : replaced_)
-            WriteBytes(Path(item), bytes);
+        for (auto& [def, table] : tables_) table->close();
+        for (const auto& [item, bytes] : replaced_) WriteBytes(Path(item), bytes);
         RecordingUi packer;
         for (const char* item : kItems) {
             if (omitted_.count(item)) continue;
@@ -357,8 +352,7 @@ TEST_F(RepresentativeReceive, APackageIsLoadedIntoEveryLocalTable) {
     Add<Partner>(partners, APartner(900001, "Sócio local"));
     Add<Partner>(partners, APartner(20, "Sócio de 20"));
     store::Table& orders = run->table(kVendas);
-    for (int32_t id : {1, 2, 3})
-        Add<Order>(orders, AnOrder(id, 900001));
+    for (int32_t id : {1, 2, 3}) Add<Order>(orders, AnOrder(id, 900001));
     Add<Order>(orders, AnOrder(4, 10));
     store::Table& receivables = run->table(kCtr);
     const std::pair<const char*, double> local_receivables[] = {
@@ -392,8 +386,7 @@ TEST_F(RepresentativeReceive, APackageIsLoadedIntoEveryLocalTable) {
     const std::pair<const char*, int32_t> deletions[] = {{"produto", 2},  {"produto", 77}, {"formapag", 9},
                                                          {"municip", 8},  {"empresa", 4},  {"vendedor", 6},
                                                          {"cliente", 30}, {"cliente", 31}};
-    for (auto [table, id] : deletions)
-        package.Deletion(table, id); // 77 and 31 are not here: passed over
+    for (auto [table, id] : deletions) package.Deletion(table, id); // 77 and 31 are not here: passed over
     const std::vector<std::string> want_products = {package.Add<Product>(kProcom, AProduct(1, 1, "Novo")),
                                                     package.Add<Product>(kProcom, AProduct(4, 1, "Outro")),
                                                     kept_product};
@@ -485,8 +478,7 @@ TEST_F(RepresentativeReceive, APackageIsLoadedIntoEveryLocalTable) {
 
     // The renumbered client's three orders all moved; the other client's order did not.
     std::vector<std::pair<int32_t, int32_t>> order_clients;
-    for (const Order& o : All<Order>(orders))
-        order_clients.emplace_back(o.ID, o.CLIEN);
+    for (const Order& o : All<Order>(orders)) order_clients.emplace_back(o.ID, o.CLIEN);
     std::sort(order_clients.begin(), order_clients.end());
     EXPECT_EQ(order_clients, (std::vector<std::pair<int32_t, int32_t>>{{1, 55}, {2, 55}, {3, 55}, {4, 10}}));
 
@@ -716,12 +708,10 @@ TEST_F(RepresentativeReceive, RecordsThatCannotBeWrittenShowTheirBoxes) {
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"Erro3: Erro (32) ao gravar produtos.",
                                                  "Erro: Erro (40) ao gravar clientes."}));
     std::vector<std::string> names;
-    for (const Client& c : All<Client>(clients))
-        names.push_back(std::to_string(c.ID) + " " + c.NOME.str());
+    for (const Client& c : All<Client>(clients)) names.push_back(std::to_string(c.ID) + " " + c.NOME.str());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"10 Dez", "20 Vinte", "40 Quarenta"}));
-    for (const Order& o : All<Order>(run->table(kVendas)))
-        EXPECT_EQ(o.CLIEN, 10);
+    for (const Order& o : All<Order>(run->table(kVendas))) EXPECT_EQ(o.CLIEN, 10);
     EXPECT_EQ(All<Seller>(run->table(kVendedor)).size(), 1u);
     EXPECT_EQ(ProductNames(), std::vector<std::string>{});
     EXPECT_EQ(ServerFiles(), std::vector<std::string>{}); // gone whatever the load did

@@ -1,12 +1,12 @@
 // The representative's send against a real FTP server: what goes into the ".usr" package (read back with
 // the reader library), the copy in bkp/, the upload, the orders marked as transmitted (only those that went
 // out, also when the sales application finishes an order while the run works), and a failed upload.
-#include "services/archive_calls.h"
-#include "services/archive_hooks.h"
+#include "common/log.h"
 #include "cp1252.h"
 #include "flow_fixture.h"
 #include "flows/flows.h"
-#include "common/log.h"
+#include "services/archive_calls.h"
+#include "services/archive_hooks.h"
 #include "vornel.h"
 
 #include <map>
@@ -72,8 +72,7 @@ class RepresentativeSend : public FlowTest {
     // SITUA of every local order, by id.
     std::map<int32_t, int> Situations() {
         std::map<int32_t, int> situa;
-        for (const Order& o : All<Order>(run->table(tables::kVendas)))
-            situa[o.ID] = o.SITUA;
+        for (const Order& o : All<Order>(run->table(tables::kVendas))) situa[o.ID] = o.SITUA;
         return situa;
     }
 
@@ -180,10 +179,8 @@ TEST_F(RepresentativeSend, PacksLocalClientsAndFinishedOrdersUploadsKeepsAndConf
     EXPECT_EQ(u.orders[0].TOTAL, 10.5);
     EXPECT_EQ(u.orders[1].NUMER, 504);
     std::vector<int32_t> item_ids, accessory_items;
-    for (const OrderItem& i : u.items)
-        item_ids.push_back(i.ID_VENDASI);
-    for (const ItemAccessory& a : u.accessories)
-        accessory_items.push_back(a.ID_VENDASI);
+    for (const OrderItem& i : u.items) item_ids.push_back(i.ID_VENDASI);
+    for (const ItemAccessory& a : u.accessories) accessory_items.push_back(a.ID_VENDASI);
     EXPECT_EQ(item_ids, (std::vector<int32_t>{10, 11, 13}));
     EXPECT_EQ(accessory_items, (std::vector<int32_t>{10, 10, 13}));
 }

@@ -1,7 +1,7 @@
 // The steps the flows share, against a real FTP server: package names that never fall on a package already
 // there, the boxes and log lines of failed transfers, and exchange tables from outside that are no tables.
-#include "flow_fixture.h"
 #include "common/log.h"
+#include "flow_fixture.h"
 #include "flows/steps.h"
 
 namespace orvan::testing {
@@ -34,14 +34,16 @@ TEST_F(Steps, FailedTransfersShowLogAndSetFalha) {
     EXPECT_FALSE(SendServerFile(*run, "tmp/nada.sap", "05_config.adm", true));
     EXPECT_EQ(run->FALHA, 1);
     std::string error = std::to_string(run->last_error);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{
-                           "Erro: Erro ao receber arquivo (01_20261212_090000.usr) do servidor",
-                           "Erro: Erro ao excluir o arquivo (01_20261212_090000.usr) do servidor",
-                           "Erro: Erro (" + error + ") ao transmitir arquivo (05_config.adm) para servidor"}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<std::string>{
+                  "Erro: Erro ao receber arquivo (01_20261212_090000.usr) do servidor",
+                  "Erro: Erro ao excluir o arquivo (01_20261212_090000.usr) do servidor",
+                  "Erro: Erro (" + error + ") ao transmitir arquivo (05_config.adm) para servidor"}));
     std::string log = ReadBytes(kLogFileName);
-    for (const char* line : {"Recebendo arquivo 01_20261212_090000.usr de ", "Erro ao receber arquivo (01_",
-                             "Excluindo arquivo 01_20261212_090000.usr em ", "Erro ao excluir o arquivo (01_",
-                             "Transferindo arquivo 05_config.adm para ", ") ao transmitir arquivo (05_config"})
+    for (const char* line :
+         {"Recebendo arquivo 01_20261212_090000.usr de ", "Erro ao receber arquivo (01_",
+          "Excluindo arquivo 01_20261212_090000.usr em ", "Erro ao excluir o arquivo (01_",
+          "Transferindo arquivo 05_config.adm para ", ") ao transmitir arquivo (05_config"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 

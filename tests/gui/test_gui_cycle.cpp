@@ -30,9 +30,10 @@ namespace fs = std::filesystem;
 // The program's interface with a person at the screen who answers every box with its default button and
 // remembers what it said.
 class AnsweringUi : public QtUserInterface {
-public:
+  public:
     std::vector<std::string> boxes;
-    BoxAnswer message_box(std::string_view caption, std::string_view text, BoxIcon icon, BoxButtons buttons) override {
+    BoxAnswer message_box(std::string_view caption, std::string_view text, BoxIcon icon,
+                          BoxButtons buttons) override {
         boxes.push_back(std::string(caption) + ": " + std::string(text));
         QTimer::singleShot(50, [] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
@@ -69,7 +70,8 @@ bool WindowRun(AnsweringUi& ui, const fs::path& folder) {
 }
 
 bool CliRun(const fs::path& folder, const std::string& args) {
-    std::string command = std::string(ORVANCOM_CLI) + " -C '" + folder.string() + "' run " + args + " >/dev/null 2>&1";
+    std::string command =
+        std::string(ORVANCOM_CLI) + " -C '" + folder.string() + "' run " + args + " >/dev/null 2>&1";
     int raw = std::system(command.c_str());
     return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
 }
@@ -81,7 +83,8 @@ std::string DumpRows(const fs::path& file);
 std::string Dump(const fs::path& file, const std::string& server, const std::string& network) {
     std::string text = DumpRows(file);
     for (const auto& [what, name] : {std::pair{server, "SERVER"}, std::pair{network, "NETWORK"}})
-        for (std::size_t at; (at = text.find(what)) != std::string::npos;) text.replace(at, what.size(), name);
+        for (std::size_t at; (at = text.find(what)) != std::string::npos;)
+            text.replace(at, what.size(), name);
     return text;
 }
 
@@ -94,8 +97,10 @@ std::string DumpRows(const fs::path& file) {
     }
     std::vector<std::string> names;
     sqlite3_stmt* list = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &list, nullptr);
-    while (sqlite3_step(list) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &list,
+                       nullptr);
+    while (sqlite3_step(list) == SQLITE_ROW)
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
     sqlite3_finalize(list);
     for (const std::string& name : names) {
         sqlite3_stmt* rows = nullptr;
@@ -165,7 +170,8 @@ TEST(QtProgram, AFullCycleThroughTheWindowsEndsLikeTheSameCycleWithOrvancomCli) 
     std::vector<std::pair<fs::path, fs::path>> installations = {
         {windows.network.head_office, terminal.network.head_office}};
     for (std::size_t i = 0; i < windows.network.installations.size(); ++i)
-        installations.push_back({windows.network.installations[i].folder, terminal.network.installations[i].folder});
+        installations.push_back(
+            {windows.network.installations[i].folder, terminal.network.installations[i].folder});
     int compared = 0;
     for (const auto& [mine, theirs] : installations) {
         for (const auto& entry : fs::directory_iterator(mine / "dados")) {

@@ -2,9 +2,9 @@
 // options by role and by "Só Receber / Não Transmitir", Ctrl+K, Enter as Tab, the keypad comma, the
 // installation point check, the order of the checks of "&Ok", "&Cancelar" discarding what was typed, a
 // run in the progress window, and the message boxes, busy cursor and wait window of the Qt interface.
+#include "common/log.h"
 #include "config_window.h"
 #include "key_handling.h"
-#include "common/log.h"
 #include "main_window.h"
 #include "progress_window.h"
 #include "qt_user_interface.h"
@@ -73,7 +73,7 @@ struct WatchingUi : RecordingUi {
 };
 
 class Windows : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(StartProgram(ui)); }
     WorkFolder folder;
     RecordingUi ui;
@@ -93,7 +93,8 @@ TEST_F(Windows, FirstStartInAnEmptyFolderOpensTheConfigurationWindowAndEndsWhenI
     EXPECT_FALSE(OpenMainWindow(ui, options, setup));
     CloseMainWindow(setup);
     EXPECT_EQ(ui.config_windows, 1);
-    EXPECT_TRUE(std::filesystem::exists(tables::kVestocfg.path)) << "the settings table is created on the first start";
+    EXPECT_TRUE(std::filesystem::exists(tables::kVestocfg.path))
+        << "the settings table is created on the first start";
     tables::Settings record;
     EXPECT_EQ(ReadSettings(record), 33) << "cancelling stores nothing";
     EXPECT_FALSE(std::filesystem::exists(kLogFileName)) << "no main window, no \"Iniciado\" line";
@@ -139,11 +140,13 @@ TEST_F(Windows, OptionsAreShownByRoleAndEnabledByReceiveOnly) {
     {
         MainWindow window(ui, options, representative);
         ShowActive(window);
-        for (QCheckBox* box : window.optionCheckBoxes) EXPECT_FALSE(box->isVisible()) << box->text().toStdString();
+        for (QCheckBox* box : window.optionCheckBoxes)
+            EXPECT_FALSE(box->isVisible()) << box->text().toStdString();
         EXPECT_FALSE(window.representativeLabel->isVisible());
         EXPECT_FALSE(window.representativeEdit->isVisible());
-        for (QWidget* w : {static_cast<QWidget*>(window.userGroup), static_cast<QWidget*>(window.configButton),
-                           static_cast<QWidget*>(window.okButton), static_cast<QWidget*>(window.cancelButton)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(window.userGroup), static_cast<QWidget*>(window.configButton),
+              static_cast<QWidget*>(window.okButton), static_cast<QWidget*>(window.cancelButton)})
             EXPECT_TRUE(w->isVisible());
     }
 
@@ -187,10 +190,10 @@ TEST_F(Windows, OkLogsTheNineOptionLinesAndAFailedRunKeepsTheWindowAndTheOptions
     EXPECT_TRUE(window.isVisible()) << "a run that did not complete leaves the main window open";
     EXPECT_TRUE(window.optionCheckBoxes[2]->isChecked());
     std::string log = ReadBytes(kLogFileName);
-    const char* expected[] = {"S\xf3 Receber / N\xe3o Transmitir=0", "Atualizar todos os Produtos=0",
-                              "Atualizar todos os Clientes=1", "Atualizar todos os Pedidos Consulta=0",
+    const char* expected[] = {"S\xf3 Receber / N\xe3o Transmitir=0",  "Atualizar todos os Produtos=0",
+                              "Atualizar todos os Clientes=1",        "Atualizar todos os Pedidos Consulta=0",
                               "Atualizar todas as Formas de Pagto=0", "Atualizar todos os Municipios=0",
-                              "Atualizar todas as Empresas=0", "Atualizar Logo=1",
+                              "Atualizar todas as Empresas=0",        "Atualizar Logo=1",
                               "Atualizar somente o Representante=12"};
     size_t at = 0;
     for (const char* line : expected) {
@@ -285,7 +288,8 @@ TEST_F(Windows, OkChecksInOrderAndMovesTheFocusWithoutAMessage) {
         QTest::mouseClick(window.okButton, Qt::LeftButton);
         if (step.focus_after) {
             EXPECT_TRUE(window.isVisible()) << step.text;
-            EXPECT_EQ(QApplication::focusWidget(), step.focus_after) << "after typing \"" << step.text << "\"";
+            EXPECT_EQ(QApplication::focusWidget(), step.focus_after)
+                << "after typing \"" << step.text << "\"";
         } else {
             EXPECT_FALSE(window.isVisible());
         }
@@ -325,8 +329,9 @@ TEST_F(Windows, OkRefusesAServerTheRunCouldNotUseWithAMessage) {
         const char* server;
         const char* box; // null: stored and closed
     } steps[] = {
-        {"vendas@ftp.exemplo", "Servidor FTP: informe só o nome ou o endereço do servidor, e :PORTA se for outra "
-                               "que 21 (sem usuário, \"@\", \"/\" ou espaços)."},
+        {"vendas@ftp.exemplo",
+         "Servidor FTP: informe só o nome ou o endereço do servidor, e :PORTA se for outra "
+         "que 21 (sem usuário, \"@\", \"/\" ou espaços)."},
         {"ftp.exemplo:99999", "Servidor FTP: a porta tem que estar entre 1 e 65535."},
         {"ftp.exemplo:2121", nullptr},
     };
@@ -429,7 +434,8 @@ TEST_F(Windows, ProgressWindowShowsTheRunAndClosesWhenItEnds) {
     ASSERT_GE(window.historyList->count(), 4);
     EXPECT_EQ(window.historyList->item(0)->text(), "Lendo arquivo de configuração...");
     EXPECT_EQ(window.historyList->item(3)->text(), "Funções da internet iniciadas com sucesso.");
-    EXPECT_EQ(window.historyList->currentRow(), window.historyList->count() - 1) << "the newest line is selected";
+    EXPECT_EQ(window.historyList->currentRow(), window.historyList->count() - 1)
+        << "the newest line is selected";
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "Erro");
     EXPECT_EQ(ui.boxes[0].text.rfind("Erro (", 0), 0u);
@@ -468,7 +474,8 @@ TEST(QtBoxes, CaptionIconButtonsAndLineBreaksReachTheBoxAndTheAnswerComesBack) {
         BoxAnswer answer;
     } cases[] = {
         {BoxIcon::Stop, BoxButtons::Ok, QMessageBox::Critical, QMessageBox::Ok, BoxAnswer::Ok},
-        {BoxIcon::Exclamation, BoxButtons::OkCancel, QMessageBox::Warning, QMessageBox::Cancel, BoxAnswer::Cancel},
+        {BoxIcon::Exclamation, BoxButtons::OkCancel, QMessageBox::Warning, QMessageBox::Cancel,
+         BoxAnswer::Cancel},
         {BoxIcon::Question, BoxButtons::YesNo, QMessageBox::Question, QMessageBox::No, BoxAnswer::No},
         {BoxIcon::None, BoxButtons::YesNoCancel, QMessageBox::NoIcon, QMessageBox::Yes, BoxAnswer::Yes},
     };

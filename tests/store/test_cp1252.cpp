@@ -9,8 +9,7 @@ namespace {
 
 TEST(Cp1252, EveryByteRoundTrips) {
     std::string all;
-    for (int b = 0; b < 256; ++b)
-        all += static_cast<char>(b);
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
     std::string utf8 = cp1252_to_utf8(all);
     EXPECT_EQ(utf8_to_cp1252(utf8), all);
 }
@@ -49,8 +48,7 @@ TEST(Cp1252, UnrepresentableAndMalformedBecomeQuestionMarks) {
         {"\xED\xA0\x80", "?"},        // surrogate
         {"\xFF\x80\x80\x80", "????"}, // never a lead byte
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(utf8_to_cp1252(c.utf8), c.cp1252) << c.cp1252;
+    for (const Case& c : cases) EXPECT_EQ(utf8_to_cp1252(c.utf8), c.cp1252) << c.cp1252;
 }
 
 } // namespace

@@ -133,8 +133,7 @@ TEST(Fields, DayNumbersCountFrom28December1800) {
         EXPECT_EQ(day_number(c.date), c.day) << c.date.year;
         EXPECT_EQ(civil_date(c.day), c.date);
     }
-    for (int32_t n = -1000; n < 100000; n += 37)
-        EXPECT_EQ(day_number(civil_date(n)), n);
+    for (int32_t n = -1000; n < 100000; n += 37) EXPECT_EQ(day_number(civil_date(n)), n);
 }
 
 } // namespace orvan::testing

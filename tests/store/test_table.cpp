@@ -57,8 +57,7 @@ void set_item(Table& t, int32_t id, std::string_view name = "", int group = 0) {
 
 std::vector<int32_t> walk(Table& t, bool forward = true) {
     std::vector<int32_t> ids;
-    while ((forward ? t.next() : t.previous()) == kOk)
-        ids.push_back(t.rec<Item>().ID);
+    while ((forward ? t.next() : t.previous()) == kOk) ids.push_back(t.rec<Item>().ID);
     EXPECT_EQ(t.error_code(), kRecordNotAvailable);
     return ids;
 }
@@ -305,8 +304,7 @@ TEST_F(StoreTest, RecordsAreReadAgainByTheirPlace) {
     add_items({1, 2, 3});
     std::vector<int64_t> places;
     ASSERT_EQ(table.set_key_first(Item::KEYID), kOk);
-    while (table.next() == kOk)
-        places.push_back(table.position());
+    while (table.next() == kOk) places.push_back(table.position());
     ASSERT_EQ(places.size(), 3u);
     // The cursor stays where it was; the record read again is the current one, for update and erase.
     ASSERT_EQ(table.set_key_first(Item::KEYID), kOk);
@@ -423,11 +421,9 @@ TEST_F(StoreTest, AnotherProcessReadsAndWritesWhileThisOneWalks) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     // Strictly ascending: nothing read twice; every record that was there from the start was read.
-    for (std::size_t i = 1; i < ids.size(); ++i)
-        ASSERT_LT(ids[i - 1], ids[i]);
+    for (std::size_t i = 1; i < ids.size(); ++i) ASSERT_LT(ids[i - 1], ids[i]);
     std::set<int32_t> seen(ids.begin(), ids.end());
-    for (int32_t id = 2; id <= 600; id += 2)
-        EXPECT_TRUE(seen.count(id)) << id;
+    for (int32_t id = 2; id <= 600; id += 2) EXPECT_TRUE(seen.count(id)) << id;
     EXPECT_EQ(table.count(), 600);
 }
 
@@ -502,8 +498,7 @@ TEST_F(StoreTest, ChangeBetweenTwoReadsOfABatchShowsInTheRestOfTheWalk) {
                 names.push_back(name == "name " + std::to_string(table.rec<Item>().ID) ? "" : name);
             };
             // Batches of 1, 2 and 4 records: after the fifth record the batch holds 60 and 70 already.
-            while (ids.size() < 5 && table.next() == kOk)
-                read();
+            while (ids.size() < 5 && table.next() == kOk) read();
             ASSERT_EQ(ids.back(), 50);
             if (c.by == By::ThisTable) {
                 ASSERT_TRUE(c.change(table)); // its get moves the current record, never the cursor
@@ -522,8 +517,7 @@ TEST_F(StoreTest, ChangeBetweenTwoReadsOfABatchShowsInTheRestOfTheWalk) {
                 ASSERT_EQ(waitpid(child, &status, 0), child);
                 ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
             }
-            while (table.next() == kOk)
-                read();
+            while (table.next() == kOk) read();
             EXPECT_EQ(table.error_code(), kRecordNotAvailable);
             EXPECT_EQ(ids, by_id ? c.by_id : c.physical);
             if (!c.names.empty()) {
@@ -549,8 +543,7 @@ TEST_F(StoreTest, WalksThatChangeEachRecordTheyReadMeetEveryRecordOnce) {
         ASSERT_EQ(table.update(), kOk);
     }
     ASSERT_EQ(ids.size(), 300u);
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        EXPECT_EQ(ids[i], static_cast<int32_t>(i + 1));
+    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], static_cast<int32_t>(i + 1));
 
     // By name, the first record of each hundred moved past the others: met again at its new place only.
     for (int32_t id = 1; id <= 300; ++id) {

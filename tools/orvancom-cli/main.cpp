@@ -4,14 +4,14 @@
 //   orvancom-cli [-C DIR] config --id N [--point L] --server HOST[:PORT] --user U --ftp-password P
 //                                --password S [--admin] [--data-folder DIR]
 //   orvancom-cli [-C DIR] run [--send] [--all-products] ... [--representative N]
-#include "services/archive_hooks.h"
-#include "run/communication.h"
-#include "settings/config.h"
+#include "common/text.h"
 #include "cp1252.h"
+#include "run/communication.h"
+#include "services/archive_hooks.h"
+#include "settings/config.h"
 #include "startup/main_window_setup.h"
 #include "startup/startup.h"
 #include "terminal_ui.h"
-#include "common/text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,16 +27,15 @@ namespace {
 
 using namespace orvan;
 
-constexpr const char* kUsage =
-    "Uso: orvancom-cli [-C PASTA] COMANDO [OPÇÕES]\n"
-    "\n"
-    "Executa o orvancom sem janelas, na pasta atual ou na PASTA dada com -C.\n"
-    "\n"
-    "Comandos:\n"
-    "  config   cria ou substitui a configuração (dados/vestocfg.tps)\n"
-    "  run      executa uma comunicação com o servidor FTP\n"
-    "\n"
-    "Use \"orvancom-cli COMANDO --help\" para as opções de cada comando.\n";
+constexpr const char* kUsage = "Uso: orvancom-cli [-C PASTA] COMANDO [OPÇÕES]\n"
+                               "\n"
+                               "Executa o orvancom sem janelas, na pasta atual ou na PASTA dada com -C.\n"
+                               "\n"
+                               "Comandos:\n"
+                               "  config   cria ou substitui a configuração (dados/vestocfg.tps)\n"
+                               "  run      executa uma comunicação com o servidor FTP\n"
+                               "\n"
+                               "Use \"orvancom-cli COMANDO --help\" para as opções de cada comando.\n";
 
 constexpr const char* kConfigUsage =
     "Uso: orvancom-cli [-C PASTA] config --id N [--point L] --server SERVIDOR[:PORTA] [--user USUARIO]\n"
@@ -149,7 +148,7 @@ int ConfigCommand(const std::vector<std::string>& args) {
     for (const Width& w : widths)
         if (CharCount(w.value) > w.chars)
             problems.push_back({w.control, std::string(w.label) + ": no máximo " + std::to_string(w.chars) +
-                                                " caracteres."});
+                                               " caracteres."});
     // The data folder is not on the window: it is explained after the window's fields. It is a path, so a
     // character that Windows-1252 cannot hold would store another folder's name: it is refused.
     std::optional<std::string> data_folder;

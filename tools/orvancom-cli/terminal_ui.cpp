@@ -16,12 +16,10 @@ namespace {
 std::string Amount(uint64_t bytes, ProgressUnit unit) {
     char text[32];
     if (unit == ProgressUnit::Records) return std::to_string(bytes) + " registros";
-    if (bytes >= 1000 * 1000)
-        std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
+    if (bytes >= 1000 * 1000) std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
     else if (bytes >= 1000)
         std::snprintf(text, sizeof text, "%llu KB", static_cast<unsigned long long>(bytes / 1000));
-    else
-        std::snprintf(text, sizeof text, "%llu B", static_cast<unsigned long long>(bytes));
+    else std::snprintf(text, sizeof text, "%llu B", static_cast<unsigned long long>(bytes));
     return text;
 }
 
@@ -38,10 +36,8 @@ BoxAnswer TerminalUi::message_box(std::string_view caption, std::string_view tex
     for (char& c : shown)
         if (c == '|') c = '\n';
     std::fflush(stdout);
-    if (caption.empty())
-        std::fprintf(stderr, "%s\n", shown.c_str());
-    else
-        std::fprintf(stderr, "%.*s: %s\n", int(caption.size()), caption.data(), shown.c_str());
+    if (caption.empty()) std::fprintf(stderr, "%s\n", shown.c_str());
+    else std::fprintf(stderr, "%.*s: %s\n", int(caption.size()), caption.data(), shown.c_str());
     // Nobody is there to answer: the first button is taken, as a person pressing Enter would.
     switch (buttons) {
     case BoxButtons::Ok:

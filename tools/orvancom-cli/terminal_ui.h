@@ -16,7 +16,7 @@
 namespace orvan::cli {
 
 class TerminalUi : public UserInterface {
-public:
+  public:
     TerminalUi();
     ~TerminalUi() override;
 
@@ -30,13 +30,13 @@ public:
     void end_program() override;
     void end_program_with_text(std::string_view final_text) override;
 
-private:
+  private:
     void draw_status(bool force);
     void clear_status();
 
-    bool live_ = false;        // standard output is a terminal: show the status line
-    bool status_shown_ = false; // a status line stands on the screen now
-    std::string step_;          // the last history line: what is being done
+    bool live_ = false;             // standard output is a terminal: show the status line
+    bool status_shown_ = false;     // a status line stands on the screen now
+    std::string step_;              // the last history line: what is being done
     uint64_t done_ = 0, total_ = 0; // progress of the step, when it reports any
     ProgressUnit unit_ = ProgressUnit::Bytes;
     unsigned spin_ = 0;
