@@ -277,7 +277,7 @@ void LoadAccessories(RunContext& run) {
     uint64_t done = 0;
     for (std::string line; NextLine(run, file, line);) {
         accessories.clear();
-        accessories.rec<Accessory>().ID_ACESSORIO = static_cast<int32_t>(store::LineNumber(line, 1, 6));
+        accessories.rec<Accessory>().ID_ACESSORIO = static_cast<int32_t>(store::line_number(line, 1, 6));
         bool found = accessories.get(Accessory::PK_ACESSORIO) == store::kOk;
         tables::ReadAccessoryLine(line, accessories.rec<Accessory>());
         Write(run, accessories, found, "ao gravar acessório.");

@@ -115,7 +115,7 @@ std::string_view line_field(std::string_view line, std::size_t position, std::si
     return line.substr(position - 1, width);
 }
 
-int64_t LineNumber(std::string_view line, std::size_t position, std::size_t width) {
+int64_t line_number(std::string_view line, std::size_t position, std::size_t width) {
     constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
     int64_t value = 0;
     for (char c : line_field(line, position, width)) {

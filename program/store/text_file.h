@@ -69,6 +69,6 @@ std::string format_text_field(std::string_view value, bool numeric, std::size_t 
 std::string_view line_field(std::string_view line, std::size_t position, std::size_t width);
 // A numeric field: its digits as an integer, any other character passed over (an empty field is 0, a field
 // with more digits than an int64_t holds gives its largest value).
-int64_t LineNumber(std::string_view line, std::size_t position, std::size_t width);
+int64_t line_number(std::string_view line, std::size_t position, std::size_t width);
 
 } // namespace orvan::store

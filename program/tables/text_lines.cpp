@@ -9,7 +9,7 @@ namespace orvan::tables {
 namespace {
 
 using store::line_field;
-using store::LineNumber;
+using store::line_number;
 using store::write_text_field;
 
 // Writes the fields in order and ends the line; stops at the first failure.
@@ -40,8 +40,8 @@ std::string DateText(const Date& date) {
 
 Date DateFromField(std::string_view field) {
     Date d;
-    d.set({static_cast<int>(LineNumber(field, 5, 4)), static_cast<int>(LineNumber(field, 3, 2)),
-           static_cast<int>(LineNumber(field, 1, 2))});
+    d.set({static_cast<int>(line_number(field, 5, 4)), static_cast<int>(line_number(field, 3, 2)),
+           static_cast<int>(line_number(field, 1, 2))});
     return d;
 }
 
@@ -58,14 +58,14 @@ int WriteAccessoryLine(store::TextFile& file, const Accessory& a) {
 }
 
 void ReadAccessoryLine(std::string_view line, Accessory& a) {
-    a.ID_ACESSORIO = static_cast<int32_t>(LineNumber(line, 1, 6));
-    a.ID_SUBGRUPO = static_cast<int32_t>(LineNumber(line, 7, 6));
+    a.ID_ACESSORIO = static_cast<int32_t>(line_number(line, 1, 6));
+    a.ID_SUBGRUPO = static_cast<int32_t>(line_number(line, 7, 6));
     a.DESCRICAO = line_field(line, 13, 40);
-    a.PRECO.set_units(LineNumber(line, 53, 13));
+    a.PRECO.set_units(line_number(line, 53, 13));
     a.DESCR_SUBGRUPO = line_field(line, 66, 40);
-    a.ATIVO = static_cast<Byte>(LineNumber(line, 106, 1));
+    a.ATIVO = static_cast<Byte>(line_number(line, 106, 1));
     // Read to the end of the line, so a long line may carry more digits than a LONG holds: the largest.
-    a.ID_EMPRESA = static_cast<int32_t>(std::min<int64_t>(LineNumber(line, 107, std::string_view::npos),
+    a.ID_EMPRESA = static_cast<int32_t>(std::min<int64_t>(line_number(line, 107, std::string_view::npos),
                                                           std::numeric_limits<int32_t>::max()));
 }
 
@@ -95,18 +95,18 @@ void ReadReceivableLine(std::string_view line, Receivable& r) {
     r.ID_EMPRESA = 0;
     r.NUMER = line_field(line, 1, 8);
     r.DOCTO = line_field(line, 9, 10);
-    r.DEVED = static_cast<int32_t>(LineNumber(line, 19, 6));
+    r.DEVED = static_cast<int32_t>(line_number(line, 19, 6));
     r.EMISS = DateFromField(line_field(line, 25, 8));
     r.VECTO = DateFromField(line_field(line, 33, 8));
-    r.VALOR.set_units(LineNumber(line, 41, 12));
-    r.JUROS.set_units(LineNumber(line, 53, 12));
-    r.DESP_COBRANCA.set_units(LineNumber(line, 65, 12));
-    r.RECBT.set_units(LineNumber(line, 77, 12));
+    r.VALOR.set_units(line_number(line, 41, 12));
+    r.JUROS.set_units(line_number(line, 53, 12));
+    r.DESP_COBRANCA.set_units(line_number(line, 65, 12));
+    r.RECBT.set_units(line_number(line, 77, 12));
     r.DATA_RECBTO = DateFromField(line_field(line, 89, 8));
-    r.DESCO.set_units(LineNumber(line, 97, 12));
-    r.JUDIA.set_units(LineNumber(line, 109, 12));
-    r.BCOMIS.set_units(LineNumber(line, 121, 12));
-    r.COMIS.set_units(LineNumber(line, 133, 6));
+    r.DESCO.set_units(line_number(line, 97, 12));
+    r.JUDIA.set_units(line_number(line, 109, 12));
+    r.BCOMIS.set_units(line_number(line, 121, 12));
+    r.COMIS.set_units(line_number(line, 133, 6));
     r.PORTADOR = line_field(line, 139, 20);
     r.CARTEIRA = line_field(line, 159, 20);
     r.SALDO.set_units(r.VALOR.units() + r.JUROS.units() + r.DESP_COBRANCA.units() - r.RECBT.units() -

@@ -255,10 +255,10 @@ TEST(TextFiles, OpenCodesAndExclusiveWriting) {
 // zero, characters other than digits in a numeric column are passed over, and a column read to the end of
 // a long line never overflows.
 TEST(TextLines, LinesFromOutsideThatBreakTheLayout) {
-    EXPECT_EQ(orvan::store::LineNumber("12x4", 1, 4), 124);
-    EXPECT_EQ(orvan::store::LineNumber("-0012", 1, 5), 12);
-    EXPECT_EQ(orvan::store::LineNumber("12", 5, 4), 0);
-    EXPECT_EQ(orvan::store::LineNumber(std::string(60, '9'), 1, std::string_view::npos),
+    EXPECT_EQ(orvan::store::line_number("12x4", 1, 4), 124);
+    EXPECT_EQ(orvan::store::line_number("-0012", 1, 5), 12);
+    EXPECT_EQ(orvan::store::line_number("12", 5, 4), 0);
+    EXPECT_EQ(orvan::store::line_number(std::string(60, '9'), 1, std::string_view::npos),
               std::numeric_limits<int64_t>::max());
 
     Accessory a{};
