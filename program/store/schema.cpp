@@ -58,6 +58,32 @@ std::string create_table_sql(const Layout& layout, std::string_view table) {
     return sql + ")";
 }
 
+std::string misfit_condition(const Layout& layout, const Column& column) {
+    const std::string name = quote(column.name);
+    if (column.field < 0)
+        return "typeof(" + name + ") <> 'text' OR length(" + name + ") > " + std::to_string(kMemoMax);
+    const FieldDesc& field = layout.fields[static_cast<std::size_t>(column.field)];
+    switch (field.kind) {
+    case FieldKind::Byte: return "typeof(" + name + ") <> 'integer' OR " + name + " NOT BETWEEN 0 AND 255";
+    case FieldKind::Long:
+    case FieldKind::Date:
+        return "typeof(" + name + ") <> 'integer' OR " + name + " NOT BETWEEN -2147483648 AND 2147483647";
+    case FieldKind::Real:
+        // Infinity is stored as a REAL beyond the largest finite double.
+        return "typeof(" + name + ") NOT IN ('real', 'integer') OR abs(" + name + ") > 1.7976931348623157e308";
+    case FieldKind::Decimal: {
+        // 2 * size - 1 digits, `places` of them after the point.
+        int whole = 2 * field.size - 1 - field.places;
+        return "typeof(" + name + ") NOT IN ('real', 'integer') OR NOT abs(" + name + ") < 1e" +
+               std::to_string(whole);
+    }
+    case FieldKind::String:
+    case FieldKind::CString:
+        return "typeof(" + name + ") <> 'text' OR length(" + name + ") > " + std::to_string(field.size);
+    }
+    return "0";
+}
+
 bool unique_except_blank(const Layout& layout, const KeyDesc& key) {
     if (!key.unique()) return false;
     for (const KeyPart& part : key.parts)

@@ -33,6 +33,11 @@ struct Index {
 };
 std::vector<Index> indexes(const Layout& layout, std::string_view table);
 
+// The SQL condition that the column holds what its field cannot: a BYTE, LONG or DATE no integer within
+// the field's range; a REAL or DECIMAL no finite number, or one that the packed decimal's digits do not
+// hold; a text no text, or longer than the field (a memo: kMemoMax characters).
+std::string misfit_condition(const Layout& layout, const Column& column);
+
 // True when a unique key keeps blank values out of its uniqueness (all its components are texts).
 bool unique_except_blank(const Layout& layout, const KeyDesc& key);
 

@@ -64,6 +64,14 @@ std::string column_text(sqlite3_stmt* stmt, int col) {
     return is_ascii(utf8) ? std::string(utf8) : utf8_to_cp1252(utf8);
 }
 
+// True for the text of "CREATE VIRTUAL TABLE ...", in any case and spacing.
+bool starts_with_virtual(std::string_view sql) {
+    std::string words;
+    for (char c : sql.substr(0, 64))
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') words += static_cast<char>(std::toupper(c));
+    return words.starts_with("CREATEVIRTUAL");
+}
+
 double decimal_scale(int places) {
     double scale = 1;
     for (int i = 0; i < places; ++i) scale *= 10;
@@ -209,10 +217,36 @@ int Table::open(AccessMode mode) {
     if (db_) return fail(kAlreadyOpen);
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec)) return fail(kFileNotFound);
-    int flags =
-        (mode == AccessMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    const bool untrusted = mode == AccessMode::ReadOnlyUntrusted;
+    int flags = (mode == AccessMode::ReadOnly || untrusted ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                SQLITE_OPEN_NOMUTEX;
+    std::string target = path_;
+    if (untrusted) {
+        // Nobody writes a received file meanwhile: opened immutable, SQLite takes no lock and makes no
+        // -wal or -shm file beside it.
+        flags |= SQLITE_OPEN_URI;
+        target = "file:";
+        for (char c : path_) {
+            if (c == '%' || c == '?' || c == '#') {
+                char escaped[4];
+                std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+                target += escaped;
+            } else {
+                target += c;
+            }
+        }
+        target += "?immutable=1";
+    }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path_.c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(target.c_str(), &db, flags, nullptr);
+    if (rc == SQLITE_OK && untrusted) {
+        // Before the schema is first read: no function of the file's schema runs with side effects, and
+        // nothing may change the file's internals; damaged cells are noticed as they are read.
+        if (sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
+            sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK)
+            rc = SQLITE_ERROR;
+        else rc = sqlite3_exec(db, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr);
+    }
     if (rc != SQLITE_OK) {
         fail_driver_of(rc, db);
         sqlite3_close(db);
@@ -268,6 +302,19 @@ int Table::check_schema() {
             prefix_ = m.name; // the name as stored
         }
     if (!found) return fail(kLayoutMismatch);
+    if (mode_ == AccessMode::ReadOnlyUntrusted) {
+        // A file from outside holds exactly the layout's table and its indexes.
+        const std::vector<schema::Index> expected = schema::indexes(layout_, prefix_);
+        for (const Master& m : master) {
+            bool ours = m.type == "table" ? m.name == prefix_ && !starts_with_virtual(m.sql)
+                                          : m.type == "index" && std::any_of(expected.begin(), expected.end(),
+                                                                             [&](const schema::Index& index) {
+                                                                                 return index.name == m.name &&
+                                                                                        index.sql == m.sql;
+                                                                             });
+            if (!ours) return fail(kInvalidDataFile);
+        }
+    }
 
     stmts_->columns = schema::columns(layout_);
     const auto& columns = stmts_->columns;
@@ -334,6 +381,32 @@ int Table::check_schema() {
     s.keys.resize(layout_.keys.size());
     watch_.attach(db_);
     return ok();
+}
+
+int Table::verify() {
+    if (!db_) return fail(kFileNotOpen);
+    // The first row of a query on its own as text ("" when there is none); false when it cannot run.
+    auto first_text = [&](const std::string& sql, std::string& text) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+        const unsigned char* value = rc == SQLITE_ROW ? sqlite3_column_text(stmt, 0) : nullptr;
+        text = value ? reinterpret_cast<const char*>(value) : "";
+        sqlite3_finalize(stmt);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+        fail_driver(rc);
+        return false;
+    };
+    std::string integrity;
+    if (!first_text("PRAGMA integrity_check(1)", integrity)) return error_;
+    if (integrity != "ok") return fail(kInvalidDataFile);
+    std::string condition;
+    for (const schema::Column& column : schema::columns(layout_))
+        condition += (condition.empty() ? "" : " OR ") + schema::misfit_condition(layout_, column);
+    std::string misfit;
+    if (!first_text("SELECT 1 FROM " + schema::quote(prefix_) + " WHERE " + condition + " LIMIT 1", misfit))
+        return error_;
+    return misfit.empty() ? ok() : fail(kInvalidDataFile);
 }
 
 int Table::close() {
@@ -863,7 +936,7 @@ bool Table::writable() {
         fail(kFileNotOpen);
         return false;
     }
-    if (mode_ == AccessMode::ReadOnly) {
+    if (mode_ == AccessMode::ReadOnly || mode_ == AccessMode::ReadOnlyUntrusted) {
         fail(kAccessDenied);
         return false;
     }

@@ -68,6 +68,10 @@ enum class AccessMode {
     ReadWriteShared,    // read and write, others may read and write
     ReadWriteDenyWrite, // read and write, others may read only (a keyed table cannot refuse another
                         // program's writes and opens as ReadWriteShared; text files take a lock)
+    // Read only, a file that came from outside (a received package): SQLite's defensive mode and an
+    // untrusted schema, so nothing in the file can run as code, and the file must hold the layout's table
+    // and its indexes and nothing else (no view, trigger, virtual or other table): 36 otherwise.
+    ReadOnlyUntrusted,
 };
 
 // A table as the program knows it: the label it is registered under, its prefix, its file and layout.
@@ -104,6 +108,11 @@ class Table {
     // Converts the file to this table's layout and registered structure version (upgrade.h); the table must
     // be closed. A file that already has the layout is left as it is.
     int upgrade();
+    // Checks the content of the open file as one from outside is checked before a record of it is
+    // believed: SQLite's integrity check passes, and every column holds what its field can: an integer
+    // within the field's range, a finite number that a packed decimal's digits hold, a text no longer than
+    // the field (a memo: 64000 characters). 36 when not; the driver's error when the check cannot run.
+    int verify();
     // Options: "Recover=n" waits up to n seconds for a lock to clear on the following opens and operations.
     int send(std::string_view option);
 
