@@ -11,6 +11,7 @@
 // client that was never written. Those leftovers carry the id that the next import gives the same order (or
 // client) again, and are deleted before that id is used.
 #include "flows.h"
+#include "received_packages.h"
 
 #include "run/run_status.h"
 #include "services/archive_calls.h"
@@ -46,6 +47,7 @@ struct Import {
     Table& clients;
     Table& partners;
     bool complete = true; // every order of the package is now at the head office, whole
+    std::string reason;   // why not, for the box that keeps the package aside
 
     explicit Import(RunContext& run_)
         : run(run_), orders(run_.table(tables::kVendas)), items(run_.table(tables::kVendasI)),
@@ -56,6 +58,7 @@ struct Import {
     void write_failed(int code, std::string_view what) {
         RecordErrorBox(run, code, what);
         complete = false;
+        reason = "nem todos os seus pedidos puderam ser gravados";
     }
 };
 
@@ -284,39 +287,43 @@ bool ImportOrder(Import& in) {
     return CommitOrder(in, added);
 }
 
-// Opens the five exchange tables of the package; a package without item accessories has none. False
-// (FALHA set, boxes shown) when one is missing, damaged or holds what its fields cannot.
+// Opens the five exchange tables of the package; a package without item accessories has none. False after
+// the box when one is missing, damaged or holds what its fields cannot.
 bool OpenExchangeTables(Import& in) {
     if (!LocalFileExists(std::string(tables::kPedacom.path)) && !RecreateTable(in.run, in.pedacom))
         return false;
-    for (Table* table : {&in.vdacom, &in.vdicom, &in.pedacom, &in.clicom, &in.soccom}) {
+    for (Table* table : {&in.vdacom, &in.vdicom, &in.pedacom, &in.clicom, &in.soccom})
         if (!table->is_open() && !OpenReceivedTable(in.run, *table)) return false;
-        if (!CheckReceivedTable(in.run, *table)) return false;
-    }
     return true;
 }
 
-// Imports the package tmp/NAME. True when every order of it is now at the head office, whole; false after
-// the boxes when it could not be extracted, opened or wholly written (the caller keeps the package).
-bool ImportUserPackage(RunContext& run, const std::string& name) {
+// The items taken out of a representative's package: its four tables, and its item accessories when it
+// has them. Nothing else is extracted: a logo2.wmf in it would replace the head office's tmp/logo2.wmf,
+// which goes out in every representative's package.
+struct PackageItem {
+    std::string_view name;
+    bool missing_allowed;
+};
+constexpr PackageItem kPackageItems[] = {
+    {"pedidos.sap", false}, {"peditens.sap", false}, {"clientes.sap", false},
+    {"socios.sap", false},  {"pedacess.sap", true},
+};
+constexpr std::string_view kPackageItemNames[] = {"pedidos.sap", "peditens.sap", "clientes.sap", "socios.sap",
+                                                  "pedacess.sap"};
+
+// Imports the package NAME, downloaded as tmp/LOCAL. Nothing when every order of it is now at the head
+// office, whole; otherwise, after the boxes, why not (the caller keeps the package aside).
+std::optional<std::string> ImportUserPackage(RunContext& run, const std::string& name) {
     Show(run, "Descompactando o arquivo " + name + "...");
     for (const char* file : kExchangeFiles) Table::remove_file(file);
-    const std::string package = TmpPath(name);
-    struct Item {
-        const char* name;
-        bool missing_allowed;
-    } const items[] = {{"pedidos.sap", false}, {"peditens.sap", false}, {"clientes.sap", false},
-                       {"socios.sap", false},  {"pedacess.sap", true},  {"logo2.wmf", true}};
+    const std::string package = TmpPath(LocalPackageName(name));
     bool extracted = true;
-    for (const Item& item : items)
-        if (!UnpackArchive(run.ui, item.name, package, item.missing_allowed)) extracted = false;
-    if (!extracted) {
-        run.FALHA = 1;
-        return false;
-    }
+    for (const PackageItem& item : kPackageItems)
+        if (!UnpackArchive(run.ui, std::string(item.name), package, item.missing_allowed)) extracted = false;
+    if (!extracted) return "falta um item do pacote ou ele não pôde ser descompactado";
 
     Import in(run);
-    if (!OpenExchangeTables(in)) return false;
+    if (!OpenExchangeTables(in)) return "uma tabela do pacote não foi aceita";
     Show(run, "Atualizando tabela de pedidos...");
     in.vdacom.set_physical();
     int code;
@@ -324,10 +331,11 @@ bool ImportUserPackage(RunContext& run, const std::string& name) {
         if (!ImportOrder(in)) break;
     if (code != store::kOk && code != store::kRecordNotAvailable) {
         ErrorBox(run, "Erro (" + std::to_string(code) + ") ao ler o arquivo: " + in.vdacom.name());
-        run.FALHA = 1;
         in.complete = false;
+        in.reason = "a tabela " + in.vdacom.name() + " do pacote está danificada";
     }
-    return in.complete;
+    if (in.complete) return std::nullopt;
+    return in.reason;
 }
 
 } // namespace
@@ -341,13 +349,16 @@ void ReceiveUserPackages(RunContext& run) {
         return;
     }
     for (const std::string& name : packages) {
-        if (!ReceiveServerFile(run, name)) return;
+        Download download = ReceivePackage(run, name);
+        if (download == Download::Failed) return;
+        if (download == Download::LeftOnServer) continue;
         Show(run, "Testando o arquivo " + name + "...");
-        bool imported = TestArchive(run.ui, TmpPath(name)) && ImportUserPackage(run, name);
-        // A package that was not wholly imported is kept before the server copy goes; when it cannot be
-        // kept, the server copy stays.
-        bool kept = imported || KeepRejectedPackage(run, name);
-        DeleteLocalFile(TmpPath(name));
+        std::optional<std::string> refused = CheckPackageItems(run, name, kPackageItemNames);
+        if (!refused) refused = ImportUserPackage(run, name);
+        // A package that was not wholly imported is kept aside before the server copy goes; when it cannot
+        // be kept, the server copy stays.
+        bool kept = !refused || KeepPackageAside(run, name, *refused);
+        DeleteLocalFile(TmpPath(LocalPackageName(name)));
         if (kept && !DeleteServerFile(run, name)) return;
     }
 }

@@ -22,8 +22,8 @@ struct ReceivedTables {
     store::Table consult_orders{tables::kPedconCom};
     store::Table consult_items{tables::kPediconCom};
 
-    // Opens every one of them. A file that is no table of its layout came from outside: false after the
-    // box of OpenReceivedTable and FALHA, at the first such file, and nothing may be loaded.
+    // Opens every one of them as data from outside (OpenReceivedTable): false after its box at the first
+    // file that is no sound table of its layout, and nothing may be loaded.
     bool open(RunContext& run);
     void close();
 };

@@ -2,6 +2,7 @@
 // this representative, then takes this installation's packages from the server folder in name order,
 // unpacks and loads each into the local tables, and deletes it from the server.
 #include "flows.h"
+#include "received_packages.h"
 #include "representative_load.h"
 #include "steps.h"
 
@@ -9,6 +10,7 @@
 #include "run/run_status.h"
 #include "services/archive_calls.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +30,8 @@ constexpr std::string_view kLogo = "logo2.wmf";
 // What became of a package.
 enum class PackageOutcome {
     Loaded,  // loaded; records that could not be written have shown their boxes
-    Kept,    // not loaded (FALHA): a copy is in bkp/, so the server copy may go
-    NotKept, // not loaded (FALHA) and no copy could be made: the server copy must stay
+    Kept,    // not loaded: kept aside in bkp/, so the server copy may go
+    NotKept, // not loaded and no copy could be made (FALHA): the server copy must stay
 };
 
 // Removes the files a package leaves in tmp/, the picture too unless `keep_logo`.
@@ -84,11 +86,10 @@ std::vector<std::string> ListPackages(RunContext& run) {
     return packages; // ListServerFiles sorts
 }
 
-// A package that cannot be loaded is kept in bkp/ before its server copy goes.
-PackageOutcome Reject(RunContext& run, const std::string& name) {
-    run.FALHA = 1;
+// A package that cannot be loaded is kept aside in bkp/ before its server copy goes; the run goes on.
+PackageOutcome Reject(RunContext& run, const std::string& name, std::string_view reason) {
     DeletePackageItems(false);
-    return KeepRejectedPackage(run, name) ? PackageOutcome::Kept : PackageOutcome::NotKept;
+    return KeepPackageAside(run, name, reason) ? PackageOutcome::Kept : PackageOutcome::NotKept;
 }
 
 // Writes what the buffered tables collected.
@@ -121,21 +122,24 @@ void LoadPackage(RunContext& run, ReceivedTables& received) {
     FlushAll(run, buffered);
 }
 
-// Unpacks the package tmp/NAME and loads it. Every item is taken out, even after one failed; a package
-// that lacks one, or that holds a file which is no table of its layout, loads nothing.
+// Unpacks the package NAME (downloaded as tmp/LOCAL) and loads it. Before anything is written its items
+// are looked at (CheckPackageItems); then every item is taken out, even after one failed; a package that
+// lacks one, or that holds a file which is no sound table of its layout, loads nothing.
 PackageOutcome ImportAdminPackage(RunContext& run, const std::string& name) {
+    if (std::optional<std::string> refused = CheckPackageItems(run, name, kPackageItems))
+        return Reject(run, name, *refused);
     Show(run, "Descompactando o arquivo " + name + "...");
     DeletePackageItems(false);
-    const std::string package = TmpPath(name);
+    const std::string package = TmpPath(LocalPackageName(name));
     bool unpacked = true;
     for (std::string_view item : kPackageItems)
         unpacked = UnpackArchive(run.ui, std::string(item), package, false) && unpacked;
-    if (!unpacked) return Reject(run, name);
+    if (!unpacked) return Reject(run, name, "falta um item do pacote ou ele não pôde ser descompactado");
     {
         ReceivedTables received;
         if (!received.open(run)) {
             received.close();
-            return Reject(run, name);
+            return Reject(run, name, "uma tabela do pacote não foi aceita");
         }
         LoadPackage(run, received);
     } // the exchange tables close here, before their files go
@@ -159,9 +163,11 @@ void ReceiveAdminPackages(RunContext& run) {
         return;
     }
     for (const std::string& name : packages) {
-        if (!ReceiveServerFile(run, name)) return;
+        Download download = ReceivePackage(run, name);
+        if (download == Download::Failed) return;
+        if (download == Download::LeftOnServer) continue;
         PackageOutcome outcome = ImportAdminPackage(run, name);
-        DeleteLocalFile(TmpPath(name));
+        DeleteLocalFile(TmpPath(LocalPackageName(name)));
         // A package that is neither loaded nor kept in bkp/ stays on the server for a later run.
         if (outcome == PackageOutcome::NotKept) continue;
         if (!DeleteServerFile(run, name)) return;

@@ -5,10 +5,7 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "run/run_status.h"
-#include "schema.h"
 #include "services/ftp_session.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -121,13 +118,6 @@ bool CopyToBackup(RunContext& run, const std::string& name) {
     return false;
 }
 
-bool KeepRejectedPackage(RunContext& run, const std::string& name) {
-    if (!CopyToBackup(run, name)) return false;
-    ShowNotice(run.ui, "O arquivo " + name + " não foi importado; uma cópia foi guardada em " +
-                           BackupPath(name) + ".");
-    return true;
-}
-
 void DeleteLocalFile(const std::string& path) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
@@ -145,71 +135,12 @@ bool RecreateTable(RunContext& run, store::Table& table) {
 }
 
 bool OpenReceivedTable(RunContext& run, store::Table& table) {
-    int code = LocalFileExists(table.name()) ? table.open(store::AccessMode::ReadWriteShared)
+    int code = LocalFileExists(table.name()) ? table.open(store::AccessMode::ReadOnlyUntrusted)
                                              : int(store::kFileNotFound);
-    // A table of an older structure is converted, as OpenChecked would.
-    if (code == store::kLayoutMismatch || code == store::kInvalidDataFile || code == store::kDriverError) {
-        code = table.upgrade();
-        if (code == store::kOk) code = table.open(store::AccessMode::ReadWriteShared);
-    }
+    if (code == store::kOk) code = table.verify();
     if (code == store::kOk) return true;
     if (table.is_open()) table.close();
     ErrorBox(run, "Erro (" + std::to_string(code) + ") ao abrir o arquivo: " + table.name());
-    run.FALHA = 1;
-    return false;
-}
-
-namespace {
-
-// The condition that a column of a BYTE, LONG or DATE field holds something its field cannot: no integer,
-// or an integer beyond the field's range. Empty for the other columns.
-std::string OutOfRange(const store::Layout& layout, const store::schema::Column& column) {
-    if (column.field < 0) return {};
-    store::FieldKind kind = layout.fields[static_cast<std::size_t>(column.field)].kind;
-    if (kind != store::FieldKind::Byte && kind != store::FieldKind::Long && kind != store::FieldKind::Date)
-        return {};
-    std::string name = store::schema::quote(column.name);
-    std::string range = kind == store::FieldKind::Byte ? "0 AND 255" : "-2147483648 AND 2147483647";
-    return "typeof(" + name + ") <> 'integer' OR " + name + " NOT BETWEEN " + range;
-}
-
-// The first row of a query on its own as text ("" when there is none); false when the query fails.
-bool QueryText(sqlite3* db, const std::string& sql, std::string& text) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return false;
-    int rc = sqlite3_step(stmt);
-    const unsigned char* value = rc == SQLITE_ROW ? sqlite3_column_text(stmt, 0) : nullptr;
-    text = value ? reinterpret_cast<const char*>(value) : "";
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_ROW || rc == SQLITE_DONE;
-}
-
-} // namespace
-
-bool CheckReceivedTable(RunContext& run, const store::Table& table) {
-    std::string condition;
-    for (const store::schema::Column& column : store::schema::columns(table.layout())) {
-        std::string out = OutOfRange(table.layout(), column);
-        if (!out.empty()) condition += (condition.empty() ? "" : " OR ") + out;
-    }
-    int code = store::kOk;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(table.name().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        code = store::kDriverError;
-    } else {
-        std::string integrity, misfit;
-        if (!QueryText(db, "PRAGMA quick_check", integrity) ||
-            (!condition.empty() && !QueryText(db,
-                                              "SELECT 1 FROM " + store::schema::quote(table.prefix()) +
-                                                  " WHERE " + condition + " LIMIT 1",
-                                              misfit)))
-            code = store::kDriverError;
-        else if (integrity != "ok" || !misfit.empty()) code = store::kInvalidDataFile;
-    }
-    sqlite3_close(db);
-    if (code == store::kOk) return true;
-    ErrorBox(run, "Erro (" + std::to_string(code) + ") ao abrir o arquivo: " + table.name());
-    run.FALHA = 1;
     return false;
 }
 

@@ -79,11 +79,6 @@ std::string NewPackageName(RunContext& run, int representative, std::string_view
 // (NAME) para bkp/" and FALHA.
 bool CopyToBackup(RunContext& run, const std::string& name);
 
-// A package that could not be tested, unpacked or imported is kept before the server copy goes: tmp/NAME
-// is copied into bkp/ and the notice "O arquivo NAME não foi importado; uma cópia foi guardada em bkp/NAME."
-// says where. False (FALHA set, the server copy must stay) when the copy cannot be made.
-bool KeepRejectedPackage(RunContext& run, const std::string& name);
-
 // Local files; a missing file is no failure.
 void DeleteLocalFile(const std::string& path);
 bool LocalFileExists(const std::string& path);
@@ -94,16 +89,12 @@ bool LocalFileExists(const std::string& path);
 // ends (OpenChecked's message).
 bool RecreateTable(RunContext& run, store::Table& table);
 
-// Opens an exchange table that arrived in a package. Unlike OpenChecked it never ends the program: a file
-// that is missing, damaged or no table of this layout is data from outside, reported with the box "Erro
-// (code) ao abrir o arquivo: PATH" and FALHA, and false comes back.
+// Opens an exchange table that arrived in a package, as data from outside: read only, in SQLite's
+// defensive mode with an untrusted schema, holding exactly the layout's table and its indexes (nothing is
+// converted), sound, and every value within its field (Table::verify). It never ends the program: a file
+// that fails is reported with the box "Erro (code) ao abrir o arquivo: PATH" and false comes back; the
+// caller keeps the package aside.
 bool OpenReceivedTable(RunContext& run, store::Table& table);
-
-// Checks the content of an exchange table that arrived in a package and is open: a file that opens may
-// still be damaged inside, or hold numbers that do not fit their fields (the store would cut them, and an
-// order number or id would silently become another one). False after the box "Erro (36) ao abrir o
-// arquivo: PATH" (or the driver's code when the file cannot be read at all) and FALHA.
-bool CheckReceivedTable(RunContext& run, const store::Table& table);
 
 // Copies the record (and memos) of `received` over the buffer of `local` after getting the local record by
 // the key's values in `received`, then adds it when the get found nothing, otherwise updates it. The

@@ -1,7 +1,7 @@
 // Fuzz target: an exchange table as it arrives in a package, from arbitrary bytes. The first byte picks the
 // table; the second says whether the rest is the file itself, or records (the record buffer's bytes) put
 // into a sound table of that layout whose file is then patched at places the input gives. The file is
-// opened with OpenReceivedTable, checked with CheckReceivedTable and read through in physical order and by
+// opened (and checked) with OpenReceivedTable and read through in physical order and by
 // every key, with its memos, as the flows read what came from outside: no input may crash the program or
 // end it.
 #include "flows/steps.h"
@@ -112,7 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunContext run(ui, options);
     store::Table table(def);
     if (OpenReceivedTable(run, table)) {
-        CheckReceivedTable(run, table);
         ReadThrough(table);
         table.close();
     }

@@ -54,7 +54,7 @@ bool CheckRepresentativePassword(RunContext& ctx) {
     }
     AddHistory(ctx, "Arquivo de configurações recebido com sucesso.");
     if (!ReadRepresentativeConfig(ctx.ui, ctx.local_file, ctx.CFGCOM)) {
-        // The file is no table of ours: the message shown has ended the program; only close the connection.
+        // The file is no sound table of ours: its box has been shown; the run ends.
         CloseInternet(ctx);
         return false;
     }
@@ -132,7 +132,12 @@ void RunCommunication(RunContext& ctx) {
 
     CloseInternet(ctx);
     ctx.incomplete = false;
-    ctx.ui.message_box("Aviso", "Comunicação concluída com sucesso.", BoxIcon::Exclamation, BoxButtons::Ok);
+    std::string text = "Comunicação concluída com sucesso.";
+    if (!ctx.set_aside.empty()) {
+        text = "Comunicação concluída, mas estes arquivos recebidos não foram importados:";
+        for (const std::string& line : ctx.set_aside) text += "|" + line;
+    }
+    ctx.ui.message_box("Aviso", text, BoxIcon::Exclamation, BoxButtons::Ok);
 }
 
 void CloseInternet(RunContext& ctx) {
@@ -152,7 +157,8 @@ void CloseInternet(RunContext& ctx) {
     }
 }
 
-bool RunProgress(UserInterface& ui, const RunOptions& options, Database* database) {
+bool RunProgress(UserInterface& ui, const RunOptions& options, Database* database,
+                 std::vector<std::string>* set_aside) {
     RunLock lock;
     if (!lock.acquire(ui)) return false;
     RemoveRunLeftovers(); // of a run that was killed
@@ -161,6 +167,7 @@ bool RunProgress(UserInterface& ui, const RunOptions& options, Database* databas
     RunContext ctx(ui, options, &tables, database);
     RunCommunication(ctx);
     RemoveRunLeftovers();
+    if (set_aside) *set_aside = ctx.set_aside;
     return !ctx.incomplete;
 }
 

@@ -5,13 +5,18 @@
 
 #include "run/run_context.h"
 
+#include <string>
+#include <vector>
+
 namespace orvan {
 
 // The head office's fixed user password.
 inline constexpr const char* kHeadOfficePassword = "pxlvoqremta";
 
 // One exchange run from start to end; every failure is shown in one message box. The outcome is the run
-// context's incomplete flag: clear only when every step succeeded.
+// context's incomplete flag: clear only when every step succeeded. A completed run ends with the box
+// "Comunicação concluída com sucesso.", or, when it received something it did not load (set_aside), with
+// one that lists each of them and where it is.
 void RunCommunication(RunContext& ctx);
 
 // Closes the run's FTP connection and internet session, whichever are open, with their history lines;
@@ -22,7 +27,9 @@ void CloseInternet(RunContext& ctx);
 // run is refused with a box), removes what a killed run left in tmp/ (run_leftovers.h), opens the local
 // tables, runs RunCommunication on a fresh run context, removes what the run left in tmp/ and releases the
 // tables and the lock. True when the run completed.
-// The run reaches the head office's database through `database` (null: none).
-bool RunProgress(UserInterface& ui, const RunOptions& options, Database* database = nullptr);
+// The run reaches the head office's database through `database` (null: none). `set_aside`, when given,
+// receives the run's lines of what it received and did not load (RunContext::set_aside).
+bool RunProgress(UserInterface& ui, const RunOptions& options, Database* database = nullptr,
+                 std::vector<std::string>* set_aside = nullptr);
 
 } // namespace orvan

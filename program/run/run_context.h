@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvan {
 
@@ -47,6 +48,9 @@ struct RunContext {
     std::string history;     // the next history line, appended to HISTORICO by ShowStatus (80 shown)
     uint8_t FALHA = 0;       // set to 1 by a flow that failed after showing its own message
     bool incomplete = false; // set when the run starts, cleared only when every step succeeded
+    // What the run received but did not load, one line each for its last box: a package kept aside in bkp/
+    // ("NAME: guardado em bkp/NAME"), an entry left on the server ("NAME: deixado no servidor").
+    std::vector<std::string> set_aside;
 
     // Internet session and FTP connection.
     std::string agent;                   // agent name of the session ("Comunicação")

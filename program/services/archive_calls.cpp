@@ -51,12 +51,23 @@ bool UnpackArchive(UserInterface& ui, const std::string& item, const std::string
 }
 
 bool TestArchive(UserInterface& ui, const std::string& archive) {
+    std::vector<ArchiveItem> items;
+    return TestArchive(ui, archive, items);
+}
+
+bool TestArchive(UserInterface& ui, const std::string& archive, std::vector<ArchiveItem>& items) {
+    items.clear();
     auto record = std::make_unique<VNL_ITEM_RECORD>(); // cleared, freed on every path
     Buffer<127> archive_buffer(utf8_to_cp1252(archive));
     for (;;) {
         Buffer<100> name, directory; // empty: the next item
         int result = VNL_GETNEXTITEM(name.bytes, directory.bytes, archive_buffer.bytes, record.get());
-        if (result == VNL_OK) continue;
+        if (result == VNL_OK) {
+            items.push_back({std::string(record->ITEM_FILE_NAME, strnlen(record->ITEM_FILE_NAME, 256)),
+                             std::string(record->ITEM_PATH_NAME, strnlen(record->ITEM_PATH_NAME, 256)),
+                             record->UNCOMPRESSED_SIZE});
+            continue;
+        }
         if (result == VNL_END_OF_ARCHIVE || result < 0) {
             VNL_RESETDLL();
             return true;

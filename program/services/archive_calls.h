@@ -5,7 +5,9 @@
 
 #include "common/user_interface.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvan {
 
@@ -19,8 +21,18 @@ bool PackFiles(UserInterface& ui, const std::string& file, const std::string& ar
 bool UnpackArchive(UserInterface& ui, const std::string& item, const std::string& archive,
                    bool missing_allowed);
 
+// One item of a package as its header records it; name and directory in the package's bytes
+// (Windows-1252).
+struct ArchiveItem {
+    std::string name;
+    std::string directory;
+    uint64_t size; // the recorded size of the item's data once extracted
+};
+
 // Reads every item header of `archive`. True when the walk reaches the end (an empty package passes);
 // false after a beep and "Erro (reason) ao testar o arquivo: archive".
 bool TestArchive(UserInterface& ui, const std::string& archive);
+// The same walk, keeping what each header records, in the package's order.
+bool TestArchive(UserInterface& ui, const std::string& archive, std::vector<ArchiveItem>& items);
 
 } // namespace orvan

@@ -107,6 +107,11 @@ uint32_t FtpLastError();
 
 // FtpLastError after a download refused for passing its size limit (CURLE_FILESIZE_EXCEEDED).
 inline constexpr uint32_t kFtpFileTooLarge = 63;
+// FtpLastError after a download that the server refused for that one entry, while the connection is
+// sound: no such file (CURLE_REMOTE_FILE_NOT_FOUND), or one it will not send (a folder, no permission:
+// CURLE_FTP_COULDNT_RETR_FILE).
+inline constexpr uint32_t kFtpNoSuchFile = 78;
+inline constexpr uint32_t kFtpCannotRetrieve = 19;
 
 // Whether `name` matches the wildcard `pattern` ("*" and "?"), case-sensitive.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);

@@ -1,6 +1,6 @@
 // Reading the settings record vestocfg and the representative's published configuration.
 #include "settings/settings_record.h"
-#include "common/file_errors.h"
+#include "common/log.h"
 #include "table.h"
 #include "tables.h"
 
@@ -27,7 +27,10 @@ int ReadSettings(tables::Settings& record) {
 bool ReadRepresentativeConfig(UserInterface& ui, const std::string& path, tables::Representative& record) {
     store::Table table(tables::kCfgcom);
     table.set_name(path);
-    bool opened = OpenChecked(ui, table);
+    int code = table.open(store::AccessMode::ReadOnlyUntrusted);
+    if (code == store::kOk) code = table.verify();
+    const bool opened = code == store::kOk;
+    if (!opened) ShowError(ui, "Erro (" + std::to_string(code) + ") ao abrir o arquivo: " + path);
     if (!opened || ReadFirstRecord(table) != 0) table.clear();
     record = table.rec<tables::Representative>();
     table.close();

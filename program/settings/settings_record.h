@@ -24,8 +24,10 @@ int ReadSettings(tables::Settings& record);
 
 // Opens the downloaded settings file of the representative (tmp/config.sap) as the representative
 // configuration exchange table, reads its first record (a blank record when there is none), closes it and
-// deletes the file. False when the file could not be opened as that table: the message shown has ended the
-// program and the caller stops.
+// deletes the file. The file came from the server: it is opened as data from outside (read only, defensive,
+// exactly its table and indexes, sound, every value within its field; store::AccessMode::ReadOnlyUntrusted
+// and Table::verify), never converted or repaired. False after the box "Erro (code) ao abrir o arquivo:
+// PATH" when it is no such table; the caller ends the run.
 bool ReadRepresentativeConfig(UserInterface& ui, const std::string& path, tables::Representative& record);
 
 } // namespace orvan

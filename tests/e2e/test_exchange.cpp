@@ -442,5 +442,70 @@ TEST_F(Exchange, OrdersTypedAtTheRepresentativesReachTheHeadOfficeExactlyOnce) {
     EXPECT_GT(moved, 0) << "the sales matched no head-office client";
 }
 
+// Nothing on the server stops the head office. With a folder named like a package, a damaged package and a
+// sound one under a name too long for "tmp/NAME.part" beside a sound one, the run imports every order of
+// both sound packages, sends to every representative it sent to before, lists in its last box what it left
+// and where, and ends with the exit status of a run that set something aside.
+TEST_F(Exchange, WhatCannotBeLoadedStopsNeitherTheHeadOfficeNorItsSend) {
+    RunOk(office(), "run --send --municipalities --companies");
+    RunEveryInstallation();
+    std::vector<sample::SalesReport> sales(2);
+    for (std::size_t s = 0; s < 2; ++s) {
+        sample::SalesOptions options;
+        options.folder = network.installations[s * 2].folder;
+        options.orders = 3;
+        options.new_clients = 1;
+        options.seed = 70 + s;
+        ASSERT_TRUE(sample::AddSales(options, sales[s])) << sales[s].error;
+    }
+    RunEveryInstallation();
+    const fs::path vesto = server.home() / "vesto";
+    std::vector<std::string> uploaded;
+    for (const std::string& name : ServerFiles())
+        if (name.ends_with(".usr")) uploaded.push_back(name);
+    ASSERT_EQ(uploaded.size(), 2u);
+    fs::rename(vesto / uploaded[0], vesto / (uploaded[0].substr(0, 3) + std::string(246, 'x') + ".usr"));
+    fs::create_directory(vesto / "0.usr");
+    WriteBytes(vesto / "00_20261212_080000.usr", "isto não é um pacote");
+    auto sent_packages = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(office() / "bkp"))
+            if (entry.path().extension() == ".adm") names.insert(entry.path().filename().string());
+        return names;
+    };
+    auto representatives_of = [](const std::set<std::string>& packages) {
+        std::set<std::string> numbers;
+        for (const std::string& name : packages) numbers.insert(name.substr(0, 2));
+        return numbers;
+    };
+    const std::set<std::string> sent_before = sent_packages();
+
+    ProgramRun r = Cli(office(), "run --send");
+
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_TRUE(r.err.ends_with("Aviso: Comunicação concluída, mas estes arquivos recebidos não foram "
+                                "importados:\n0.usr: deixado no servidor\n00_20261212_080000.usr: guardado em "
+                                "bkp/00_20261212_080000.usr\n"))
+        << r.err;
+    EXPECT_EQ(ReadBytes(office() / "bkp/00_20261212_080000.usr"), "isto não é um pacote");
+    EXPECT_EQ(ServerFiles().front(), "0.usr");
+    std::set<std::string> sent_now;
+    for (const std::string& name : sent_packages())
+        if (!sent_before.count(name)) sent_now.insert(name);
+    EXPECT_EQ(representatives_of(sent_now), representatives_of(sent_before));
+    auto office_orders = ReadAll<tables::Order>(dados(office(), tables::kVendas), tables::kVendas);
+    int typed = 0;
+    for (std::size_t s = 0; s < 2; ++s)
+        for (const tables::Order& order :
+             ReadAll<tables::Order>(dados(network.installations[s * 2].folder, tables::kVendas), tables::kVendas)) {
+            ++typed;
+            EXPECT_EQ(std::count_if(office_orders.begin(), office_orders.end(),
+                                    [&](const auto& o) { return o.NUMER == order.NUMER; }),
+                      1)
+                << "order " << int32_t(order.NUMER);
+        }
+    EXPECT_EQ(typed, 6);
+}
+
 } // namespace
 } // namespace orvan::testing

@@ -192,6 +192,32 @@ class HeadOfficeReceive : public FlowTest {
     }
 
     std::string Log() const { return cp1252_to_utf8(ReadBytes(kLogFileName)); }
+
+    // Packs the tables now in pkg/ (after Upload and changes made to them) as vesto()/NAME.
+    void Repack(const std::string& name) {
+        std::filesystem::remove(vesto() / name);
+        for (const char* file : {"pkg/pedidos.sap", "pkg/peditens.sap", "pkg/clientes.sap", "pkg/socios.sap"})
+            ASSERT_TRUE(PackFiles(ui, file, (vesto() / name).string())) << file;
+    }
+
+    // Runs SQL on a table file of pkg/ as any program could.
+    static void ChangeTable(const std::string& file, const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(("pkg/" + file).c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << sql << ": " << error;
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
+    // The box of a package kept aside, and the reasons it gives.
+    static std::string Kept(const std::string& name, const std::string& reason) {
+        return "Aviso: O arquivo " + name + " não foi importado (" + reason + "); uma cópia foi guardada em bkp/" +
+               name + ".";
+    }
+    static constexpr const char* kDamaged = "o arquivo está danificado ou não é um pacote";
+    static constexpr const char* kNotExtracted = "falta um item do pacote ou ele não pôde ser descompactado";
+    static constexpr const char* kTableRefused = "uma tabela do pacote não foi aceita";
 };
 
 TEST_F(HeadOfficeReceive, WithoutPackagesThereIsNothingToReceive) {
@@ -341,7 +367,8 @@ TEST_F(HeadOfficeReceive, RepresentativeClientsAreMatchedByCnpjOrAddedFrom900001
 
 // Bad input in one run: a file that is no archive, a package without socios.sap, one whose orders table is
 // no table, one whose order number does not fit its field, and one good package. Each bad one is reported,
-// kept in bkp/ (as it came) and removed from the server; the good one is imported; nothing else changes.
+// kept aside in bkp/ (as it came) with its reason and removed from the server; the good one is imported;
+// nothing else changes, and the run goes on (no FALHA: the send follows).
 TEST_F(HeadOfficeReceive, BadPackagesAreReportedAndKeptWhileTheOthersAreImported) {
     Connect();
     AddLocalOrder(1, 100, 1, 1);
@@ -375,18 +402,19 @@ TEST_F(HeadOfficeReceive, BadPackagesAreReportedAndKeptWhileTheOthersAreImported
     ReceiveUserPackages(*run);
 
     EXPECT_FALSE(ui.ended);
-    EXPECT_EQ(run->FALHA, 1);
-    auto kept = [](const char* name) {
-        return std::string("Aviso: O arquivo ") + name +
-               " não foi importado; uma cópia foi guardada em bkp/" + name + ".";
-    };
-    EXPECT_EQ(
-        Boxes(),
-        (Lines{"Erro: Erro (2) ao testar o arquivo: tmp/01_20261212_080000.usr",
-               kept("01_20261212_080000.usr"), "Erro: Erro (6) na descompactação do arquivo: socios.sap",
-               kept("02_20261212_080000.usr"), "Erro: Erro (90) ao abrir o arquivo: tmp/pedidos.sap",
-               kept("03_20261212_080000.usr"), "Erro: Erro (36) ao abrir o arquivo: tmp/pedidos.sap",
-               kept("04_20261212_080000.usr")}));
+    EXPECT_EQ(run->FALHA, 0);
+    EXPECT_EQ(Boxes(), (Lines{"Erro: Erro (2) ao testar o arquivo: tmp/01_20261212_080000.usr",
+                              Kept("01_20261212_080000.usr", kDamaged),
+                              "Erro: Erro (6) na descompactação do arquivo: socios.sap",
+                              Kept("02_20261212_080000.usr", kNotExtracted),
+                              "Erro: Erro (90) ao abrir o arquivo: tmp/pedidos.sap",
+                              Kept("03_20261212_080000.usr", kTableRefused),
+                              "Erro: Erro (36) ao abrir o arquivo: tmp/pedidos.sap",
+                              Kept("04_20261212_080000.usr", kTableRefused)}));
+    EXPECT_EQ(run->set_aside, (Lines{"01_20261212_080000.usr: guardado em bkp/01_20261212_080000.usr",
+                                     "02_20261212_080000.usr: guardado em bkp/02_20261212_080000.usr",
+                                     "03_20261212_080000.usr: guardado em bkp/03_20261212_080000.usr",
+                                     "04_20261212_080000.usr: guardado em bkp/04_20261212_080000.usr"}));
     EXPECT_EQ(ServerFiles(), Lines{});
     EXPECT_EQ(LocalFiles("bkp"), (Lines{"01_20261212_080000.usr", "02_20261212_080000.usr",
                                         "03_20261212_080000.usr", "04_20261212_080000.usr"}));
@@ -397,6 +425,137 @@ TEST_F(HeadOfficeReceive, BadPackagesAreReportedAndKeptWhileTheOthersAreImported
     EXPECT_EQ(held[901].id, 2);
     EXPECT_EQ(held[901].accessories_by_product, Expected(order));
     EXPECT_EQ(Orphans(), Lines{});
+}
+
+// A received table is data and nothing else. A file that carries code (a view, a trigger, a virtual table),
+// an index of its own, the table under another name or with fewer columns (which opening would have
+// converted), or a value its field cannot hold (a byte past 255, an infinite amount, a decimal past its
+// digits, a text longer than its field) is refused: the package is kept aside with its box, none of its
+// orders is imported, and the sound package after them is, without FALHA.
+TEST_F(HeadOfficeReceive, ReceivedTablesThatAreNotPlainDataAreRefusedAndKeptAside) {
+    Connect();
+    struct Case {
+        const char* file;
+        const char* sql;
+        int code; // of the box "Erro (code) ao abrir o arquivo"
+    } const cases[] = {
+        {"pedidos.sap", "CREATE VIEW V AS SELECT * FROM VDACOM", 36},
+        {"pedidos.sap", "CREATE TRIGGER T AFTER UPDATE ON VDACOM BEGIN SELECT 1; END", 36},
+        {"peditens.sap", "CREATE VIRTUAL TABLE F USING fts5(x)", 36},
+        {"clientes.sap", "CREATE INDEX X ON CLICOM (RAZAO)", 36},
+        {"pedidos.sap", "ALTER TABLE VDACOM RENAME TO PEDIDOS", 47},
+        {"pedidos.sap", "ALTER TABLE VDACOM DROP COLUMN OBS", 47},
+        {"pedidos.sap", "UPDATE VDACOM SET TIPOV = 256", 36},
+        {"pedidos.sap", "UPDATE VDACOM SET TOTAL = 9e999", 36},
+        {"peditens.sap", "UPDATE VDICOM SET QTD = -9e999", 36},
+        {"peditens.sap", "UPDATE VDICOM SET VALOR_ACESSORIOS = 1e11", 36}, // 13 digits, 2 of them decimals
+        {"pedidos.sap", "UPDATE VDACOM SET OBS = printf('%.51c', 'x')", 36},
+        {"pedidos.sap", "UPDATE VDACOM SET PED_V = 'um texto'", 36},
+    };
+    Lines boxes, bkp;
+    int numer = 1000;
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(numer) + "_20261212_080000.usr";
+        Upload(name, {.orders = {{1, numer++, 120, {{1, 5, {7}}}}}});
+        ChangeTable(c.file, c.sql);
+        Repack(name);
+        boxes.push_back("Erro: Erro (" + std::to_string(c.code) + ") ao abrir o arquivo: tmp/" + c.file);
+        boxes.push_back(Kept(name, kTableRefused));
+        bkp.push_back(name);
+    }
+    RepOrder sound{1, 901, 120, {{1, 5, {7}}}};
+    Upload("99_20261212_080000.usr", {.orders = {sound}});
+
+    ReceiveUserPackages(*run);
+
+    EXPECT_EQ(run->FALHA, 0);
+    EXPECT_EQ(Boxes(), boxes);
+    EXPECT_EQ(LocalFiles("bkp"), bkp);
+    EXPECT_EQ(ServerFiles(), Lines{});
+    auto held = Held();
+    ASSERT_EQ(held.size(), 1u) << "only the sound package's order";
+    EXPECT_EQ(held[901].accessories_by_product, Expected(sound));
+}
+
+// What a package holds is looked at before anything of it is extracted: an item whose recorded size passes
+// the limit per item (a deflate bomb: a few bytes that would inflate to 4 GiB) and a package with two items
+// of one name are kept aside without a single item taken out; the sound package after them is imported.
+TEST_F(HeadOfficeReceive, PackagesAreCheckedBeforeAnythingIsExtracted) {
+    Connect();
+    RepOrder order{1, 901, 120, {{1, 5, {7}}}};
+    // The first item's header records its size at byte 22 (after the signature and 18 header bytes).
+    Upload("01_20261212_080000.usr", {.orders = {order}});
+    std::string bomb = ReadBytes(vesto() / "01_20261212_080000.usr");
+    ASSERT_EQ(bomb.substr(40, 11), "pedidos.sap");
+    bomb.replace(22, 4, "\xf0\xff\xff\xff");
+    WriteBytes(vesto() / "01_20261212_080000.usr", bomb);
+    // Two packages one after the other make one package with every item twice.
+    Upload("02_20261212_080000.usr", {.orders = {order}});
+    std::string twice = ReadBytes(vesto() / "02_20261212_080000.usr");
+    WriteBytes(vesto() / "02_20261212_080000.usr", twice + twice);
+    Upload("03_20261212_080000.usr", {.orders = {order}});
+
+    ReceiveUserPackages(*run);
+
+    EXPECT_EQ(run->FALHA, 0);
+    EXPECT_EQ(Boxes(), (Lines{Kept("01_20261212_080000.usr",
+                                   "o item pedidos.sap tem 4096 MB, mais que o limite de 1024 MB por item"),
+                              Kept("02_20261212_080000.usr", "o pacote tem dois itens chamados pedidos.sap")}));
+    Lines unpacked;
+    for (const std::string& line : ui.history)
+        if (line.starts_with("Descompactando o arquivo ")) unpacked.push_back(line);
+    EXPECT_EQ(unpacked, Lines{"Descompactando o arquivo 03_20261212_080000.usr..."});
+    EXPECT_EQ(LocalFiles("bkp"), (Lines{"01_20261212_080000.usr", "02_20261212_080000.usr"}));
+    EXPECT_EQ(Held()[901].accessories_by_product, Expected(order));
+}
+
+// A representative's package never replaces the head office's logo, which goes out in every package the
+// head office sends: its logo2.wmf is not taken out, and the package is imported all the same.
+TEST_F(HeadOfficeReceive, TheHeadOfficesLogoStaysItsOwn) {
+    Connect();
+    WriteBytes("tmp/logo2.wmf", "o logotipo da matriz");
+    RepOrder order{1, 901, 120, {{1, 5, {7}}}};
+    Upload("01_20261212_080000.usr", {.orders = {order}});
+    WriteBytes("pkg/logo2.wmf", "o logotipo de outro");
+    ASSERT_TRUE(PackFiles(ui, "pkg/logo2.wmf", (vesto() / "01_20261212_080000.usr").string()));
+
+    ReceiveUserPackages(*run);
+
+    EXPECT_EQ(run->FALHA, 0);
+    EXPECT_EQ(Boxes(), Lines{});
+    EXPECT_EQ(ReadBytes("tmp/logo2.wmf"), "o logotipo da matriz");
+    EXPECT_EQ(Held()[901].accessories_by_product, Expected(order));
+}
+
+// An entry of the listing that the server does not hand over as a file (a folder named like a package) is
+// reported once and left where it is; a package whose name is too long for "tmp/NAME.part" or has accented
+// letters (whose bytes the libraries would see converted) is downloaded, tested and imported under a name
+// of the program's own; the run goes on.
+TEST_F(HeadOfficeReceive, EntriesThatCannotBeDownloadedAreLeftAndOddNamesAreImported) {
+    Connect();
+    std::filesystem::create_directory(vesto() / "0.usr");
+    const std::string long_name = "01_" + std::string(246, 'x') + ".usr"; // 253 bytes: ".part" passes 255
+    const std::string accented_name = "02_pedido_ação.usr";
+    RepOrder first{1, 901, 120, {{1, 5, {7}}}}, second{1, 902, 120, {{1, 6, {}}}};
+    // Packed under plain names (the writer's buffers hold 126 characters), then named so on the server.
+    Upload("a.usr", {.orders = {first}});
+    std::filesystem::rename(vesto() / "a.usr", vesto() / long_name);
+    Upload("b.usr", {.orders = {second}});
+    std::filesystem::rename(vesto() / "b.usr", vesto() / accented_name);
+
+    ReceiveUserPackages(*run);
+
+    EXPECT_EQ(run->FALHA, 0);
+    const std::string left = "Erro ao receber arquivo (0.usr) do servidor|O servidor não entrega 0.usr como "
+                             "arquivo (uma pasta, ou um arquivo que não existe mais). Ele foi deixado no servidor.";
+    EXPECT_EQ(Boxes(), Lines{"Erro: " + left});
+    EXPECT_NE(Log().find(left), std::string::npos);
+    EXPECT_EQ(run->set_aside, Lines{"0.usr: deixado no servidor"});
+    EXPECT_EQ(ServerFiles(), Lines{"0.usr"});
+    auto held = Held();
+    EXPECT_EQ(held[901].accessories_by_product, Expected(first));
+    EXPECT_EQ(held[902].accessories_by_product, Expected(second));
+    for (const std::string& file : LocalFiles("tmp")) EXPECT_FALSE(file.ends_with(".usr")) << file;
 }
 
 // When the package cannot be kept (bkp/ is a file here), it stays on the server for the next run.

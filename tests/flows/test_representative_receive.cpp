@@ -212,12 +212,20 @@ class PackageBuilder {
     }
     // The file of an item holds these bytes instead.
     void Replace(const char* item, std::string bytes) { replaced_[item] = std::move(bytes); }
+    // SQL run on a table's file once it is written, as any program could.
+    void Sql(const char* item, std::string sql) { sql_[item] = std::move(sql); }
     void Omit(const char* item) { omitted_.insert(item); }
 
     // Packs the items in order into `name` and puts the package into the server folder.
     void PutOn(const std::filesystem::path& vesto, const std::string& name) {
         for (auto& [def, table] : tables_) table->close();
         for (const auto& [item, bytes] : replaced_) WriteBytes(Path(item), bytes);
+        for (const auto& [item, sql] : sql_) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(Path(item).c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            sqlite3_close(db);
+        }
         RecordingUi packer;
         for (const char* item : kItems) {
             if (omitted_.count(item)) continue;
@@ -233,6 +241,7 @@ class PackageBuilder {
     std::filesystem::path folder_ = scratch_.path();
     std::map<const store::TableDef*, std::unique_ptr<store::Table>> tables_;
     std::map<std::string, std::string> replaced_;
+    std::map<std::string, std::string> sql_;
     std::set<std::string> omitted_;
 };
 
@@ -293,9 +302,14 @@ class RepresentativeReceive : public FlowTest {
         std::sort(names.begin(), names.end());
         return names;
     }
-    std::string Notice(const std::string& name) const {
-        return "Aviso: O arquivo " + name + " não foi importado; uma cópia foi guardada em bkp/" + name + ".";
+    // The box of a package kept aside, and the reasons it gives.
+    std::string Notice(const std::string& name, const std::string& reason) const {
+        return "Aviso: O arquivo " + name + " não foi importado (" + reason + "); uma cópia foi guardada em bkp/" +
+               name + ".";
     }
+    static constexpr const char* kDamaged = "o arquivo está danificado ou não é um pacote";
+    static constexpr const char* kNotExtracted = "falta um item do pacote ou ele não pôde ser descompactado";
+    static constexpr const char* kTableRefused = "uma tabela do pacote não foi aceita";
 };
 
 // Holds the write lock of a local table, as another program on the machine may.
@@ -562,8 +576,8 @@ TEST_F(RepresentativeReceive, ASingleInstallationTakesAllItsPackagesInNameOrder)
     EXPECT_EQ(LocalFiles("tmp"), std::vector<std::string>{"logo2.wmf"});
 }
 
-// A package that lacks an item, and one that is no package at all, load nothing: each is kept in bkp/
-// before it goes from the server, and the next package still loads.
+// A package that lacks an item, and one that is no package at all, load nothing: each is kept aside in
+// bkp/ before it goes from the server, and the next package still loads, without FALHA.
 TEST_F(RepresentativeReceive, PackagesThatCannotBeUnpackedAreKeptAndTheNextOneLoads) {
     Start("");
     {
@@ -576,18 +590,13 @@ TEST_F(RepresentativeReceive, PackagesThatCannotBeUnpackedAreKeptAndTheNextOneLo
     PutProductPackage(vesto(), "07_20261212_090000.adm", 1, "bom");
 
     Receive();
-    EXPECT_EQ(run->FALHA, 1);
-    std::vector<std::string> boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 2u + 13u + 1u) << ::testing::PrintToString(boxes);
-    EXPECT_EQ(boxes[0], "Erro: Erro (6) na descompactação do arquivo: municip.sap");
-    EXPECT_EQ(boxes[1], Notice("07_20261212_080000.adm"));
-    // Every item of the damaged package is tried, each with its box.
-    for (std::size_t i = 0; i < 13; ++i) {
-        const std::string& box = boxes[2 + i];
-        EXPECT_EQ(box.rfind("Erro: Erro (", 0), 0u) << box;
-        EXPECT_EQ(box.substr(box.size() - std::strlen(kItems[i])), kItems[i]) << box;
-    }
-    EXPECT_EQ(boxes[15], Notice("07_20261212_081000.adm"));
+    EXPECT_EQ(run->FALHA, 0);
+    // The file that is no package is found out before anything is taken out of it.
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Erro: Erro (6) na descompactação do arquivo: municip.sap",
+                                                 Notice("07_20261212_080000.adm", kNotExtracted),
+                                                 "Erro: Erro (2) ao testar o arquivo: tmp/07_20261212_081000.adm",
+                                                 Notice("07_20261212_081000.adm", kDamaged)}));
+    EXPECT_EQ(Unpacked(), (std::vector<std::string>{"07_20261212_080000.adm", "07_20261212_090000.adm"}));
     EXPECT_EQ(ProductNames(), std::vector<std::string>{"1/1 bom"});
     EXPECT_EQ(ServerFiles(), std::vector<std::string>{});
     EXPECT_EQ(LocalFiles("bkp"),
@@ -618,8 +627,8 @@ TEST_F(RepresentativeReceive, ARejectedPackageThatCannotBeKeptStaysOnTheServer) 
     std::filesystem::remove("bkp");
     std::filesystem::create_directory("bkp");
     Receive();
-    EXPECT_EQ(run->FALHA, 1);
-    EXPECT_EQ(Boxes().back(), Notice("07_20261212_080000.adm"));
+    EXPECT_EQ(run->FALHA, 0);
+    EXPECT_EQ(Boxes().back(), Notice("07_20261212_080000.adm", kDamaged));
     EXPECT_EQ(ServerFiles(), std::vector<std::string>{});
     EXPECT_EQ(LocalFiles("bkp"), std::vector<std::string>{"07_20261212_080000.adm"});
 }
@@ -747,26 +756,66 @@ TEST_F(RepresentativeReceive, ConfigurationThatCannotBeStoredEndsTheFlow) {
     EXPECT_EQ(ProductNames(), std::vector<std::string>{"1/1 esperando"});
 }
 
-// A package that cannot be downloaded ends the flow: the later packages wait on the server.
-TEST_F(RepresentativeReceive, ADownloadThatFailsEndsTheFlow) {
+// An entry that the server does not hand over as a file (a folder named like a package) is reported once,
+// in its box and the log, and left where it is; the next package loads and the run goes on. A package whose
+// name is too long for "tmp/NAME.part" loads under a name of the program's own.
+TEST_F(RepresentativeReceive, AnEntryThatIsNoFileIsLeftAndTheNextPackagesLoad) {
     Start("");
     std::filesystem::create_directory(vesto() / "07_20261212_080000.adm"); // listed, but no file to get
     PutProductPackage(vesto(), "07_20261212_090000.adm", 1, "depois");
+    const std::string long_name = "07_20261212_100000" + std::string(232, 'x') + ".adm"; // 254 bytes
+    PutProductPackage(vesto(), "a.adm", 2, "de nome longo");
+    std::filesystem::rename(vesto() / "a.adm", vesto() / long_name);
 
-    Receive();
-    EXPECT_EQ(run->FALHA, 1);
-    EXPECT_EQ(Boxes(),
-              std::vector<std::string>{"Erro: Erro ao receber arquivo (07_20261212_080000.adm) do servidor"});
-    EXPECT_NE(ReadBytes(kLogFileName).find("Erro ao receber arquivo (07_20261212_080000.adm) do servidor"),
-              std::string::npos);
-    EXPECT_EQ(ServerFiles(), (std::vector<std::string>{"07_20261212_080000.adm", "07_20261212_090000.adm"}));
-    EXPECT_EQ(LocalFiles("tmp"), std::vector<std::string>{});
-    EXPECT_EQ(ProductNames(), std::vector<std::string>{});
-
-    std::filesystem::remove(vesto() / "07_20261212_080000.adm");
     Receive();
     EXPECT_EQ(run->FALHA, 0);
-    EXPECT_EQ(ProductNames(), std::vector<std::string>{"1/1 depois"});
+    const std::string left = "Erro ao receber arquivo (07_20261212_080000.adm) do servidor|O servidor não entrega "
+                             "07_20261212_080000.adm como arquivo (uma pasta, ou um arquivo que não existe mais). "
+                             "Ele foi deixado no servidor.";
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Erro: " + left});
+    EXPECT_NE(cp1252_to_utf8(ReadBytes(kLogFileName)).find(left), std::string::npos);
+    EXPECT_EQ(run->set_aside, std::vector<std::string>{"07_20261212_080000.adm: deixado no servidor"});
+    EXPECT_EQ(ServerFiles(), std::vector<std::string>{"07_20261212_080000.adm"});
+    EXPECT_EQ(LocalFiles("tmp"), std::vector<std::string>{"logo2.wmf"});
+    EXPECT_EQ(ProductNames(), (std::vector<std::string>{"1/1 depois", "2/1 de nome longo"}));
+}
+
+// A received table is data and nothing else, at a representative as at the head office: a trigger, a
+// virtual table or a value its field cannot hold refuses the package, which is kept aside before anything
+// of it is loaded; the next package loads, without FALHA.
+TEST_F(RepresentativeReceive, ReceivedTablesThatAreNotPlainDataAreRefusedAndKeptAside) {
+    Start("");
+    struct Case {
+        const char* item;
+        const char* sql;
+    } const cases[] = {
+        {"produto.sap", "CREATE TRIGGER T AFTER UPDATE ON PROCOM BEGIN DELETE FROM PROCOM; END"},
+        {"clientes.sap", "CREATE VIRTUAL TABLE F USING fts5(x)"},
+        {"socios.sap", "CREATE VIEW V AS SELECT * FROM SOCCOM"},
+        {"produto.sap", "UPDATE PROCOM SET SIT_ATUAL = 300"},
+    };
+    std::vector<std::string> boxes, kept;
+    int id = 50;
+    for (const Case& c : cases) {
+        const std::string name = "07_20261212_08" + std::to_string(id) + "00.adm";
+        PackageBuilder package;
+        package.Product(id++, 1, "recusado");
+        package.Sql(c.item, c.sql);
+        package.PutOn(vesto(), name);
+        boxes.push_back(Notice(name, kTableRefused));
+        kept.push_back(name);
+    }
+    PutProductPackage(vesto(), "07_20261212_090000.adm", 1, "bom");
+
+    Receive();
+    EXPECT_EQ(run->FALHA, 0);
+    std::vector<std::string> notices;
+    for (const std::string& box : Boxes())
+        if (box.starts_with("Aviso: ")) notices.push_back(box);
+        else EXPECT_NE(box.find(") ao abrir o arquivo: tmp/"), std::string::npos) << box;
+    EXPECT_EQ(notices, boxes);
+    EXPECT_EQ(ProductNames(), std::vector<std::string>{"1/1 bom"});
+    EXPECT_EQ(LocalFiles("bkp"), kept);
     EXPECT_EQ(ServerFiles(), std::vector<std::string>{});
 }
 
@@ -838,12 +887,12 @@ TEST_F(RepresentativeReceive, BadInputFromOutsideIsReportedWithoutHarm) {
 
     Receive();
     EXPECT_FALSE(ui.ended);
-    EXPECT_EQ(run->FALHA, 1);
+    EXPECT_EQ(run->FALHA, 0);
     std::vector<std::string> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 3u) << ::testing::PrintToString(boxes);
     EXPECT_EQ(boxes[0].rfind("Erro: Erro (", 0), 0u) << boxes[0];
     EXPECT_NE(boxes[0].find(") ao abrir o arquivo: tmp/vendedor.sap"), std::string::npos) << boxes[0];
-    EXPECT_EQ(boxes[1], Notice("07_20261212_080000.adm"));
+    EXPECT_EQ(boxes[1], Notice("07_20261212_080000.adm", kTableRefused));
     EXPECT_EQ(boxes[2], "Erro: Tabela desconhecida: pedidos   ");
 
     // Nothing of the rejected package: the product is not there, the seller not deleted.

@@ -27,6 +27,10 @@ namespace {
 
 using namespace orvan;
 
+// The exit status of a run that completed but received packages it did not load: kept aside in bkp/, or
+// entries left on the server. Its last box on standard error lists them.
+constexpr int kExitSetAside = 3;
+
 constexpr const char* kUsage = "Uso: orvancom-cli [-C PASTA] COMANDO [OPÇÕES]\n"
                                "\n"
                                "Executa o orvancom sem janelas, na pasta atual ou na PASTA dada com -C.\n"
@@ -60,7 +64,11 @@ constexpr const char* kRunUsage =
     "Uso: orvancom-cli [-C PASTA] run [OPÇÕES]\n"
     "\n"
     "Executa uma comunicação com as opções da janela principal. O histórico sai na saída padrão; cada\n"
-    "mensagem, com seu título, na saída de erro. Status de saída 0 somente para uma comunicação concluída.\n"
+    "mensagem, com seu título, na saída de erro.\n"
+    "\n"
+    "Status de saída: 0 para uma comunicação concluída; 3 para uma concluída que deixou de importar algum\n"
+    "arquivo recebido (guardado em bkp/ ou deixado no servidor; a última mensagem diz quais e onde estão);\n"
+    "1 para uma que falhou; 2 para uma linha de comando errada.\n"
     "\n"
     "  --send                 transmitir também (sem ela: \"Só Receber / Não Transmitir\")\n"
     "  --all-products         Atualizar todos os Produtos\n"
@@ -245,9 +253,11 @@ int RunCommand(const std::vector<std::string>& args) {
     options.ID_REPRESENTANTE = representative;
 
     LogRunOptions(ui, options);
-    bool completed = RunProgress(ui, options, setup.database.get());
+    std::vector<std::string> set_aside;
+    bool completed = RunProgress(ui, options, setup.database.get(), &set_aside);
     CloseMainWindow(setup);
-    return completed ? 0 : 1;
+    if (!completed) return 1;
+    return set_aside.empty() ? 0 : kExitSetAside;
 }
 
 } // namespace
