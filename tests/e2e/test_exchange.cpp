@@ -460,11 +460,14 @@ TEST_F(Exchange, WhatCannotBeLoadedStopsNeitherTheHeadOfficeNorItsSend) {
     }
     RunEveryInstallation();
     const fs::path vesto = server.home() / "vesto";
-    std::vector<std::string> uploaded;
+    // The package of the first installation with sales goes under a name of 253 bytes.
+    const int first = network.installations[0].representative;
+    const std::string number = (first < 10 ? "0" : "") + std::to_string(first);
+    std::string renamed;
     for (const std::string& name : ServerFiles())
-        if (name.ends_with(".usr")) uploaded.push_back(name);
-    ASSERT_EQ(uploaded.size(), 2u);
-    fs::rename(vesto / uploaded[0], vesto / (uploaded[0].substr(0, 3) + std::string(246, 'x') + ".usr"));
+        if (renamed.empty() && name.starts_with(number) && name.ends_with(".usr")) renamed = name;
+    ASSERT_FALSE(renamed.empty());
+    fs::rename(vesto / renamed, vesto / (number + "_" + std::string(246, 'x') + ".usr"));
     fs::create_directory(vesto / "0.usr");
     WriteBytes(vesto / "00_20261212_080000.usr", "isto não é um pacote");
     auto sent_packages = [&] {

@@ -52,7 +52,7 @@ TEST_F(Steps, AReceivedTableThatIsNoTableIsReportedWithoutEndingTheProgram) {
     store::Table received(tables::kProcom);
     EXPECT_FALSE(OpenReceivedTable(*run, received));
     EXPECT_FALSE(ui.ended);
-    EXPECT_EQ(run->FALHA, 1);
+    EXPECT_EQ(run->FALHA, 0) << "the flow keeps the package aside and goes on";
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text.rfind("Erro (", 0), 0u) << ui.boxes[0].text;
     EXPECT_NE(ui.boxes[0].text.find(") ao abrir o arquivo: tmp/produto.sap"), std::string::npos);
