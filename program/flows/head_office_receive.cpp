@@ -300,16 +300,10 @@ bool OpenExchangeTables(Import& in) {
 // The items taken out of a representative's package: its four tables, and its item accessories when it
 // has them. Nothing else is extracted: a logo2.wmf in it would replace the head office's tmp/logo2.wmf,
 // which goes out in every representative's package.
-struct PackageItem {
-    std::string_view name;
-    bool missing_allowed;
-};
-constexpr PackageItem kPackageItems[] = {
-    {"pedidos.sap", false}, {"peditens.sap", false}, {"clientes.sap", false},
-    {"socios.sap", false},  {"pedacess.sap", true},
-};
-constexpr std::string_view kPackageItemNames[] = {"pedidos.sap", "peditens.sap", "clientes.sap", "socios.sap",
-                                                  "pedacess.sap"};
+constexpr std::string_view kPackageItems[] = {"pedidos.sap", "peditens.sap", "clientes.sap", "socios.sap",
+                                              "pedacess.sap"};
+// A package without item accessories has no file of them; every other item must be there.
+constexpr std::string_view kOptionalItem = "pedacess.sap";
 
 // Imports the package NAME, downloaded as tmp/LOCAL. Nothing when every order of it is now at the head
 // office, whole; otherwise, after the boxes, why not (the caller keeps the package aside).
@@ -318,8 +312,8 @@ std::optional<std::string> ImportUserPackage(RunContext& run, const std::string&
     for (const char* file : kExchangeFiles) Table::remove_file(file);
     const std::string package = TmpPath(LocalPackageName(name));
     bool extracted = true;
-    for (const PackageItem& item : kPackageItems)
-        if (!UnpackArchive(run.ui, std::string(item.name), package, item.missing_allowed)) extracted = false;
+    for (std::string_view item : kPackageItems)
+        if (!UnpackArchive(run.ui, std::string(item), package, item == kOptionalItem)) extracted = false;
     if (!extracted) return "falta um item do pacote ou ele não pôde ser descompactado";
 
     Import in(run);
@@ -353,7 +347,7 @@ void ReceiveUserPackages(RunContext& run) {
         if (download == Download::Failed) return;
         if (download == Download::LeftOnServer) continue;
         Show(run, "Testando o arquivo " + name + "...");
-        std::optional<std::string> refused = CheckPackageItems(run, name, kPackageItemNames);
+        std::optional<std::string> refused = CheckPackageItems(run, name, kPackageItems);
         if (!refused) refused = ImportUserPackage(run, name);
         // A package that was not wholly imported is kept aside before the server copy goes; when it cannot
         // be kept, the server copy stays.

@@ -16,8 +16,8 @@ namespace orvan {
 namespace {
 
 bool IsPlainChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-           c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
 }
 
 bool IsPlainName(std::string_view name) {
@@ -73,14 +73,16 @@ Download ReceivePackage(RunContext& run, const std::string& name) {
     run.local_file = TmpPath(LocalPackageName(name));
     Show(run, "Recebendo arquivo " + name + " de " + run.server + "...");
     Log(run, "Recebendo arquivo " + name + " de " + run.server);
-    if (FtpGetFile(run.connection, run.remote_file, run.local_file, kMaxPackageBytes)) return Download::Received;
+    if (FtpGetFile(run.connection, run.remote_file, run.local_file, kMaxPackageBytes))
+        return Download::Received;
     DeleteLocalFile(run.local_file);
     run.last_error = FtpLastError(run.connection);
     std::string text = "Erro ao receber arquivo (" + name + ") do servidor";
     std::string why;
     if (run.last_error == kFtpFileTooLarge) why = TooLargeText(name, kMaxPackageBytes);
     else if (run.last_error == kFtpNoSuchFile || run.last_error == kFtpCannotRetrieve)
-        why = "O servidor não entrega " + name + " como arquivo (uma pasta, ou um arquivo que não existe mais).";
+        why = "O servidor não entrega " + name +
+              " como arquivo (uma pasta, ou um arquivo que não existe mais).";
     if (why.empty()) {
         // The connection itself: no later entry would come either.
         ErrorBox(run, text);
@@ -125,9 +127,10 @@ std::optional<std::string> CheckPackageItems(RunContext& run, const std::string&
     const ArchiveItem* misfit = FirstItemThatDoesNotFit(items, wanted, space.available);
     if (!misfit) return std::nullopt;
     if (misfit->size > kMaxItemBytes)
-        return "o item " + cp1252_to_utf8(misfit->name) + " tem " + Megabytes(misfit->size) + ", mais que o limite de " +
-               Megabytes(kMaxItemBytes) + " por item";
-    return "não há espaço livre em disco para o item " + cp1252_to_utf8(misfit->name) + " (" + Megabytes(misfit->size) + ")";
+        return "o item " + cp1252_to_utf8(misfit->name) + " tem " + Megabytes(misfit->size) +
+               ", mais que o limite de " + Megabytes(kMaxItemBytes) + " por item";
+    return "não há espaço livre em disco para o item " + cp1252_to_utf8(misfit->name) + " (" +
+           Megabytes(misfit->size) + ")";
 }
 
 bool KeepPackageAside(RunContext& run, const std::string& name, std::string_view reason) {
@@ -167,15 +170,16 @@ void PruneKeptPackages(RunContext& run, const std::string& kept, std::size_t max
     std::error_code kept_ec;
     total += std::filesystem::file_size(BackupPath(kept), kept_ec);
     // Oldest first; within one moment, by name, as package names carry their moment.
-    std::sort(packages.begin(), packages.end(),
-              [](const Kept& a, const Kept& b) { return a.time != b.time ? a.time < b.time : a.name < b.name; });
+    std::sort(packages.begin(), packages.end(), [](const Kept& a, const Kept& b) {
+        return a.time != b.time ? a.time < b.time : a.name < b.name;
+    });
     size_t count = packages.size() + 1;
     for (const Kept& old : packages) {
         if (count <= max_count && total <= max_bytes) break;
         std::error_code remove_ec;
         if (!std::filesystem::remove(BackupPath(old.name), remove_ec)) continue;
-        Log(run, "Pacote guardado " + BackupPath(old.name) + " removido (limite de " + std::to_string(max_count) +
-                     " pacotes ou " + Megabytes(max_bytes) + " guardados)");
+        Log(run, "Pacote guardado " + BackupPath(old.name) + " removido (limite de " +
+                     std::to_string(max_count) + " pacotes ou " + Megabytes(max_bytes) + " guardados)");
         --count;
         total -= old.size;
     }

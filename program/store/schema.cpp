@@ -70,7 +70,8 @@ std::string misfit_condition(const Layout& layout, const Column& column) {
         return "typeof(" + name + ") <> 'integer' OR " + name + " NOT BETWEEN -2147483648 AND 2147483647";
     case FieldKind::Real:
         // Infinity is stored as a REAL beyond the largest finite double.
-        return "typeof(" + name + ") NOT IN ('real', 'integer') OR abs(" + name + ") > 1.7976931348623157e308";
+        return "typeof(" + name + ") NOT IN ('real', 'integer') OR abs(" + name +
+               ") > 1.7976931348623157e308";
     case FieldKind::Decimal: {
         // 2 * size - 1 digits, `places` of them after the point.
         int whole = 2 * field.size - 1 - field.places;

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -306,12 +307,13 @@ int Table::check_schema() {
         // A file from outside holds exactly the layout's table and its indexes.
         const std::vector<schema::Index> expected = schema::indexes(layout_, prefix_);
         for (const Master& m : master) {
-            bool ours = m.type == "table" ? m.name == prefix_ && !starts_with_virtual(m.sql)
-                                          : m.type == "index" && std::any_of(expected.begin(), expected.end(),
-                                                                             [&](const schema::Index& index) {
-                                                                                 return index.name == m.name &&
-                                                                                        index.sql == m.sql;
-                                                                             });
+            bool ours =
+                m.type == "table"
+                    ? m.name == prefix_ && !starts_with_virtual(m.sql)
+                    : m.type == "index" &&
+                          std::any_of(expected.begin(), expected.end(), [&](const schema::Index& index) {
+                              return index.name == m.name && index.sql == m.sql;
+                          });
             if (!ours) return fail(kInvalidDataFile);
         }
     }

@@ -486,9 +486,10 @@ TEST_F(Exchange, WhatCannotBeLoadedStopsNeitherTheHeadOfficeNorItsSend) {
     ProgramRun r = Cli(office(), "run --send");
 
     EXPECT_EQ(r.status, 3) << r.out << r.err;
-    EXPECT_TRUE(r.err.ends_with("Aviso: Comunicação concluída, mas estes arquivos recebidos não foram "
-                                "importados:\n0.usr: deixado no servidor\n00_20261212_080000.usr: guardado em "
-                                "bkp/00_20261212_080000.usr\n"))
+    EXPECT_TRUE(
+        r.err.ends_with("Aviso: Comunicação concluída, mas estes arquivos recebidos não foram "
+                        "importados:\n0.usr: deixado no servidor\n00_20261212_080000.usr: guardado em "
+                        "bkp/00_20261212_080000.usr\n"))
         << r.err;
     EXPECT_EQ(ReadBytes(office() / "bkp/00_20261212_080000.usr"), "isto não é um pacote");
     EXPECT_EQ(ServerFiles().front(), "0.usr");
@@ -499,8 +500,8 @@ TEST_F(Exchange, WhatCannotBeLoadedStopsNeitherTheHeadOfficeNorItsSend) {
     auto office_orders = ReadAll<tables::Order>(dados(office(), tables::kVendas), tables::kVendas);
     int typed = 0;
     for (std::size_t s = 0; s < 2; ++s)
-        for (const tables::Order& order :
-             ReadAll<tables::Order>(dados(network.installations[s * 2].folder, tables::kVendas), tables::kVendas)) {
+        for (const tables::Order& order : ReadAll<tables::Order>(
+                 dados(network.installations[s * 2].folder, tables::kVendas), tables::kVendas)) {
             ++typed;
             EXPECT_EQ(std::count_if(office_orders.begin(), office_orders.end(),
                                     [&](const auto& o) { return o.NUMER == order.NUMER; }),

@@ -212,8 +212,8 @@ class HeadOfficeReceive : public FlowTest {
 
     // The box of a package kept aside, and the reasons it gives.
     static std::string Kept(const std::string& name, const std::string& reason) {
-        return "Aviso: O arquivo " + name + " não foi importado (" + reason + "); uma cópia foi guardada em bkp/" +
-               name + ".";
+        return "Aviso: O arquivo " + name + " não foi importado (" + reason +
+               "); uma cópia foi guardada em bkp/" + name + ".";
     }
     static constexpr const char* kDamaged = "o arquivo está danificado ou não é um pacote";
     static constexpr const char* kNotExtracted = "falta um item do pacote ou ele não pôde ser descompactado";
@@ -498,9 +498,10 @@ TEST_F(HeadOfficeReceive, PackagesAreCheckedBeforeAnythingIsExtracted) {
     ReceiveUserPackages(*run);
 
     EXPECT_EQ(run->FALHA, 0);
-    EXPECT_EQ(Boxes(), (Lines{Kept("01_20261212_080000.usr",
-                                   "o item pedidos.sap tem 4096 MB, mais que o limite de 1024 MB por item"),
-                              Kept("02_20261212_080000.usr", "o pacote tem dois itens chamados pedidos.sap")}));
+    EXPECT_EQ(Boxes(),
+              (Lines{Kept("01_20261212_080000.usr",
+                          "o item pedidos.sap tem 4096 MB, mais que o limite de 1024 MB por item"),
+                     Kept("02_20261212_080000.usr", "o pacote tem dois itens chamados pedidos.sap")}));
     Lines unpacked;
     for (const std::string& line : ui.history)
         if (line.starts_with("Descompactando o arquivo ")) unpacked.push_back(line);
@@ -546,8 +547,9 @@ TEST_F(HeadOfficeReceive, EntriesThatCannotBeDownloadedAreLeftAndOddNamesAreImpo
     ReceiveUserPackages(*run);
 
     EXPECT_EQ(run->FALHA, 0);
-    const std::string left = "Erro ao receber arquivo (0.usr) do servidor|O servidor não entrega 0.usr como "
-                             "arquivo (uma pasta, ou um arquivo que não existe mais). Ele foi deixado no servidor.";
+    const std::string left =
+        "Erro ao receber arquivo (0.usr) do servidor|O servidor não entrega 0.usr como "
+        "arquivo (uma pasta, ou um arquivo que não existe mais). Ele foi deixado no servidor.";
     EXPECT_EQ(Boxes(), Lines{"Erro: " + left});
     EXPECT_NE(Log().find(left), std::string::npos);
     EXPECT_EQ(run->set_aside, Lines{"0.usr: deixado no servidor"});

@@ -223,7 +223,8 @@ class PackageBuilder {
         for (const auto& [item, sql] : sql_) {
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open(Path(item).c_str(), &db), SQLITE_OK);
-            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(db);
             sqlite3_close(db);
         }
         RecordingUi packer;
@@ -304,8 +305,8 @@ class RepresentativeReceive : public FlowTest {
     }
     // The box of a package kept aside, and the reasons it gives.
     std::string Notice(const std::string& name, const std::string& reason) const {
-        return "Aviso: O arquivo " + name + " não foi importado (" + reason + "); uma cópia foi guardada em bkp/" +
-               name + ".";
+        return "Aviso: O arquivo " + name + " não foi importado (" + reason +
+               "); uma cópia foi guardada em bkp/" + name + ".";
     }
     static constexpr const char* kDamaged = "o arquivo está danificado ou não é um pacote";
     static constexpr const char* kNotExtracted = "falta um item do pacote ou ele não pôde ser descompactado";
@@ -592,10 +593,11 @@ TEST_F(RepresentativeReceive, PackagesThatCannotBeUnpackedAreKeptAndTheNextOneLo
     Receive();
     EXPECT_EQ(run->FALHA, 0);
     // The file that is no package is found out before anything is taken out of it.
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Erro: Erro (6) na descompactação do arquivo: municip.sap",
-                                                 Notice("07_20261212_080000.adm", kNotExtracted),
-                                                 "Erro: Erro (2) ao testar o arquivo: tmp/07_20261212_081000.adm",
-                                                 Notice("07_20261212_081000.adm", kDamaged)}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<std::string>{"Erro: Erro (6) na descompactação do arquivo: municip.sap",
+                                        Notice("07_20261212_080000.adm", kNotExtracted),
+                                        "Erro: Erro (2) ao testar o arquivo: tmp/07_20261212_081000.adm",
+                                        Notice("07_20261212_081000.adm", kDamaged)}));
     EXPECT_EQ(Unpacked(), (std::vector<std::string>{"07_20261212_080000.adm", "07_20261212_090000.adm"}));
     EXPECT_EQ(ProductNames(), std::vector<std::string>{"1/1 bom"});
     EXPECT_EQ(ServerFiles(), std::vector<std::string>{});
@@ -769,9 +771,10 @@ TEST_F(RepresentativeReceive, AnEntryThatIsNoFileIsLeftAndTheNextPackagesLoad) {
 
     Receive();
     EXPECT_EQ(run->FALHA, 0);
-    const std::string left = "Erro ao receber arquivo (07_20261212_080000.adm) do servidor|O servidor não entrega "
-                             "07_20261212_080000.adm como arquivo (uma pasta, ou um arquivo que não existe mais). "
-                             "Ele foi deixado no servidor.";
+    const std::string left =
+        "Erro ao receber arquivo (07_20261212_080000.adm) do servidor|O servidor não entrega "
+        "07_20261212_080000.adm como arquivo (uma pasta, ou um arquivo que não existe mais). "
+        "Ele foi deixado no servidor.";
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Erro: " + left});
     EXPECT_NE(cp1252_to_utf8(ReadBytes(kLogFileName)).find(left), std::string::npos);
     EXPECT_EQ(run->set_aside, std::vector<std::string>{"07_20261212_080000.adm: deixado no servidor"});
