@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace orvan::testing {
 namespace {
@@ -39,6 +40,7 @@ class Run : public ::testing::Test {
     // or with no record at all.
     void Publish(const std::string& name, const char* password) {
         std::string path = (server.home() / "vesto" / name).string();
+        tables::RegisterExchangeTables(); // the structure version the head office writes
         store::Table table(tables::kCfgcom);
         table.set_name(path);
         ASSERT_EQ(table.create(), 0);
@@ -284,20 +286,41 @@ TEST_F(Run, AccentedFtpLoginReachesTheServerAsTheStoredBytes) {
     EXPECT_EQ(commands[1], "PASS açaí");
 }
 
-// A settings file that is no table: the store's message ends the program, the connection is closed, and no
-// password message follows.
-TEST_F(Run, RepresentativeSettingsFileThatIsNoTableEndsTheProgramAfterClosing) {
+// A settings file that is no sound table of its layout came from outside: its box ends the run (not the
+// program), the connection is closed, and no password message follows. A table with a trigger is refused
+// like one of garbage.
+TEST_F(Run, RepresentativeSettingsFileThatIsNoTableEndsTheRunAfterClosing) {
     Configure(7, false, "senha");
-    WriteBytes(server.home() / "vesto" / "07_config.adm", std::string(4096, '\x5a'));
-    EXPECT_TRUE(RunOnce());
-    EXPECT_EQ(ui.history, Join({Opening(),
-                                {"Recebendo arquivo 07_config.adm para " + Server() + "...",
-                                 "Arquivo de configurações recebido com sucesso."},
-                                Closing()}));
-    ASSERT_EQ(ui.boxes.size(), 1u) << Boxes().back();
-    EXPECT_EQ(ui.boxes[0].caption, "File Access Error");
-    EXPECT_TRUE(ui.ended);
-    EXPECT_FALSE(std::filesystem::exists(kRepresentativeConfigFile));
+    Publish("07_config.adm", "senha");
+    const std::string published = ReadBytes(server.home() / "vesto" / "07_config.adm");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((server.home() / "vesto" / "07_config.adm").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "CREATE TRIGGER T AFTER UPDATE ON CFGCOM BEGIN SELECT 1; END", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::string with_trigger = ReadBytes(server.home() / "vesto" / "07_config.adm");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int code;
+    } const cases[] = {{"garbage", std::string(4096, '\x5a'), 90}, {"a trigger", with_trigger, 36}};
+    for (const Case& c : cases) {
+        ui = RecordingUi();
+        WriteBytes(server.home() / "vesto" / "07_config.adm", c.bytes);
+        EXPECT_TRUE(RunOnce()) << c.what;
+        EXPECT_EQ(ui.history, Join({Opening(),
+                                    {"Recebendo arquivo 07_config.adm para " + Server() + "...",
+                                     "Arquivo de configurações recebido com sucesso."},
+                                    Closing()}));
+        EXPECT_EQ(Boxes(), Lines{"Erro: Erro (" + std::to_string(c.code) + ") ao abrir o arquivo: " +
+                                 std::string(kRepresentativeConfigFile)})
+            << c.what;
+        EXPECT_FALSE(ui.ended);
+        EXPECT_FALSE(std::filesystem::exists(kRepresentativeConfigFile));
+    }
 }
 
 } // namespace
