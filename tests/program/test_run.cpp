@@ -315,8 +315,8 @@ TEST_F(Run, RepresentativeSettingsFileThatIsNoTableEndsTheRunAfterClosing) {
                                     {"Recebendo arquivo 07_config.adm para " + Server() + "...",
                                      "Arquivo de configurações recebido com sucesso."},
                                     Closing()}));
-        EXPECT_EQ(Boxes(), Lines{"Erro: Erro (" + std::to_string(c.code) + ") ao abrir o arquivo: " +
-                                 std::string(kRepresentativeConfigFile)})
+        EXPECT_EQ(Boxes(), Lines{"Erro: Erro (" + std::to_string(c.code) +
+                                 ") ao abrir o arquivo: " + std::string(kRepresentativeConfigFile)})
             << c.what;
         EXPECT_FALSE(ui.ended);
         EXPECT_FALSE(std::filesystem::exists(kRepresentativeConfigFile));
