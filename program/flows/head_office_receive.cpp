@@ -13,7 +13,10 @@
 #include "flows.h"
 #include "received_packages.h"
 
+#include "common/text.h"
+#include "head_office_send.h"
 #include "run/run_status.h"
+#include "sealing.h"
 #include "services/archive_calls.h"
 #include "steps.h"
 #include "tables.h"
@@ -46,13 +49,14 @@ struct Import {
     Table& accessories;
     Table& clients;
     Table& partners;
+    int sender = 0;       // in a secure network, the representative that signed the package; 0 otherwise
     bool complete = true; // every order of the package is now at the head office, whole
     std::string reason;   // why not, for the box that keeps the package aside
 
-    explicit Import(RunContext& run_)
+    explicit Import(RunContext& run_, int sender_)
         : run(run_), orders(run_.table(tables::kVendas)), items(run_.table(tables::kVendasI)),
           accessories(run_.table(tables::kPedacessorio)), clients(run_.table(tables::kClientes)),
-          partners(run_.table(tables::kSocios)) {}
+          partners(run_.table(tables::kSocios)), sender(sender_) {}
 
     // A record that could not be written: its box; the package is then kept.
     void write_failed(int code, std::string_view what) {
@@ -247,15 +251,45 @@ bool CommitOrder(Import& in, std::optional<int32_t> added_order_id) {
     return true;
 }
 
+// A received order that is not imported: the box and the log line say why, and the package is kept.
+void RefuseOrder(Import& in, const std::string& why) {
+    const std::string text =
+        "Pedido # " + std::to_string(in.vdacom.rec<Order>().NUMER) + " não foi importado: " + why + ".";
+    ErrorBox(in.run, text);
+    Log(in.run, text);
+    in.complete = false;
+    in.reason = "nem todos os seus pedidos foram aceitos";
+}
+
+// Whether the order the head office holds under a number is the received one: the fields the import copies
+// as they came (the id, the client of a new client and the status are the head office's own).
+bool SameOrder(const Order& held, const Order& received) {
+    return held.ID_EMPRESA == received.ID_EMPRESA && held.DATA == received.DATA && held.VENDE == received.VENDE &&
+           held.FORMAPAG == received.FORMAPAG && held.TOTAL == received.TOTAL && held.TOTPR == received.TOTPR;
+}
+
 // Imports the order in the VDACOM buffer, unless the head office has its number already. False when the
 // import of the package must stop.
 bool ImportOrder(Import& in) {
     Order& received = in.vdacom.rec<Order>();
     Log(in.run, "Pedido # " + std::to_string(received.NUMER) + " recebido pela comunicação");
+    // In a secure network a representative sends the orders of its own sellers only.
+    if (in.sender != 0 && !SellsFor(in.run, in.sender, received.VENDE)) {
+        RefuseOrder(in, "o vendedor " + std::to_string(received.VENDE) + " não é do representante " +
+                            TwoDigits(in.sender));
+        return true;
+    }
     in.orders.clear();
     in.orders.rec<Order>().NUMER = received.NUMER;
     int found = in.orders.get(Order::KEYNUMER);
-    if (found == store::kOk) return true; // imported before
+    if (found == store::kOk) {
+        // The same order again (its package was imported before, or in part): nothing to do. In a secure
+        // network another order under the same number is reported, and its package kept, rather than
+        // dropped unseen.
+        if (in.sender != 0 && !SameOrder(in.orders.rec<Order>(), received))
+            RefuseOrder(in, "a matriz já tem um pedido com este número e outro conteúdo");
+        return true;
+    }
     if (found != store::kRecordNotFound) {
         in.write_failed(found, "ao gravar pedidos.");
         return true;
@@ -306,8 +340,9 @@ constexpr std::string_view kPackageItems[] = {"pedidos.sap", "peditens.sap", "cl
 constexpr std::string_view kOptionalItem = "pedacess.sap";
 
 // Imports the package NAME, downloaded as tmp/LOCAL. Nothing when every order of it is now at the head
-// office, whole; otherwise, after the boxes, why not (the caller keeps the package aside).
-std::optional<std::string> ImportUserPackage(RunContext& run, const std::string& name) {
+// office, whole; otherwise, after the boxes, why not (the caller keeps the package aside). `sender`, in a
+// secure network, is the representative that signed it (0 otherwise).
+std::optional<std::string> ImportUserPackage(RunContext& run, const std::string& name, int sender) {
     Show(run, "Descompactando o arquivo " + name + "...");
     for (const char* file : kExchangeFiles) Table::remove_file(file);
     const std::string package = TmpPath(LocalPackageName(name));
@@ -316,7 +351,7 @@ std::optional<std::string> ImportUserPackage(RunContext& run, const std::string&
         if (!UnpackArchive(run.ui, std::string(item), package, item == kOptionalItem)) extracted = false;
     if (!extracted) return "falta um item do pacote ou ele não pôde ser descompactado";
 
-    Import in(run);
+    Import in(run, sender);
     if (!OpenExchangeTables(in)) return "uma tabela do pacote não foi aceita";
     Show(run, "Atualizando tabela de pedidos...");
     in.vdacom.set_physical();
@@ -346,9 +381,16 @@ void ReceiveUserPackages(RunContext& run) {
         Download download = ReceivePackage(run, name);
         if (download == Download::Failed) return;
         if (download == Download::LeftOnServer) continue;
-        Show(run, "Testando o arquivo " + name + "...");
-        std::optional<std::string> refused = CheckPackageItems(run, name, kPackageItems);
-        if (!refused) refused = ImportUserPackage(run, name);
+        // In a secure network a package is taken only sealed to the head office and signed by the
+        // installation its name claims.
+        const std::string sender = PackageSender(name);
+        std::optional<std::string> refused = OpenReceivedFile(run, name, sender);
+        if (!refused) {
+            Show(run, "Testando o arquivo " + name + "...");
+            refused = CheckPackageItems(run, name, kPackageItems);
+        }
+        const int signer = run.secure.active && !sender.empty() ? std::stoi(sender.substr(0, 2)) : 0;
+        if (!refused) refused = ImportUserPackage(run, name, signer);
         // A package that was not wholly imported is kept aside before the server copy goes; when it cannot
         // be kept, the server copy stays.
         bool kept = !refused || KeepPackageAside(run, name, *refused);

@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "head_office_send.h"
 #include "run/run_status.h"
+#include "sealing.h"
 #include "services/archive_calls.h"
 #include "steps.h"
 #include "tables.h"
@@ -194,6 +195,37 @@ std::vector<std::string> UploadNames(const std::string& package, const Represent
     return names;
 }
 
+// The installations a package goes to, each under its name on the server: the representative's single
+// installation ("05"), or one per installation point ("07A", "07B"), the letter following the two digits.
+struct Destination {
+    std::string installation;
+    std::string remote;
+};
+std::vector<Destination> Destinations(const std::string& package, const Representative& rep) {
+    std::vector<Destination> destinations;
+    for (const std::string& remote : UploadNames(package, rep))
+        destinations.push_back({PackageSender(remote), remote});
+    return destinations;
+}
+
+// In a secure network, the installations of the representative whose keys the head office does not hold
+// yet; each needs its key enrolled before the representative gets anything.
+std::vector<std::string> AwaitingEnrolment(RunContext& run, const Representative& rep) {
+    std::vector<std::string> waiting;
+    if (!run.secure.active) return waiting;
+    for (const Destination& d : Destinations(TwoDigits(rep.ID) + "_", rep))
+        if (!run.secure.key_of(d.installation)) waiting.push_back(d.installation);
+    return waiting;
+}
+
+// The recipients of the representative's settings file: every installation of it.
+std::vector<SealRecipient> AllInstallations(RunContext& run, const std::vector<Destination>& destinations) {
+    std::vector<SealRecipient> recipients;
+    if (!run.secure.active) return recipients;
+    for (const Destination& d : destinations) recipients.push_back({d.installation, *run.secure.key_of(d.installation)});
+    return recipients;
+}
+
 // One representative: its tables, its package, the configuration and the package on the server, the copy
 // in bkp/, and its records confirmed. False when FALHA is set.
 bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
@@ -211,14 +243,19 @@ bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
         return false;
     }
 
-    // The configuration goes first: a representative that finds the package also finds its settings.
-    if (!SendServerFile(run, std::string(kCfgcom.path), TwoDigits(rep.ID) + "_config.adm", true) ||
+    // The configuration goes first: a representative that finds the package also finds its settings. In a
+    // secure network each file is sealed to the installations it is for.
+    const std::vector<Destination> destinations = Destinations(package, rep);
+    if (!SendSealedFile(run, std::string(kCfgcom.path), TwoDigits(rep.ID) + "_config.adm",
+                        AllInstallations(run, destinations), true) ||
         !CopyToBackup(run, package)) {
         DeleteLocalFile(package_path);
         return false;
     }
-    for (const std::string& remote : UploadNames(package, rep)) {
-        if (!SendServerFile(run, package_path, remote)) {
+    for (const Destination& d : destinations) {
+        std::vector<SealRecipient> recipient;
+        if (run.secure.active) recipient.push_back({d.installation, *run.secure.key_of(d.installation)});
+        if (!SendSealedFile(run, package_path, d.remote, recipient)) {
             DeleteLocalFile(package_path);
             return false;
         }
@@ -276,6 +313,17 @@ void SendAdminPackages(RunContext& run) {
         const Representative& rep = representatives.rec<Representative>();
         if (rep.LIB_COMUNICA == 0) continue;
         if (run.options.ID_REPRESENTANTE != 0 && run.options.ID_REPRESENTANTE != rep.ID) continue;
+        // Nothing goes to a representative until every installation of it is enrolled: an installation
+        // point left out now would miss for good the changes this package carries.
+        if (std::vector<std::string> waiting = AwaitingEnrolment(run, rep); !waiting.empty()) {
+            std::string names;
+            for (const std::string& name : waiting) names += (names.empty() ? "" : ", ") + name;
+            const std::string text = "Representante " + TwoDigits(rep.ID) +
+                                     " aguarda o cadastro da chave de: " + names + ".";
+            Show(run, text);
+            Log(run, text);
+            continue;
+        }
         // Shared records stay marked when a representative fails: the next run sends them again.
         if (!SendRepresentativePackage(run, rep)) return;
     }

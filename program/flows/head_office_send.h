@@ -22,6 +22,10 @@ void WriteReceivablesFile(RunContext& run);
 // items, leaving out orders invoiced more than 60 days ago and cancelled ones older than 360 days.
 void WriteOrderConsultations(RunContext& run);
 
+// Whether `seller` is one of the representative's sellers, as its package carries them: its own, or for a
+// supervisor those linked to it. False for a representative the head office does not know.
+bool SellsFor(RunContext& run, int32_t representative, int32_t seller);
+
 // After the representative's package is on the server: its sellers and their clients marked 2 become 0.
 void ConfirmRepresentativeData(RunContext& run);
 

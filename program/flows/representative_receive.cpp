@@ -4,6 +4,7 @@
 #include "flows.h"
 #include "received_packages.h"
 #include "representative_load.h"
+#include "sealing.h"
 #include "steps.h"
 
 #include "common/text.h"
@@ -148,6 +149,15 @@ PackageOutcome ImportAdminPackage(RunContext& run, const std::string& name) {
     return PackageOutcome::Loaded;
 }
 
+// In a secure network a package is opened first; one that is refused (not sealed to this installation, not
+// signed by the head office, renamed, changed) is kept aside with the reason, loads nothing, and the run
+// goes on with the next.
+PackageOutcome OpenAndImport(RunContext& run, const std::string& name) {
+    if (std::optional<std::string> refused = OpenReceivedFile(run, name, std::string(kHeadOfficeName)))
+        return KeepPackageAside(run, name, *refused) ? PackageOutcome::Kept : PackageOutcome::NotKept;
+    return ImportAdminPackage(run, name);
+}
+
 } // namespace
 
 void ReceiveAdminPackages(RunContext& run) {
@@ -166,7 +176,7 @@ void ReceiveAdminPackages(RunContext& run) {
         Download download = ReceivePackage(run, name);
         if (download == Download::Failed) return;
         if (download == Download::LeftOnServer) continue;
-        PackageOutcome outcome = ImportAdminPackage(run, name);
+        PackageOutcome outcome = OpenAndImport(run, name);
         DeleteLocalFile(TmpPath(LocalPackageName(name)));
         // A package that is neither loaded nor kept in bkp/ stays on the server for a later run.
         if (outcome == PackageOutcome::NotKept) continue;

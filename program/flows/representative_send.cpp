@@ -4,6 +4,7 @@
 #include "flows.h"
 
 #include "run/run_status.h"
+#include "sealing.h"
 #include "services/archive_calls.h"
 #include "steps.h"
 #include "tables.h"
@@ -209,12 +210,17 @@ void BuildAndSendPackage(RunContext& run) {
     if (run.FALHA) return;
 
     Show(run, "Compactando arquivos para transmissão...");
-    const std::string name = NewPackageName(run, run.settings.ID_REPRESENTANTE, ".usr");
+    std::string name = NewPackageName(run, run.settings.ID_REPRESENTANTE, ".usr");
+    // A sealed package names the installation that signed it, point letter included ("01A_..."): the head
+    // office takes it from that installation only.
+    const std::string_view point = run.settings.PONTO_INSTALACAO.view();
+    if (run.secure.active && !point.empty()) name.insert(2, 1, point[0]);
     const std::string package = TmpPath(name);
     DeleteLocalFile(package); // a leftover of a run that ended in the middle would refuse the items
     // The copy in bkp/ is made before the upload and stays whatever the upload does; without it nothing is
     // uploaded, and the orders wait for the next run.
-    if (PackPackage(run, name) && CopyToBackup(run, name) && SendServerFile(run, package, name))
+    if (PackPackage(run, name) && CopyToBackup(run, name) &&
+        SendSealedFile(run, package, name, HeadOfficeRecipient(run)))
         ConfirmSentOrders(run, sent);
     DeleteLocalFile(package);
 }

@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "cp1252.h"
+#include "security/password.h"
 #include "services/database.h"
 #include "steps.h"
 #include "tables.h"
@@ -78,6 +79,18 @@ bool WriteConfiguration(RunContext& run) {
         return false;
     }
     config.copy_record_from(Representatives(run));
+    // A secure network's settings file carries no password: the installation checks its user's password
+    // against a verifier of it.
+    if (run.secure.active) {
+        Representative& published = config.rec<Representative>();
+        const std::string verifier = PasswordVerifier(published.SENHA.raw());
+        if (verifier.empty()) {
+            Fail(run, store::kDriverError, "ao gravar configuração/comunicação.");
+            config.close();
+            return false;
+        }
+        published.SENHA = verifier;
+    }
     if (config.add() != store::kOk) Fail(run, config.error_code(), "ao gravar configuração/comunicação.");
     config.close();
     return run.FALHA == 0;
@@ -90,6 +103,23 @@ bool Supervises(store::Table& links, int32_t supervisor, int32_t seller) {
     links.rec<SupervisorLink>().ID_VENDEDOR = seller;
     return links.get(SupervisorLink::KEYSUPXVEN) == store::kOk;
 }
+
+} // namespace
+
+bool SellsFor(RunContext& run, int32_t representative, int32_t seller) {
+    store::Table& representatives = run.table(kRepresentante);
+    representatives.clear();
+    representatives.rec<Representative>().ID = static_cast<Byte>(representative);
+    if (representative < 1 || representative > 99 || representatives.get(Representative::KEYID) != store::kOk)
+        return false;
+    if (representatives.rec<Representative>().TIPO == "S") return Supervises(run.table(kSupxven), representative, seller);
+    store::Table& sellers = run.table(kVendedor);
+    sellers.clear();
+    sellers.rec<Seller>().ID = seller;
+    return sellers.get(Seller::KEYID) == store::kOk && sellers.rec<Seller>().ID_REPRESENTANTE == representative;
+}
+
+namespace {
 
 // Every seller of the representative (a supervisor's: those linked to it) is sent, changed or not.
 bool WriteSellers(RunContext& run) {

@@ -10,11 +10,14 @@
 #include "run/run_lock.h"
 #include "run/run_status.h"
 #include "run/run_tables.h"
+#include "security/password.h"
+#include "security/sealed_file.h"
 #include "services/ftp_session.h"
 #include "settings/settings_record.h"
 #include "table.h"
 #include "tables.h"
 
+#include <filesystem>
 #include <string>
 
 namespace orvan {
@@ -40,6 +43,24 @@ bool CheckHeadOfficePassword(RunContext& ctx) {
     return true;
 }
 
+// In a secure network the settings file comes sealed to this installation and signed by the head office:
+// opened in its place, or the run ends with the reason. A file that is refused changes nothing here.
+bool OpenSettingsFile(RunContext& ctx) {
+    const std::string sealed = ctx.local_file + ".selado";
+    std::error_code ec;
+    std::filesystem::rename(ctx.local_file, sealed, ec);
+    const std::string own = InstallationName(ctx.settings.ID_REPRESENTANTE, ctx.settings.PONTO_INSTALACAO.view());
+    SealExpectation expected{ctx.remote_file, kHeadOfficeName, ctx.secure.key_of(std::string(kHeadOfficeName)), own};
+    SealCheck check = ec ? SealCheck::CannotRead : OpenSealedFile(sealed, ctx.local_file, *ctx.secure.own, expected);
+    std::filesystem::remove(sealed, ec);
+    if (check == SealCheck::Opened) return true;
+    const std::string text = "Erro ao receber arquivo de configurações.|O arquivo " + ctx.remote_file +
+                             " foi recusado: " + SealCheckText(check, expected) + ".";
+    WriteLog(ctx.ui, "O arquivo " + ctx.remote_file + " foi recusado: " + SealCheckText(check, expected));
+    FailAndDisconnect(ctx, text);
+    return false;
+}
+
 // The representative's password check against the settings file the head office publishes for it.
 bool CheckRepresentativePassword(RunContext& ctx) {
     ctx.local_file = kRepresentativeConfigFile;
@@ -53,13 +74,18 @@ bool CheckRepresentativePassword(RunContext& ctx) {
         return false;
     }
     AddHistory(ctx, "Arquivo de configurações recebido com sucesso.");
+    if (ctx.secure.active && !OpenSettingsFile(ctx)) return false;
     if (!ReadRepresentativeConfig(ctx.ui, ctx.local_file, ctx.CFGCOM)) {
         // The file is no sound table of ours: its box has been shown; the run ends.
         CloseInternet(ctx);
         return false;
     }
-    // Both passwords are 20 characters, compared as they are stored, blanks included.
-    if (ctx.CFGCOM.SENHA.raw() != ctx.settings.SENHA_USUARIO.raw()) {
+    // Both passwords are 20 characters, compared as they are stored, blanks included; in a secure network
+    // the file carries a verifier of the password instead of the password.
+    const bool matches = ctx.secure.active
+                             ? PasswordMatches(ctx.CFGCOM.SENHA.raw(), ctx.settings.SENHA_USUARIO.raw())
+                             : ctx.CFGCOM.SENHA.raw() == ctx.settings.SENHA_USUARIO.raw();
+    if (!matches) {
         FailAndDisconnect(ctx, "Senha do usuário inválida.");
         return false;
     }
@@ -79,6 +105,10 @@ void RunCommunication(RunContext& ctx) {
         return;
     }
     AddHistory(ctx, "Arquivo de configuração foi lido com sucesso.");
+    if (std::string error; !LoadSecureNetwork(ctx.settings.ADMINISTRADOR == 1, ctx.secure, error)) {
+        Fail(ctx, "Erro ao ler as chaves da rede segura: " + error + ".");
+        return;
+    }
     ctx.server = cp1252_to_utf8(TrimRight(ctx.settings.FTP_SERVER.view()));
     // The FTP accounts were set up with the stored bytes (Windows-1252): the login goes out unconverted.
     ctx.user = ctx.settings.FTP_USER.str();

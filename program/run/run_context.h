@@ -12,6 +12,7 @@
 #include "run/clock.h"
 #include "run/run_options.h"
 #include "run/run_tables.h"
+#include "security/secure_network.h"
 
 #include <cstdint>
 #include <string>
@@ -41,6 +42,7 @@ struct RunContext {
     store::Table& table(const store::TableDef& def) { return local_tables->get(def); }
 
     tables::Settings settings{};     // the settings record vestocfg as read at the start of the run
+    SecureNetwork secure;            // this installation's keys and whom it trusts, read with the settings
     tables::Representative CFGCOM{}; // a representative's configuration as the head office published it
                                      // (NN_config.adm), read before the password check
 

@@ -24,6 +24,7 @@ struct NetworkSize {
     int clients;
     int products;
     uint64_t seed;
+    bool secure = false; // every installation enrolled with the head office (orvancom-sample --secure)
 };
 
 // Builds the network in `folder` for `server` (user "vendas", password "segredo") and `database`.
@@ -42,6 +43,7 @@ inline void BuildSampleNetwork(const std::filesystem::path& folder, const FtpTes
     options.clients = size.clients;
     options.products = size.products;
     options.seed = size.seed;
+    options.secure = size.secure;
     ASSERT_TRUE(sample::BuildNetwork(options, network)) << network.error;
 }
 

@@ -7,6 +7,7 @@
 //   orvancom-sample sales DIR [--orders N] [--new-clients N] [--seed S] [--today YYYY-MM-DD]
 #include "sample.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -20,7 +21,7 @@ constexpr const char* kUsage =
     "Usage: orvancom-sample network DIR --ftp-server HOST[:PORT] --ftp-user USER --ftp-password PASSWORD\n"
     "                       [--db-server HOST[:PORT] --database NAME --db-user USER --db-password PASSWORD]\n"
     "                       [--representatives N] [--clients N] [--products N] [--receivables-per-seller N]\n"
-    "                       [--seed S] [--today YYYY-MM-DD]\n"
+    "                       [--seed S] [--today YYYY-MM-DD] [--secure]\n"
     "       orvancom-sample sales DIR [--orders N] [--new-clients N] [--seed S] [--today YYYY-MM-DD]\n"
     "\n"
     "network  makes a head office (DIR/matriz) with every local table filled, and one configured\n"
@@ -29,7 +30,9 @@ constexpr const char* kUsage =
     "         exchange (no installation). With the database options, tandro.cfg names the database and the\n"
     "         receivables and receipts of the sellers are written into tandro.ctr and tandro.recbtos\n"
     "         (earlier rows of this tool are replaced), --receivables-per-seller of them for each seller\n"
-    "         (every ninth of the second company). DIR must be new or empty.\n"
+    "         (every ninth of the second company). With --secure, a secure network: the head office and\n"
+    "         every installation have their key pairs (chaves/) and each trusts the other's. DIR must be\n"
+    "         new or empty.\n"
     "         Defaults: 4 representatives (3 to 99), 200 clients, 100 products, 9 receivables per seller,\n"
     "         seed 1, today's date.\n"
     "sales    types orders waiting for transmission and new clients (ids from 900000 on) at the\n"
@@ -107,8 +110,11 @@ bool TodayOption(std::map<std::string, std::string>& o, std::optional<store::Civ
     return false;
 }
 
-int NetworkCommand(const std::string& folder, const std::vector<std::string>& args) {
+int NetworkCommand(const std::string& folder, std::vector<std::string> args) {
     std::map<std::string, std::string> o;
+    const auto secure = std::find(args.begin(), args.end(), "--secure");
+    const bool secure_network = secure != args.end();
+    if (secure_network) args.erase(secure);
     if (!ParseOptions(args,
                       {"--ftp-server", "--ftp-user", "--ftp-password", "--db-server", "--database",
                        "--db-user", "--db-password", "--representatives", "--clients", "--products",
@@ -125,6 +131,7 @@ int NetworkCommand(const std::string& folder, const std::vector<std::string>& ar
     options.ftp_server = o["--ftp-server"];
     options.ftp_user = o["--ftp-user"];
     options.ftp_password = o["--ftp-password"];
+    options.secure = secure_network;
     int database_options = 0;
     for (const char* name : {"--db-server", "--database", "--db-user", "--db-password"})
         database_options += o.count(name) ? 1 : 0;

@@ -9,6 +9,7 @@
 #include "random.h"
 #include "receivables.h"
 #include "run/clock.h"
+#include "security/secure_network.h"
 #include "sample.h"
 #include "tables.h"
 
@@ -165,6 +166,44 @@ bool MakeInstallations(const NetworkOptions& options, const NetworkPlan& plan, c
     return true;
 }
 
+// Makes the key pair of the installation in `folder`; the key functions work in the current folder, as
+// the program does.
+bool MakeKeyPair(const fs::path& folder, PublicKey& key, std::string& error) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    KeyPair pair;
+    bool made = CreateKeyPair(pair, error);
+    fs::current_path(previous);
+    if (made) key = pair.pub;
+    else error = folder.string() + ": " + error;
+    return made;
+}
+
+bool Trust(const fs::path& folder, const std::string& name, const PublicKey& key, std::string& error) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    bool trusted = TrustKey(name, key, error);
+    fs::current_path(previous);
+    if (!trusted) error = folder.string() + ": " + error;
+    return trusted;
+}
+
+// Every installation and the head office get a key pair, and each trusts the other's.
+bool EnrolEveryInstallation(NetworkReport& report) {
+    PublicKey office;
+    if (!MakeKeyPair(report.head_office, office, report.error)) return false;
+    for (const Installation& installation : report.installations) {
+        PublicKey key;
+        if (!MakeKeyPair(installation.folder, key, report.error) ||
+            !Trust(installation.folder, std::string(kHeadOfficeName), office, report.error) ||
+            !Trust(report.head_office, InstallationName(installation.representative, installation.point), key,
+                   report.error))
+            return false;
+    }
+    report.secure = true;
+    return true;
+}
+
 } // namespace
 
 bool BuildNetwork(const NetworkOptions& options, NetworkReport& report) {
@@ -211,7 +250,7 @@ bool BuildNetwork(const NetworkOptions& options, NetworkReport& report) {
         !WriteHeadOfficeTables(plan, catalog, options.ftp_server, report.head_office, report.data_folder,
                                report))
         return false;
-    return MakeInstallations(options, plan, dir, report);
+    return MakeInstallations(options, plan, dir, report) && (!options.secure || EnrolEveryInstallation(report));
 }
 
 std::string NetworkReport::text() const {
@@ -238,6 +277,9 @@ std::string NetworkReport::text() const {
         out += "  " + i.folder.string() + ": representative " + TwoDigits(i.representative) +
                (i.point.empty() ? std::string(", single installation") : ", point " + i.point) +
                ", password " + i.password + "\n";
+    if (secure)
+        out += "Secure network: the head office and every installation have key pairs (chaves/) and trust "
+               "each other's\n";
     out += "Records:\n";
     for (const auto& [table, count] : table_counts) {
         char line[96];

@@ -34,6 +34,9 @@ struct NetworkOptions {
     int receivables_per_seller = 9;
     uint64_t seed = 1;
     std::optional<store::CivilDate> today; // the dates' reference; the system's local date when not given
+    // A secure network: the head office and every installation get their key pairs, and each trusts the
+    // other's public key, as `orvancom-cli keys` would enrol them by hand.
+    bool secure = false;
 };
 
 // The roles a representative plays in the network.
@@ -67,6 +70,7 @@ struct NetworkReport {
     std::vector<int> supervisor_sellers; // the sellers linked to the supervisor in supxven.tps
     std::vector<std::pair<std::string, int64_t>> table_counts; // "dados/produto.tps" -> records
     bool database_written = false;                             // the database was given and its rows written
+    bool secure = false;                                       // every installation enrolled (NetworkOptions)
     int64_t receivable_rows = 0;                               // rows written into tandro.ctr
     int64_t other_company_rows = 0; // of them, rows of the second company, which no package carries
     int64_t receipt_rows = 0;       // rows written into tandro.recbtos

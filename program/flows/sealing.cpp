@@ -1,0 +1,73 @@
+// Sealing uploads and opening downloads in a secure network.
+#include "sealing.h"
+#include "received_packages.h"
+#include "steps.h"
+
+#include <cctype>
+#include <filesystem>
+
+namespace orvan {
+
+namespace {
+
+// The name of the sealed copy that goes up, and of the opened copy of a download, beside the file.
+std::string SealedPath(const std::string& local) { return local + ".selado"; }
+std::string OpenedPath(const std::string& local) { return local + ".aberto"; }
+
+std::string OwnName(const RunContext& run) {
+    if (run.settings.ADMINISTRADOR == 1) return std::string(kHeadOfficeName);
+    return InstallationName(run.settings.ID_REPRESENTANTE, run.settings.PONTO_INSTALACAO.view());
+}
+
+} // namespace
+
+bool SendSealedFile(RunContext& run, const std::string& local, const std::string& remote,
+                    const std::vector<SealRecipient>& recipients, bool with_error_number) {
+    if (!run.secure.active) return SendServerFile(run, local, remote, with_error_number);
+    const std::string sealed = SealedPath(local);
+    std::string error;
+    if (!SealFile(local, sealed, *run.secure.own, OwnName(run), recipients, remote, error)) {
+        DeleteLocalFile(sealed);
+        const std::string text = "Erro ao selar o arquivo (" + remote + "): " + error;
+        ErrorBox(run, text);
+        Log(run, text);
+        run.FALHA = 1;
+        return false;
+    }
+    bool sent = SendServerFile(run, sealed, remote, with_error_number);
+    DeleteLocalFile(sealed);
+    return sent;
+}
+
+std::optional<std::string> OpenReceivedFile(RunContext& run, const std::string& name, const std::string& sender) {
+    if (!run.secure.active) return std::nullopt;
+    const std::string received = TmpPath(LocalPackageName(name));
+    const std::string opened = OpenedPath(received);
+    const std::string own = OwnName(run);
+    SealExpectation expected{name, sender, run.secure.key_of(sender), own};
+    SealCheck check = OpenSealedFile(received, opened, *run.secure.own, expected);
+    if (check != SealCheck::Opened) return SealCheckText(check, expected);
+    std::error_code ec;
+    std::filesystem::rename(opened, received, ec);
+    if (ec) {
+        DeleteLocalFile(opened);
+        return SealCheckText(SealCheck::CannotWrite, expected);
+    }
+    return std::nullopt;
+}
+
+std::string PackageSender(std::string_view name) {
+    auto digit = [&](std::size_t i) { return i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])); };
+    if (!digit(0) || !digit(1) || name.size() < 3) return {};
+    if (name[2] == '_') return std::string(name.substr(0, 2));
+    if (name[2] >= 'A' && name[2] <= 'J' && name.size() > 3 && name[3] == '_') return std::string(name.substr(0, 3));
+    return {};
+}
+
+std::vector<SealRecipient> HeadOfficeRecipient(const RunContext& run) {
+    const PublicKey* key = run.secure.key_of(std::string(kHeadOfficeName));
+    if (!key) return {};
+    return {{std::string(kHeadOfficeName), *key}};
+}
+
+} // namespace orvan

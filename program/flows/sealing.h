@@ -1,0 +1,32 @@
+// The steps of a secure network around the file transfers: sealing what goes to the server and opening
+// what came from it. Outside secure mode they leave every file as it is.
+#pragma once
+
+#include "run/run_context.h"
+#include "security/sealed_file.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvan {
+
+// Uploads the local file under `remote` as SendServerFile does; in secure mode sealed for `recipients`
+// and signed by this installation first (the sealed copy goes once uploaded). False after the boxes.
+bool SendSealedFile(RunContext& run, const std::string& local, const std::string& remote,
+                    const std::vector<SealRecipient>& recipients, bool with_error_number = false);
+
+// Opens the file NAME downloaded into tmp/ (under LocalPackageName) as a file from `sender`, in its place; outside secure mode there
+// is nothing to open. Nothing when it may be used; otherwise the reason it is refused, for the box (the
+// file in tmp/ is then as it came).
+std::optional<std::string> OpenReceivedFile(RunContext& run, const std::string& name, const std::string& sender);
+
+// The sender a representative's package name claims: its two digits and the installation point letter
+// that may follow them ("01A_20261213_104951.usr" is from "01A", "02_20261213_104951.usr" from "02");
+// empty for a name of another shape.
+std::string PackageSender(std::string_view name);
+
+// The recipient of everything an installation sends: the head office, with the key it trusts.
+std::vector<SealRecipient> HeadOfficeRecipient(const RunContext& run);
+
+} // namespace orvan
