@@ -322,6 +322,9 @@ void SendAdminPackages(RunContext& run) {
                                      " aguarda o cadastro da chave de: " + names + ".";
             Show(run, text);
             Log(run, text);
+            // A settings file from before the network was secure would still hand out its password.
+            const std::string config = TwoDigits(rep.ID) + "_config.adm";
+            if (!ListServerFiles(run, config).empty() && !DeleteServerFile(run, config)) return;
             continue;
         }
         // Shared records stay marked when a representative fails: the next run sends them again.

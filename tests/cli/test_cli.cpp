@@ -223,5 +223,39 @@ TEST(Cli, HelpOnEachCommand) {
     EXPECT_EQ(Cli("run --bogus").status, 2);
 }
 
+// The keys commands as a person enrols a network: show makes the pair once and prints the same line ever
+// after; trust takes only a well-formed name and a whole key; list shows what is trusted.
+TEST(Cli, KeysShowTrustAndList) {
+    WorkFolder folder;
+    Result shown = Cli("keys show");
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    ASSERT_EQ(shown.out.find('\n'), shown.out.size() - 1) << "one line: " << shown.out;
+    EXPECT_EQ(Cli("keys show").out, shown.out) << "the same pair the second time";
+    Result again = Cli("keys init");
+    EXPECT_EQ(again.status, 1) << "init never replaces a pair";
+    EXPECT_EQ(Cli("keys show").out, shown.out);
+
+    const std::string key = shown.out.substr(0, shown.out.size() - 1);
+    struct Case {
+        std::string args;
+        int status;
+    } cases[] = {
+        {"keys trust --representative 01A " + key, 0},
+        {"keys trust --representative 02 " + key, 0},
+        {"keys trust --head-office " + key, 0},
+        {"keys trust --representative 1A " + key, 2},
+        {"keys trust --representative 01K " + key, 2},
+        {"keys trust --representative matriz " + key, 2},
+        {"keys trust --representative 03 " + key.substr(0, key.size() - 2), 2},
+        {"keys trust --representative 03", 2},
+        {"keys trust 03 " + key, 2},
+        {"keys forget", 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Cli(c.args).status, c.status) << c.args;
+    Result listed = Cli("keys list");
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out, "01A    " + key + "\n02     " + key + "\nmatriz " + key + "\n");
+}
+
 } // namespace
 } // namespace orvan::testing

@@ -238,7 +238,21 @@ TEST_F(SecureExchange, AForgedSettingsFileOrPackageChangesNothingAtTheRepresenta
 }
 
 TEST_F(SecureExchange, AnInstallationNotYetEnrolledGetsNothing) {
-    // The head office forgets 01B's key (a new laptop whose key is not enrolled yet).
+    // The network was plain until now: the head office's last run left 01's settings file, password in
+    // clear, on the server. Then it forgets 01B's key (a new laptop whose key is not enrolled yet).
+    fs::rename(office() / "chaves", office() / "chaves-guardadas");
+    RunOk(office(), "run --send");
+    ASSERT_EQ(ServerFiles("01_config.adm").size(), 1u);
+    ASSERT_FALSE(IsSealedFile(vesto() / "01_config.adm"));
+    auto packages_of_01 = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : ServerFiles(".adm"))
+            if (name.starts_with("01")) names.push_back(name);
+        return names;
+    };
+    std::vector<std::string> plain_packages = packages_of_01();
+    plain_packages.erase(std::find(plain_packages.begin(), plain_packages.end(), "01_config.adm"));
+    fs::rename(office() / "chaves-guardadas", office() / "chaves");
     std::string trust = ReadBytes(office() / "chaves/confianca");
     std::string kept;
     for (std::size_t at = 0, end; at < trust.size(); at = end + 1) {
@@ -252,7 +266,7 @@ TEST_F(SecureExchange, AnInstallationNotYetEnrolledGetsNothing) {
     ProgramRun r = Cli(office(), "run --send");
     ASSERT_EQ(r.status, 0) << r.out << "\n" << r.err;
     EXPECT_NE(r.out.find("Representante 01 aguarda o cadastro da chave de: 01B."), std::string::npos) << r.out;
-    for (const std::string& name : ServerFiles(".adm")) EXPECT_FALSE(name.starts_with("01")) << name;
+    EXPECT_EQ(packages_of_01(), plain_packages) << "nothing new for 01, and its settings file in clear is gone";
     EXPECT_FALSE(ServerFiles(".adm").empty()) << "the others got theirs";
 
     // Enrolled by hand, as the README says, it gets its package at the next run.
