@@ -4,6 +4,7 @@
 #include "common/file_errors.h"
 #include "common/text.h"
 #include "key_handling.h"
+#include "keys_window.h"
 #include "qt_user_interface.h"
 #include "table.h"
 #include "tables.h"
@@ -70,11 +71,15 @@ ConfigWindow::ConfigWindow(UserInterface& ui, QWidget* parent) : QDialog(parent)
     grid->addWidget(new QLabel(QStringLiteral("Senha do usuário:"), this), 5, 0);
     grid->addWidget(userPasswordEdit, 5, 1);
 
+    keysButton = new QPushButton(QStringLiteral("C&haves..."), this);
+    keysButton->setAutoDefault(false);
+    keysButton->setEnabled(false);
     okButton = new QPushButton(QStringLiteral("&Ok"), this);
     cancelButton = new QPushButton(QStringLiteral("&Cancelar"), this);
     okButton->setAutoDefault(false);
     cancelButton->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(keysButton);
     buttons->addStretch();
     buttons->addWidget(okButton);
     buttons->addWidget(cancelButton);
@@ -94,6 +99,7 @@ ConfigWindow::ConfigWindow(UserInterface& ui, QWidget* parent) : QDialog(parent)
     QWidget::setTabOrder(okButton, cancelButton);
 
     connect(administratorCheckBox, &QCheckBox::toggled, this, &ConfigWindow::administratorToggled);
+    connect(keysButton, &QPushButton::clicked, this, [this] { KeysWindow(ui_, this).exec(); });
     connect(okButton, &QPushButton::clicked, this, &ConfigWindow::pressOk);
     connect(cancelButton, &QPushButton::clicked, this, &ConfigWindow::reject);
     pointEdit->installEventFilter(this);
@@ -140,6 +146,7 @@ ConfigForm ConfigWindow::typedForm() const {
 
 void ConfigWindow::unlock() {
     administratorCheckBox->setEnabled(true);
+    keysButton->setEnabled(true);
     representativeEdit->setEnabled(true);
     pointEdit->setEnabled(true);
 }

@@ -32,6 +32,7 @@ class ConfigWindow : public QDialog {
     QLineEdit* userEdit;
     QLineEdit* ftpPasswordEdit;
     QLineEdit* userPasswordEdit;
+    QPushButton* keysButton; // "C&haves...": the secure network's keys, once unlocked
     QPushButton* okButton;
     QPushButton* cancelButton;
 

@@ -5,9 +5,11 @@
 #include "common/log.h"
 #include "config_window.h"
 #include "key_handling.h"
+#include "keys_window.h"
 #include "main_window.h"
 #include "progress_window.h"
 #include "qt_user_interface.h"
+#include "security/keys.h"
 #include "recording_ui.h"
 #include "settings/settings_record.h"
 #include "startup/main_window_setup.h"
@@ -265,6 +267,40 @@ TEST_F(Windows, CtrlKUnlocksTheConfigurationButtonAndTheHeadOfficeSwitch) {
     EXPECT_EQ(record.ID_REPRESENTANTE, 0) << "a head office is stored with representative 0";
     // The main window follows the new role.
     EXPECT_TRUE(window.optionCheckBoxes[0]->isVisible());
+}
+
+// The keys behind Ctrl+K: the installation's key shown (its pair made the first time, the same ever
+// after), a mistyped head office key refused with a box, a whole one trusted.
+TEST_F(Windows, KeysWindowShowsThisInstallationsKeyAndTakesTheHeadOfficesAfterCtrlK) {
+    StoreRepresentative(ui, 5);
+    ConfigWindow config(ui);
+    ShowActive(config);
+    EXPECT_FALSE(config.keysButton->isEnabled());
+    QTest::keyClick(&config, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(config.keysButton->isEnabled());
+
+    KeysWindow keys(ui, &config);
+    std::string error;
+    std::optional<KeyPair> own = LoadKeyPair(error);
+    ASSERT_TRUE(own) << error;
+    EXPECT_EQ(ToCore(keys.ownKeyEdit->text()), PublicKeyText(own->pub));
+    EXPECT_EQ(ToCore(KeysWindow(ui).ownKeyEdit->text()), PublicKeyText(own->pub)) << "the same pair again";
+
+    const std::string office = PublicKeyText(KeyPair::generate().pub);
+    Type(keys.headOfficeKeyEdit, FromCore(office.substr(0, office.size() - 1)));
+    QTest::mouseClick(keys.trustButton, Qt::LeftButton);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Verifique");
+    TrustStore trusted;
+    ASSERT_TRUE(LoadTrustStore(trusted, error));
+    EXPECT_TRUE(trusted.empty());
+
+    Type(keys.headOfficeKeyEdit, FromCore(office));
+    QTest::mouseClick(keys.trustButton, Qt::LeftButton);
+    ASSERT_TRUE(LoadTrustStore(trusted, error));
+    ASSERT_TRUE(trusted.contains("matriz"));
+    EXPECT_EQ(PublicKeyText(trusted.at("matriz")), office);
+    EXPECT_EQ(ToCore(KeysWindow(ui).headOfficeKeyEdit->text()), office) << "shown when the window opens again";
 }
 
 TEST_F(Windows, OkChecksInOrderAndMovesTheFocusWithoutAMessage) {
