@@ -264,8 +264,9 @@ void RefuseOrder(Import& in, const std::string& why) {
 // Whether the order the head office holds under a number is the received one: the fields the import copies
 // as they came (the id, the client of a new client and the status are the head office's own).
 bool SameOrder(const Order& held, const Order& received) {
-    return held.ID_EMPRESA == received.ID_EMPRESA && held.DATA == received.DATA && held.VENDE == received.VENDE &&
-           held.FORMAPAG == received.FORMAPAG && held.TOTAL == received.TOTAL && held.TOTPR == received.TOTPR;
+    return held.ID_EMPRESA == received.ID_EMPRESA && held.DATA == received.DATA &&
+           held.VENDE == received.VENDE && held.FORMAPAG == received.FORMAPAG &&
+           held.TOTAL == received.TOTAL && held.TOTPR == received.TOTPR;
 }
 
 // Imports the order in the VDACOM buffer, unless the head office has its number already. False when the

@@ -222,7 +222,8 @@ std::vector<std::string> AwaitingEnrolment(RunContext& run, const Representative
 std::vector<SealRecipient> AllInstallations(RunContext& run, const std::vector<Destination>& destinations) {
     std::vector<SealRecipient> recipients;
     if (!run.secure.active) return recipients;
-    for (const Destination& d : destinations) recipients.push_back({d.installation, *run.secure.key_of(d.installation)});
+    for (const Destination& d : destinations)
+        recipients.push_back({d.installation, *run.secure.key_of(d.installation)});
     return recipients;
 }
 
@@ -318,8 +319,8 @@ void SendAdminPackages(RunContext& run) {
         if (std::vector<std::string> waiting = AwaitingEnrolment(run, rep); !waiting.empty()) {
             std::string names;
             for (const std::string& name : waiting) names += (names.empty() ? "" : ", ") + name;
-            const std::string text = "Representante " + TwoDigits(rep.ID) +
-                                     " aguarda o cadastro da chave de: " + names + ".";
+            const std::string text =
+                "Representante " + TwoDigits(rep.ID) + " aguarda o cadastro da chave de: " + names + ".";
             Show(run, text);
             Log(run, text);
             // A settings file from before the network was secure would still hand out its password.

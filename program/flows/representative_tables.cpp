@@ -112,11 +112,13 @@ bool SellsFor(RunContext& run, int32_t representative, int32_t seller) {
     representatives.rec<Representative>().ID = static_cast<Byte>(representative);
     if (representative < 1 || representative > 99 || representatives.get(Representative::KEYID) != store::kOk)
         return false;
-    if (representatives.rec<Representative>().TIPO == "S") return Supervises(run.table(kSupxven), representative, seller);
+    if (representatives.rec<Representative>().TIPO == "S")
+        return Supervises(run.table(kSupxven), representative, seller);
     store::Table& sellers = run.table(kVendedor);
     sellers.clear();
     sellers.rec<Seller>().ID = seller;
-    return sellers.get(Seller::KEYID) == store::kOk && sellers.rec<Seller>().ID_REPRESENTANTE == representative;
+    return sellers.get(Seller::KEYID) == store::kOk &&
+           sellers.rec<Seller>().ID_REPRESENTANTE == representative;
 }
 
 namespace {

@@ -39,7 +39,8 @@ bool SendSealedFile(RunContext& run, const std::string& local, const std::string
     return sent;
 }
 
-std::optional<std::string> OpenReceivedFile(RunContext& run, const std::string& name, const std::string& sender) {
+std::optional<std::string> OpenReceivedFile(RunContext& run, const std::string& name,
+                                            const std::string& sender) {
     if (!run.secure.active) return std::nullopt;
     const std::string received = TmpPath(LocalPackageName(name));
     const std::string opened = OpenedPath(received);
@@ -57,10 +58,13 @@ std::optional<std::string> OpenReceivedFile(RunContext& run, const std::string& 
 }
 
 std::string PackageSender(std::string_view name) {
-    auto digit = [&](std::size_t i) { return i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])); };
+    auto digit = [&](std::size_t i) {
+        return i < name.size() && std::isdigit(static_cast<unsigned char>(name[i]));
+    };
     if (!digit(0) || !digit(1) || name.size() < 3) return {};
     if (name[2] == '_') return std::string(name.substr(0, 2));
-    if (name[2] >= 'A' && name[2] <= 'J' && name.size() > 3 && name[3] == '_') return std::string(name.substr(0, 3));
+    if (name[2] >= 'A' && name[2] <= 'J' && name.size() > 3 && name[3] == '_')
+        return std::string(name.substr(0, 3));
     return {};
 }
 

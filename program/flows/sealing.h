@@ -19,7 +19,8 @@ bool SendSealedFile(RunContext& run, const std::string& local, const std::string
 // Opens the file NAME downloaded into tmp/ (under LocalPackageName) as a file from `sender`, in its place; outside secure mode there
 // is nothing to open. Nothing when it may be used; otherwise the reason it is refused, for the box (the
 // file in tmp/ is then as it came).
-std::optional<std::string> OpenReceivedFile(RunContext& run, const std::string& name, const std::string& sender);
+std::optional<std::string> OpenReceivedFile(RunContext& run, const std::string& name,
+                                            const std::string& sender);
 
 // The sender a representative's package name claims: its two digits and the installation point letter
 // that may follow them ("01A_20261213_104951.usr" is from "01A", "02_20261213_104951.usr" from "02");

@@ -34,9 +34,10 @@ KeysWindow::KeysWindow(UserInterface& ui, QWidget* parent) : QDialog(parent), ui
     buttons->addWidget(trustButton);
     buttons->addWidget(closeButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Copie a chave desta instalação para a matriz; cole aqui a chave "
-                                                "da matriz (orvancom-cli keys show, na matriz)."),
-                                 this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Copie a chave desta instalação para a matriz; cole aqui a chave "
+                                  "da matriz (orvancom-cli keys show, na matriz)."),
+                   this));
     layout->addLayout(form);
     layout->addLayout(buttons);
     connect(trustButton, &QPushButton::clicked, this, &KeysWindow::trustHeadOffice);
@@ -59,15 +60,17 @@ KeysWindow::KeysWindow(UserInterface& ui, QWidget* parent) : QDialog(parent), ui
 void KeysWindow::trustHeadOffice() {
     std::optional<PublicKey> key = ParsePublicKey(ToCore(headOfficeKeyEdit->text()));
     if (!key) {
-        ui_.message_box("Verifique",
-                        "A chave da matriz não é válida: cole a linha inteira de \"orvancom-cli keys show\" da matriz.",
-                        BoxIcon::Exclamation, BoxButtons::Ok);
+        ui_.message_box(
+            "Verifique",
+            "A chave da matriz não é válida: cole a linha inteira de \"orvancom-cli keys show\" da matriz.",
+            BoxIcon::Exclamation, BoxButtons::Ok);
         headOfficeKeyEdit->setFocus();
         return;
     }
     std::string error;
     if (!TrustKey(kHeadOfficeName, *key, error)) {
-        ui_.message_box("Erro", "Erro ao cadastrar a chave da matriz: " + error + ".", BoxIcon::Stop, BoxButtons::Ok);
+        ui_.message_box("Erro", "Erro ao cadastrar a chave da matriz: " + error + ".", BoxIcon::Stop,
+                        BoxButtons::Ok);
         return;
     }
     ui_.message_box("Aviso", "Chave da matriz cadastrada.", BoxIcon::Exclamation, BoxButtons::Ok);

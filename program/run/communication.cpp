@@ -49,9 +49,12 @@ bool OpenSettingsFile(RunContext& ctx) {
     const std::string sealed = ctx.local_file + ".selado";
     std::error_code ec;
     std::filesystem::rename(ctx.local_file, sealed, ec);
-    const std::string own = InstallationName(ctx.settings.ID_REPRESENTANTE, ctx.settings.PONTO_INSTALACAO.view());
-    SealExpectation expected{ctx.remote_file, kHeadOfficeName, ctx.secure.key_of(std::string(kHeadOfficeName)), own};
-    SealCheck check = ec ? SealCheck::CannotRead : OpenSealedFile(sealed, ctx.local_file, *ctx.secure.own, expected);
+    const std::string own =
+        InstallationName(ctx.settings.ID_REPRESENTANTE, ctx.settings.PONTO_INSTALACAO.view());
+    SealExpectation expected{ctx.remote_file, kHeadOfficeName,
+                             ctx.secure.key_of(std::string(kHeadOfficeName)), own};
+    SealCheck check =
+        ec ? SealCheck::CannotRead : OpenSealedFile(sealed, ctx.local_file, *ctx.secure.own, expected);
     std::filesystem::remove(sealed, ec);
     if (check == SealCheck::Opened) return true;
     const std::string text = "Erro ao receber arquivo de configurações.|O arquivo " + ctx.remote_file +

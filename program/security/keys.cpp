@@ -1,11 +1,12 @@
 // The key pair of an installation, the text of a public key, and the trust store.
 #include "security/keys.h"
+#include "security/base64.h"
 #include "security/owner_file.h"
 
 #include <sodium.h>
 
+#include <cctype>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -16,23 +17,6 @@ namespace {
 constexpr std::string_view kPublicPrefix = "orvan1:";
 constexpr std::string_view kSecretPrefix = "orvan1-secreta:";
 constexpr std::size_t kCheckBytes = 4;
-
-std::string Base64(const uint8_t* bytes, std::size_t size) {
-    std::string text(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
-    sodium_bin2base64(text.data(), text.size(), bytes, size, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
-// Exactly `size` bytes from base64url text, or false.
-bool FromBase64(std::string_view text, uint8_t* bytes, std::size_t size) {
-    std::size_t written = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(bytes, size, text.data(), text.size(), nullptr, &written, &end,
-                          sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0)
-        return false;
-    return written == size && end == text.data() + text.size();
-}
 
 std::array<uint8_t, kCheckBytes> KeyCheck(const PublicKey& key) {
     uint8_t both[64];
@@ -107,7 +91,8 @@ std::optional<PublicKey> ParsePublicKey(std::string_view text) {
 bool ValidPeerName(std::string_view name) {
     if (name == kHeadOfficeName) return true;
     if (name.size() != 2 && name.size() != 3) return false;
-    if (!std::isdigit(static_cast<unsigned char>(name[0])) || !std::isdigit(static_cast<unsigned char>(name[1])))
+    if (!std::isdigit(static_cast<unsigned char>(name[0])) ||
+        !std::isdigit(static_cast<unsigned char>(name[1])))
         return false;
     if (name.substr(0, 2) == "00") return false;
     return name.size() == 2 || (name[2] >= 'A' && name[2] <= 'J');
@@ -125,8 +110,8 @@ std::optional<KeyPair> LoadKeyPair(std::string& error) {
     KeyPair pair;
     uint8_t both[96];
     std::string_view body = Trim(secret);
-    bool read = body.starts_with(kSecretPrefix) &&
-                FromBase64(body.substr(kSecretPrefix.size()), both, sizeof both);
+    bool read =
+        body.starts_with(kSecretPrefix) && FromBase64(body.substr(kSecretPrefix.size()), both, sizeof both);
     std::optional<PublicKey> key = ParsePublicKey(pub);
     if (read && key) {
         std::memcpy(pair.sign_secret.data(), both, 64);

@@ -48,7 +48,8 @@ bool WriteOwnerFile(const std::string& path, const std::string& text, bool repla
     if (replace) ::unlink(target.c_str());
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        error = errno == EEXIST ? "o arquivo " + path + " já existe" : SystemError("não foi possível criar", path);
+        error = errno == EEXIST ? "o arquivo " + path + " já existe"
+                                : SystemError("não foi possível criar", path);
         return false;
     }
     bool written = WriteAll(fd, text);

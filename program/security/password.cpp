@@ -1,5 +1,6 @@
 // Argon2id verifiers of the users' passwords (see password.h).
 #include "security/password.h"
+#include "security/base64.h"
 #include "security/keys.h"
 
 #include <sodium.h>
@@ -25,29 +26,16 @@ std::string Padded(std::string_view password) {
 
 bool Hash(const uint8_t (&seed)[kSeedBytes], std::string_view password, uint8_t (&hash)[kHashBytes]) {
     uint8_t salt[crypto_pwhash_SALTBYTES];
-    crypto_generichash(salt, sizeof salt, seed, sizeof seed, reinterpret_cast<const uint8_t*>(kSaltContext.data()),
-                       kSaltContext.size());
+    crypto_generichash(salt, sizeof salt, seed, sizeof seed,
+                       reinterpret_cast<const uint8_t*>(kSaltContext.data()), kSaltContext.size());
     uint8_t full[crypto_pwhash_BYTES_MIN];
     const std::string padded = Padded(password);
-    bool ok = crypto_pwhash(full, sizeof full, padded.data(), padded.size(), salt, crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                            crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) == 0;
+    bool ok = crypto_pwhash(full, sizeof full, padded.data(), padded.size(), salt,
+                            crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                            crypto_pwhash_ALG_ARGON2ID13) == 0;
     std::memcpy(hash, full, kHashBytes);
     sodium_memzero(full, sizeof full);
     return ok;
-}
-
-std::string Base64(const uint8_t* bytes, std::size_t size) {
-    char text[32];
-    sodium_bin2base64(text, sizeof text, bytes, size, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-    return text;
-}
-
-bool FromBase64(std::string_view text, uint8_t* bytes, std::size_t size) {
-    std::size_t written = 0;
-    const char* end = nullptr;
-    return sodium_base642bin(bytes, size, text.data(), text.size(), nullptr, &written, &end,
-                             sodium_base64_VARIANT_URLSAFE_NO_PADDING) == 0 &&
-           written == size && end == text.data() + text.size();
 }
 
 } // namespace

@@ -37,7 +37,8 @@ class SignedWriter {
     }
     bool put_byte(uint8_t byte) { return put(&byte, 1); }
     bool put_text(std::string_view text) {
-        return text.size() <= 255 && put_byte(static_cast<uint8_t>(text.size())) && put(text.data(), text.size());
+        return text.size() <= 255 && put_byte(static_cast<uint8_t>(text.size())) &&
+               put(text.data(), text.size());
     }
 
   private:
@@ -105,9 +106,9 @@ bool SealFile(const std::string& plain, const std::string& sealed, const KeyPair
     SignedWriter w(out.get(), state);
     FileKey key;
     crypto_secretstream_xchacha20poly1305_keygen(key.bytes);
-    bool ok = w.put(kSealedMagic.data(), kSealedMagic.size()) && w.put_byte(kVersion) && w.put_byte(kChunkLog2) &&
-              w.put_text(server_name) && w.put_text(sender_name) && w.put(sender.pub.sign.data(), 32) &&
-              w.put_byte(static_cast<uint8_t>(recipients.size()));
+    bool ok = w.put(kSealedMagic.data(), kSealedMagic.size()) && w.put_byte(kVersion) &&
+              w.put_byte(kChunkLog2) && w.put_text(server_name) && w.put_text(sender_name) &&
+              w.put(sender.pub.sign.data(), 32) && w.put_byte(static_cast<uint8_t>(recipients.size()));
     for (const SealRecipient& r : recipients) {
         uint8_t wrapped[kSealedKeyBytes];
         crypto_box_seal(wrapped, key.bytes, sizeof key.bytes, r.key.seal.data());
@@ -128,9 +129,10 @@ bool SealFile(const std::string& plain, const std::string& sealed, const KeyPair
         // Only a short chunk (maybe empty) is the last one: a full chunk is always followed by another.
         const bool last = got < kChunkBytes;
         unsigned long long cipher_size = 0;
-        crypto_secretstream_xchacha20poly1305_push(
-            &stream, cipher.data(), &cipher_size, chunk.data(), got, nullptr, 0,
-            last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
+        crypto_secretstream_xchacha20poly1305_push(&stream, cipher.data(), &cipher_size, chunk.data(), got,
+                                                   nullptr, 0,
+                                                   last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
+                                                        : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
         ok = w.put(cipher.data(), static_cast<std::size_t>(cipher_size));
         if (last) break;
     }
@@ -145,7 +147,8 @@ bool SealFile(const std::string& plain, const std::string& sealed, const KeyPair
 
 namespace {
 
-SealCheck OpenInto(std::FILE* in, uint64_t size, std::FILE* out, const KeyPair& own, const SealExpectation& expected) {
+SealCheck OpenInto(std::FILE* in, uint64_t size, std::FILE* out, const KeyPair& own,
+                   const SealExpectation& expected) {
     char magic[8];
     if (size < sizeof magic || std::fread(magic, 1, sizeof magic, in) != sizeof magic ||
         std::memcmp(magic, kSealedMagic.data(), sizeof magic) != 0)
@@ -160,8 +163,8 @@ SealCheck OpenInto(std::FILE* in, uint64_t size, std::FILE* out, const KeyPair& 
     std::string name, sender;
     PublicKey sender_key;
     if (!r.get_byte(version) || !r.get_byte(chunk_log2) || version != kVersion || chunk_log2 != kChunkLog2 ||
-        !r.get_text(name) || !r.get_text(sender) || !r.get(sender_key.sign.data(), 32) || !r.get_byte(count) ||
-        count == 0 || count > kMaxRecipients)
+        !r.get_text(name) || !r.get_text(sender) || !r.get(sender_key.sign.data(), 32) ||
+        !r.get_byte(count) || count == 0 || count > kMaxRecipients)
         return SealCheck::Damaged;
     if (name != expected.server_name) return SealCheck::WrongName;
     if (sender != expected.sender_name || !expected.sender_key) return SealCheck::UnknownSender;
@@ -175,7 +178,8 @@ SealCheck OpenInto(std::FILE* in, uint64_t size, std::FILE* out, const KeyPair& 
         if (!r.get_text(recipient) || !r.get(seal_key, 32) || !r.get(wrapped, sizeof wrapped))
             return SealCheck::Damaged;
         if (found || std::memcmp(seal_key, own.pub.seal.data(), 32) != 0) continue;
-        if (crypto_box_seal_open(key.bytes, wrapped, sizeof wrapped, own.pub.seal.data(), own.seal_secret.data()) != 0)
+        if (crypto_box_seal_open(key.bytes, wrapped, sizeof wrapped, own.pub.seal.data(),
+                                 own.seal_secret.data()) != 0)
             return SealCheck::Damaged;
         found = true;
     }
@@ -196,8 +200,8 @@ SealCheck OpenInto(std::FILE* in, uint64_t size, std::FILE* out, const KeyPair& 
             return SealCheck::Damaged;
         unsigned long long chunk_size = 0;
         unsigned char tag = 0;
-        if (crypto_secretstream_xchacha20poly1305_pull(&stream, chunk.data(), &chunk_size, &tag, cipher.data(),
-                                                       cipher_size, nullptr, 0) != 0)
+        if (crypto_secretstream_xchacha20poly1305_pull(&stream, chunk.data(), &chunk_size, &tag,
+                                                       cipher.data(), cipher_size, nullptr, 0) != 0)
             return SealCheck::Damaged;
         const bool final_tag = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
         if (final_tag != last) return SealCheck::Damaged;

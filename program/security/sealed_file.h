@@ -51,22 +51,22 @@ bool SealFile(const std::string& plain, const std::string& sealed, const KeyPair
 
 // Why a sealed file was not opened.
 enum class SealCheck {
-    Opened,          // every check passed; the payload is in the destination
-    NotSealed,       // no sealed file: a plain file, or another kind
-    NotForUs,        // no recipient holds this installation's key
-    UnknownSender,   // the sender's name is not the one expected, or no key is trusted for it
-    WrongSignature,  // the signature is not by the trusted key, or the file was changed after signing
-    WrongName,       // sealed for another name on the server
-    Damaged,         // cut short, a chunk that fails its tag, a header out of bounds
-    CannotRead,      // the sealed file cannot be read
-    CannotWrite,     // the destination cannot be written
+    Opened,         // every check passed; the payload is in the destination
+    NotSealed,      // no sealed file: a plain file, or another kind
+    NotForUs,       // no recipient holds this installation's key
+    UnknownSender,  // the sender's name is not the one expected, or no key is trusted for it
+    WrongSignature, // the signature is not by the trusted key, or the file was changed after signing
+    WrongName,      // sealed for another name on the server
+    Damaged,        // cut short, a chunk that fails its tag, a header out of bounds
+    CannotRead,     // the sealed file cannot be read
+    CannotWrite,    // the destination cannot be written
 };
 
 // What a receiver expects of a sealed file.
 struct SealExpectation {
-    std::string_view server_name;   // the name it was downloaded under
-    std::string_view sender_name;   // whom the name says it is from ("matriz", "01A")
-    const PublicKey* sender_key;    // the key trusted for that sender; null when none is
+    std::string_view server_name;    // the name it was downloaded under
+    std::string_view sender_name;    // whom the name says it is from ("matriz", "01A")
+    const PublicKey* sender_key;     // the key trusted for that sender; null when none is
     std::string_view recipient_name; // for the messages only
 };
 

@@ -6,6 +6,7 @@
 #include "sample_network.h"
 #include "services/archive_calls.h"
 #include "table.h"
+#include "table_records.h"
 #include "tables.h"
 #include "text_file.h"
 #include "text_lines.h"
@@ -65,17 +66,6 @@ Records ReadTable(const fs::path& file, const store::TableDef& def, int key) {
     }
     table.close();
     return records;
-}
-
-template <typename R> std::vector<R> ReadAll(const fs::path& file, const store::TableDef& def) {
-    std::vector<R> all;
-    store::Table table(def);
-    table.set_name(file.string());
-    if (table.open(store::AccessMode::ReadOnly) != 0) return all;
-    table.set_physical();
-    while (table.next() == 0) all.push_back(table.rec<R>());
-    table.close();
-    return all;
 }
 
 template <typename R> R FromBytes(const std::string& bytes) {

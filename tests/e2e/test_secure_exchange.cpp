@@ -7,6 +7,7 @@
 #include "security/password.h"
 #include "security/sealed_file.h"
 #include "table.h"
+#include "table_records.h"
 #include "tables.h"
 #include "work_folder.h"
 
@@ -29,17 +30,6 @@ KeyPair KeysOf(const fs::path& folder) {
     return pair.value_or(KeyPair{});
 }
 
-template <typename R> std::vector<R> ReadAll(const fs::path& file, const store::TableDef& def) {
-    std::vector<R> all;
-    store::Table table(def);
-    table.set_name(file.string());
-    if (table.open(store::AccessMode::ReadOnly) != 0) return all;
-    table.set_physical();
-    while (table.next() == 0) all.push_back(table.rec<R>());
-    table.close();
-    return all;
-}
-
 class SecureExchange : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -54,7 +44,9 @@ class SecureExchange : public ::testing::Test {
     const sample::Installation& rep(std::size_t i) const { return network.installations[i]; }
     fs::path vesto() const { return server.home() / "vesto"; }
 
-    ProgramRun Cli(const fs::path& folder, const std::string& args) { return RunInFolder(ORVANCOM_CLI, folder, args); }
+    ProgramRun Cli(const fs::path& folder, const std::string& args) {
+        return RunInFolder(ORVANCOM_CLI, folder, args);
+    }
     void RunOk(const fs::path& folder, const std::string& args = "run") {
         ProgramRun r = Cli(folder, args);
         ASSERT_EQ(r.status, 0) << folder << " " << args << "\n" << r.out << "\n" << r.err;
@@ -62,7 +54,8 @@ class SecureExchange : public ::testing::Test {
     std::vector<std::string> ServerFiles(const std::string& suffix) const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(vesto()))
-            if (entry.path().filename().string().ends_with(suffix)) names.push_back(entry.path().filename().string());
+            if (entry.path().filename().string().ends_with(suffix))
+                names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -76,7 +69,8 @@ class SecureExchange : public ::testing::Test {
     }
     std::set<int32_t> OfficeOrderNumbers() const {
         std::set<int32_t> numbers;
-        for (const tables::Order& o : ReadAll<tables::Order>(office() / tables::kVendas.path, tables::kVendas))
+        for (const tables::Order& o :
+             ReadAll<tables::Order>(office() / tables::kVendas.path, tables::kVendas))
             numbers.insert(o.NUMER);
         return numbers;
     }
@@ -101,16 +95,19 @@ TEST_F(SecureExchange, FilesForOneInstallationOpenOnlyWithItsKeysAndNoArchiveToo
         SealExpectation expected{name, "matriz", &office_keys.pub, "?"};
         const fs::path opened = scratch.path() / "aberto";
         for (std::size_t other : {std::size_t(0), std::size_t(2)})
-            EXPECT_EQ(OpenSealedFile(vesto() / name, opened, KeysOf(rep(other).folder), expected), SealCheck::NotForUs)
+            EXPECT_EQ(OpenSealedFile(vesto() / name, opened, KeysOf(rep(other).folder), expected),
+                      SealCheck::NotForUs)
                 << name << " opened at " << rep(other).folder;
-        EXPECT_EQ(OpenSealedFile(vesto() / name, opened, KeysOf(rep(3).folder), expected), SealCheck::Opened) << name;
+        EXPECT_EQ(OpenSealedFile(vesto() / name, opened, KeysOf(rep(3).folder), expected), SealCheck::Opened)
+            << name;
         ProgramRun listed = RunInFolder(VNL, scratch.path(), "list '" + (vesto() / name).string() + "'");
         EXPECT_NE(listed.status, 0) << name << " listed:\n" << listed.out;
     }
     // The settings file carries a verifier of representative 04's password, never the password.
     const fs::path opened = scratch.path() / "aberto";
     SealExpectation expected{"04_config.adm", "matriz", &office_keys.pub, "04"};
-    ASSERT_EQ(OpenSealedFile(vesto() / "04_config.adm", opened, KeysOf(rep(3).folder), expected), SealCheck::Opened);
+    ASSERT_EQ(OpenSealedFile(vesto() / "04_config.adm", opened, KeysOf(rep(3).folder), expected),
+              SealCheck::Opened);
     auto config = ReadAll<tables::Representative>(opened, tables::kCfgcom);
     ASSERT_EQ(config.size(), 1u);
     EXPECT_EQ(ReadBytes(opened).find(rep(3).password), std::string::npos);
@@ -166,9 +163,11 @@ TEST_F(SecureExchange, ForgedUnsignedAndOverreachingPackagesAreKeptAsideWhileThe
     ProgramRun r = Cli(office(), "run");
     ASSERT_EQ(r.status, 0) << r.out << "\n" << r.err;
     EXPECT_EQ(ServerFiles(".usr"), std::vector<std::string>{}) << "every package taken off the server";
-    for (const std::string& name : {std::string("04_20300101_000001.usr"), std::string("04_20300101_000002.usr"), package_04})
+    for (const std::string& name :
+         {std::string("04_20300101_000001.usr"), std::string("04_20300101_000002.usr"), package_04})
         EXPECT_TRUE(fs::exists(office() / "bkp" / name)) << name << " kept aside";
-    EXPECT_NE(r.err.find("04_20300101_000001.usr não foi importado: a assinatura não é da chave cadastrada para 04"),
+    EXPECT_NE(r.err.find(
+                  "04_20300101_000001.usr não foi importado: a assinatura não é da chave cadastrada para 04"),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("04_20300101_000002.usr não foi importado: o arquivo não está selado nem assinado"),
@@ -184,14 +183,16 @@ TEST_F(SecureExchange, ForgedUnsignedAndOverreachingPackagesAreKeptAsideWhileThe
     for (int32_t number : sales_02.order_numbers) EXPECT_TRUE(after.contains(number)) << number;
     for (int32_t number : sales_04.order_numbers)
         EXPECT_EQ(after.contains(number), number != overreaching) << number;
-    EXPECT_EQ(after.size(), before.size() + sales_02.order_numbers.size() + sales_04.order_numbers.size() - 1);
+    EXPECT_EQ(after.size(),
+              before.size() + sales_02.order_numbers.size() + sales_04.order_numbers.size() - 1);
     EXPECT_NE(ReadBytes(office() / "orvancom.log").find("foi recusado"), std::string::npos);
 }
 
 TEST_F(SecureExchange, AForgedSettingsFileOrPackageChangesNothingAtTheRepresentative) {
     RunOk(office(), "run --send");
     RunOk(rep(3).folder);
-    const fs::path clients = rep(3).folder / tables::kClientes.path, products = rep(3).folder / tables::kProduto.path;
+    const fs::path clients = rep(3).folder / tables::kClientes.path,
+                   products = rep(3).folder / tables::kProduto.path;
     const std::string clients_before = ReadBytes(clients), products_before = ReadBytes(products);
 
     // A head office of its own (01A's keys, claiming to be the head office) seals a package for 04 that
@@ -207,7 +208,8 @@ TEST_F(SecureExchange, AForgedSettingsFileOrPackageChangesNothingAtTheRepresenta
     fs::remove(vesto() / real);
     std::string error;
     const std::string forged = "04_20300101_000000.adm";
-    ASSERT_TRUE(SealFile(plain, vesto() / forged, impostor, "matriz", {{"04", rep04.pub}}, forged, error)) << error;
+    ASSERT_TRUE(SealFile(plain, vesto() / forged, impostor, "matriz", {{"04", rep04.pub}}, forged, error))
+        << error;
 
     ProgramRun r = Cli(rep(3).folder, "run");
     ASSERT_EQ(r.status, 0) << r.out << "\n" << r.err;
@@ -223,8 +225,8 @@ TEST_F(SecureExchange, AForgedSettingsFileOrPackageChangesNothingAtTheRepresenta
     const KeyPair office_keys = KeysOf(office());
     SealExpectation expected{"04_config.adm", "matriz", &office_keys.pub, "04"};
     ASSERT_EQ(OpenSealedFile(vesto() / "04_config.adm", config, rep04, expected), SealCheck::Opened);
-    ASSERT_TRUE(SealFile(config, vesto() / "04_config.adm", impostor, "matriz", {{"04", rep04.pub}}, "04_config.adm",
-                         error))
+    ASSERT_TRUE(SealFile(config, vesto() / "04_config.adm", impostor, "matriz", {{"04", rep04.pub}},
+                         "04_config.adm", error))
         << error;
     const std::string represen_before = ReadBytes(rep(3).folder / tables::kRepresentante.path);
     r = Cli(rep(3).folder, "run");
@@ -265,8 +267,10 @@ TEST_F(SecureExchange, AnInstallationNotYetEnrolledGetsNothing) {
 
     ProgramRun r = Cli(office(), "run --send");
     ASSERT_EQ(r.status, 0) << r.out << "\n" << r.err;
-    EXPECT_NE(r.out.find("Representante 01 aguarda o cadastro da chave de: 01B."), std::string::npos) << r.out;
-    EXPECT_EQ(packages_of_01(), plain_packages) << "nothing new for 01, and its settings file in clear is gone";
+    EXPECT_NE(r.out.find("Representante 01 aguarda o cadastro da chave de: 01B."), std::string::npos)
+        << r.out;
+    EXPECT_EQ(packages_of_01(), plain_packages)
+        << "nothing new for 01, and its settings file in clear is gone";
     EXPECT_FALSE(ServerFiles(".adm").empty()) << "the others got theirs";
 
     // Enrolled by hand, as the README says, it gets its package at the next run.

@@ -9,8 +9,8 @@
 #include "main_window.h"
 #include "progress_window.h"
 #include "qt_user_interface.h"
-#include "security/keys.h"
 #include "recording_ui.h"
+#include "security/keys.h"
 #include "settings/settings_record.h"
 #include "startup/main_window_setup.h"
 #include "startup/startup.h"
@@ -300,7 +300,8 @@ TEST_F(Windows, KeysWindowShowsThisInstallationsKeyAndTakesTheHeadOfficesAfterCt
     ASSERT_TRUE(LoadTrustStore(trusted, error));
     ASSERT_TRUE(trusted.contains("matriz"));
     EXPECT_EQ(PublicKeyText(trusted.at("matriz")), office);
-    EXPECT_EQ(ToCore(KeysWindow(ui).headOfficeKeyEdit->text()), office) << "shown when the window opens again";
+    EXPECT_EQ(ToCore(KeysWindow(ui).headOfficeKeyEdit->text()), office)
+        << "shown when the window opens again";
 }
 
 TEST_F(Windows, OkChecksInOrderAndMovesTheFocusWithoutAMessage) {

@@ -59,10 +59,10 @@ TEST(Keys, PublicKeyTextRoundTripsAndRefusesMistypedKeys) {
     std::string changed = text;
     changed[20] = changed[20] == 'A' ? 'B' : 'A';
     const std::string cases[] = {
-        changed,                        // one character mistyped: the check fails
+        changed,                         // one character mistyped: the check fails
         text.substr(0, text.size() - 1), // cut short
-        text + "A",                     // too long
-        text.substr(6),                 // without its prefix
+        text + "A",                      // too long
+        text.substr(6),                  // without its prefix
         "",
     };
     for (const std::string& bad : cases) EXPECT_FALSE(ParsePublicKey(bad)) << bad;
@@ -94,7 +94,8 @@ TEST(Keys, TrustFileWithABadLineIsRefusedWhole) {
     WorkFolder folder;
     fs::create_directory(kKeyFolder);
     const std::string key = PublicKeyText(KeyPair::generate().pub);
-    for (const std::string& line : std::vector<std::string>{"01A", "01A orvan1:xyz", "7 " + key, "01A " + key + " extra"}) {
+    for (const std::string& line :
+         std::vector<std::string>{"01A", "01A orvan1:xyz", "7 " + key, "01A " + key + " extra"}) {
         WriteBytes(kTrustFile, "02 " + key + "\n" + line + "\n");
         TrustStore store;
         std::string error;

@@ -24,7 +24,8 @@ class SealedFile : public ::testing::Test {
                      const std::string& sender_name = "matriz") {
         WriteBytes("plain", content);
         std::string error;
-        EXPECT_TRUE(SealFile("plain", "sealed", sender ? *sender : office, sender_name, recipients, name, error))
+        EXPECT_TRUE(
+            SealFile("plain", "sealed", sender ? *sender : office, sender_name, recipients, name, error))
             << error;
         return ReadBytes("sealed");
     }
@@ -84,7 +85,8 @@ TEST_F(SealedFile, RefusesWhatItsReceiverMustNotBelieve) {
     const std::string content = Content(70000);
     const std::string good = Seal(content, {{"01A", rep01a.pub}});
     const std::string forged_by_02 = Seal(content, {{"01A", rep01a.pub}}, "01A_20261213_104951.adm", &rep02);
-    const std::string claims_02 = Seal(content, {{"01A", rep01a.pub}}, "01A_20261213_104951.adm", &office, "02");
+    const std::string claims_02 =
+        Seal(content, {{"01A", rep01a.pub}}, "01A_20261213_104951.adm", &office, "02");
     const std::size_t header = good.size() - 64 - (65536 + 17) - (70000 - 65536 + 17);
 
     auto flip = [&](std::size_t at) {
@@ -101,17 +103,22 @@ TEST_F(SealedFile, RefusesWhatItsReceiverMustNotBelieve) {
         {"a plain file", content, "01A_20261213_104951.adm", SealCheck::NotSealed},
         {"nothing", "", "01A_20261213_104951.adm", SealCheck::NotSealed},
         {"renamed on the server", good, "01A_20261213_104952.adm", SealCheck::WrongName},
-        {"signed by another installation's key", forged_by_02, "01A_20261213_104951.adm", SealCheck::WrongSignature},
+        {"signed by another installation's key", forged_by_02, "01A_20261213_104951.adm",
+         SealCheck::WrongSignature},
         {"claims another sender", claims_02, "01A_20261213_104951.adm", SealCheck::UnknownSender},
         {"a byte of the name", flip(11), "01A_20261213_104951.adm", SealCheck::WrongName},
         {"the version", flip(8), "01A_20261213_104951.adm", SealCheck::Damaged},
-        {"a byte of the recipient's wrapped key", flip(header - 30), "01A_20261213_104951.adm", SealCheck::Damaged},
+        {"a byte of the recipient's wrapped key", flip(header - 30), "01A_20261213_104951.adm",
+         SealCheck::Damaged},
         {"a byte of the first chunk", flip(header + 100), "01A_20261213_104951.adm", SealCheck::Damaged},
         {"a byte of the last chunk", flip(good.size() - 80), "01A_20261213_104951.adm", SealCheck::Damaged},
-        {"a byte of the signature", flip(good.size() - 1), "01A_20261213_104951.adm", SealCheck::WrongSignature},
-        {"without its signature", good.substr(0, good.size() - 64), "01A_20261213_104951.adm", SealCheck::Damaged},
-        {"cut after the first chunk, signature kept", good.substr(0, header + 65536 + 17) + good.substr(good.size() - 64),
-         "01A_20261213_104951.adm", SealCheck::Damaged},
+        {"a byte of the signature", flip(good.size() - 1), "01A_20261213_104951.adm",
+         SealCheck::WrongSignature},
+        {"without its signature", good.substr(0, good.size() - 64), "01A_20261213_104951.adm",
+         SealCheck::Damaged},
+        {"cut after the first chunk, signature kept",
+         good.substr(0, header + 65536 + 17) + good.substr(good.size() - 64), "01A_20261213_104951.adm",
+         SealCheck::Damaged},
         {"cut inside the header", good.substr(0, 40), "01A_20261213_104951.adm", SealCheck::Damaged},
         {"one byte more", good + "x", "01A_20261213_104951.adm", SealCheck::Damaged},
     };

@@ -40,7 +40,7 @@ constexpr const char* kUsage = "Uso: orvancom-cli [-C PASTA] COMANDO [OPÇÕES]\
                                "Comandos:\n"
                                "  config   cria ou substitui a configuração (dados/vestocfg.tps)\n"
                                "  run      executa uma comunicação com o servidor FTP\n"
-                               "  keys     chaves da rede segura: mostra a desta instalação, cadastra as outras\n"
+                               "  keys     chaves da rede segura\n"
                                "\n"
                                "Use \"orvancom-cli COMANDO --help\" para as opções de cada comando.\n";
 
@@ -97,7 +97,7 @@ constexpr const char* kKeysUsage =
     "                       matriz sela e assina tudo o que envia e só aceita o que vier selado e assinado\n"
     "  show                 mostra a chave pública desta instalação (criando o par na primeira vez)\n"
     "  trust --head-office CHAVE\n"
-    "                       numa instalação: confia nesta chave da matriz (a instalação passa ao modo seguro)\n"
+    "                       numa instalação: confia nesta chave da matriz (e passa ao modo seguro)\n"
     "  trust --representative NN[L] CHAVE\n"
     "                       na matriz: confia nesta chave para a instalação NN (ponto L: 01A, 01B; sem\n"
     "                       ponto: 02); uma chave nova substitui a anterior, que deixa de valer\n"
@@ -297,7 +297,8 @@ int KeysCommand(const std::vector<std::string>& args) {
     std::string error;
     if (sub == "init" && args.size() == 1) {
         KeyPair pair;
-        if (!CreateKeyPair(pair, error)) return KeysFailed(error + " (a chave pública: orvancom-cli keys show)");
+        if (!CreateKeyPair(pair, error))
+            return KeysFailed(error + " (a chave pública: orvancom-cli keys show)");
         std::printf("%s\n", PublicKeyText(pair.pub).c_str());
         return 0;
     }
@@ -311,7 +312,8 @@ int KeysCommand(const std::vector<std::string>& args) {
         TrustStore store;
         if (!LoadTrustStore(store, error)) return KeysFailed(error);
         if (store.empty()) std::printf("Nenhuma chave confiável cadastrada.\n");
-        for (const auto& [name, key] : store) std::printf("%-6s %s\n", name.c_str(), PublicKeyText(key).c_str());
+        for (const auto& [name, key] : store)
+            std::printf("%-6s %s\n", name.c_str(), PublicKeyText(key).c_str());
         return 0;
     }
     const bool office = args.size() == 3 && args[1] == "--head-office";
@@ -322,8 +324,9 @@ int KeysCommand(const std::vector<std::string>& args) {
     }
     const std::string name = office ? std::string(kHeadOfficeName) : args[2];
     if (!ValidPeerName(name) || (representative && name == kHeadOfficeName)) {
-        std::fprintf(stderr, "orvancom-cli: \"%s\" não é um representante: NN de 01 a 99, com o ponto de "
-                             "instalação (A a J) quando houver: 02, 01A\n",
+        std::fprintf(stderr,
+                     "orvancom-cli: \"%s\" não é um representante: NN de 01 a 99, com o ponto de "
+                     "instalação (A a J) quando houver: 02, 01A\n",
                      name.c_str());
         return 2;
     }

@@ -9,8 +9,8 @@
 #include "random.h"
 #include "receivables.h"
 #include "run/clock.h"
-#include "security/secure_network.h"
 #include "sample.h"
+#include "security/secure_network.h"
 #include "tables.h"
 
 #include <cstdio>
@@ -250,7 +250,8 @@ bool BuildNetwork(const NetworkOptions& options, NetworkReport& report) {
         !WriteHeadOfficeTables(plan, catalog, options.ftp_server, report.head_office, report.data_folder,
                                report))
         return false;
-    return MakeInstallations(options, plan, dir, report) && (!options.secure || EnrolEveryInstallation(report));
+    return MakeInstallations(options, plan, dir, report) &&
+           (!options.secure || EnrolEveryInstallation(report));
 }
 
 std::string NetworkReport::text() const {
