@@ -161,16 +161,16 @@ TEST_F(SecureExchange, ForgedUnsignedAndOverreachingPackagesAreKeptAsideWhileThe
 
     const std::set<int32_t> before = OfficeOrderNumbers();
     ProgramRun r = Cli(office(), "run");
-    ASSERT_EQ(r.status, 0) << r.out << "\n" << r.err;
+    ASSERT_EQ(r.status, 3) << "completed, with packages set aside\n" << r.out << "\n" << r.err;
     EXPECT_EQ(ServerFiles(".usr"), std::vector<std::string>{}) << "every package taken off the server";
     for (const std::string& name :
          {std::string("04_20300101_000001.usr"), std::string("04_20300101_000002.usr"), package_04})
         EXPECT_TRUE(fs::exists(office() / "bkp" / name)) << name << " kept aside";
     EXPECT_NE(r.err.find(
-                  "04_20300101_000001.usr não foi importado: a assinatura não é da chave cadastrada para 04"),
+                  "04_20300101_000001.usr não foi importado (a assinatura não é da chave cadastrada para 04)"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("04_20300101_000002.usr não foi importado: o arquivo não está selado nem assinado"),
+    EXPECT_NE(r.err.find("04_20300101_000002.usr não foi importado (o arquivo não está selado nem assinado)"),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("Pedido # " + std::to_string(overreaching) + " não foi importado: o vendedor " +
@@ -185,7 +185,7 @@ TEST_F(SecureExchange, ForgedUnsignedAndOverreachingPackagesAreKeptAsideWhileThe
         EXPECT_EQ(after.contains(number), number != overreaching) << number;
     EXPECT_EQ(after.size(),
               before.size() + sales_02.order_numbers.size() + sales_04.order_numbers.size() - 1);
-    EXPECT_NE(ReadBytes(office() / "orvancom.log").find("foi recusado"), std::string::npos);
+    EXPECT_NE(ReadBytes(office() / "orvancom.log").find("04_20300101_000002.usr"), std::string::npos);
 }
 
 TEST_F(SecureExchange, AForgedSettingsFileOrPackageChangesNothingAtTheRepresentative) {
@@ -212,8 +212,8 @@ TEST_F(SecureExchange, AForgedSettingsFileOrPackageChangesNothingAtTheRepresenta
         << error;
 
     ProgramRun r = Cli(rep(3).folder, "run");
-    ASSERT_EQ(r.status, 0) << r.out << "\n" << r.err;
-    EXPECT_NE(r.err.find(forged + " não foi importado: a assinatura não é da chave cadastrada para matriz"),
+    ASSERT_EQ(r.status, 3) << "completed, with the package set aside\n" << r.out << "\n" << r.err;
+    EXPECT_NE(r.err.find(forged + " não foi importado (a assinatura não é da chave cadastrada para matriz)"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::exists(rep(3).folder / "bkp" / forged));
@@ -279,7 +279,11 @@ TEST_F(SecureExchange, AnInstallationNotYetEnrolledGetsNothing) {
     RunOk(office(), "keys trust --representative 01B " + key.out);
     RunOk(office(), "run --send");
     EXPECT_EQ(ServerFiles("01_config.adm").size(), 1u);
-    RunOk(rep(1).folder);
+    // It loads its package; the plain ones of before are set aside.
+    ProgramRun last = Cli(rep(1).folder, "run");
+    EXPECT_EQ(last.status, 3) << last.out << "\n" << last.err;
+    EXPECT_NE(last.err.find("o arquivo não está selado nem assinado"), std::string::npos) << last.err;
+    EXPECT_EQ(ServerFiles("01B_").size(), 0u);
 }
 
 } // namespace
