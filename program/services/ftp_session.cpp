@@ -26,9 +26,10 @@ struct FtpSession {
     std::string agent;                   // agent name given when opening (FTP sends none)
     FtpTimeouts timeouts;                // how long a server may make no progress
     CURL* easy = nullptr;                // the one easy handle: its cache keeps the control connection
-    bool passive = false;                // active mode failed once: the data connections are ours to open
+    bool passive = false;                // active mode failed once, or TLS is on: data connections are ours
     FtpConnection* connection = nullptr; // the open connection, null when none
     uint32_t last_error = 0;             // the result code of its last failed call (FtpLastError)
+    FtpTls tls{};                        // whether and how the connection is secured (ConnectFtp's)
 };
 
 // A logged-in connection on the session's easy handle.
@@ -38,6 +39,7 @@ struct FtpConnection {
     std::string folder_url; // the current folder's URL, ending in "/"
     std::string user;       // login name (may be empty)
     std::string password;
+    bool secured = false; // the server accepted AUTH TLS: control and data connections are encrypted
 };
 
 namespace {
@@ -155,6 +157,23 @@ int PumpEvents(void* pump, curl_off_t download_total, curl_off_t downloaded, cur
     return 0;
 }
 
+// Explicit TLS as the session asks for it. Set the same way on every request, so that libcurl keeps
+// reusing the one secured control connection. A CA file replaces the system's authorities altogether (the
+// folder of them too), so that only a certificate of the company's own authority is taken. The TLS
+// authentication is asked for as "AUTH TLS", the command of RFC 4217.
+void ApplyTls(CURL* easy, const FtpTls& tls) {
+    if (tls.mode == FtpTlsMode::Off) return;
+    curl_easy_setopt(easy, CURLOPT_USE_SSL,
+                     tls.mode == FtpTlsMode::Require ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
+    curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!tls.ca_file.empty()) {
+        curl_easy_setopt(easy, CURLOPT_CAINFO, tls.ca_file.c_str());
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    }
+}
+
 // A time-out in whole seconds for libcurl, at least one (libcurl reads zero as "no limit" or "default").
 long TimeoutSeconds(std::chrono::seconds value) { return std::max(1L, static_cast<long>(value.count())); }
 
@@ -181,6 +200,7 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     // Always a direct connection: an empty proxy also keeps libcurl from taking one from the environment
     // (ftp_proxy, all_proxy).
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    ApplyTls(easy, session.tls);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     long stall = TimeoutSeconds(session.timeouts.stall);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, TimeoutSeconds(session.timeouts.connect));
@@ -295,14 +315,17 @@ FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeout
 }
 
 FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::string_view user,
-                          std::string_view password) {
+                          std::string_view password, const FtpTls& tls) {
     if (!session || session->connection || HasLineBreak(user) || HasLineBreak(password)) {
         Fail(session, CURLE_BAD_FUNCTION_ARGUMENT);
         return nullptr;
     }
+    session->tls = tls;
     Request request;
     request.url = "ftp://" + std::string(TrimRight(server)) + "/";
     request.no_body = true;
+    std::vector<std::string> replies;
+    request.replies = &replies;
     CURLcode code = Perform(*session, nullptr, request, user, password);
     if (code != CURLE_OK) {
         Fail(session, code);
@@ -310,8 +333,21 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
     }
     session->connection =
         new FtpConnection{*session, request.url, request.url, std::string(user), std::string(password)};
+    // 234 is the one answer that accepts AUTH TLS; libcurl went on only after securing the connection.
+    bool secured = tls.mode != FtpTlsMode::Off &&
+                   std::any_of(replies.begin(), replies.end(),
+                               [](const std::string& reply) { return reply.starts_with("234"); });
+    session->connection->secured = secured;
+    if (secured) {
+        session->passive = true;
+        WriteLog(session->ui, "Conexão protegida por TLS; usando modo passivo.");
+    } else if (tls.mode == FtpTlsMode::Try) {
+        WriteLog(session->ui, "O servidor não oferece TLS; a conexão segue sem criptografia.");
+    }
     return session->connection;
 }
+
+bool FtpConnectionSecured(const FtpConnection* connection) { return connection && connection->secured; }
 
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
     if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT);

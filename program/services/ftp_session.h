@@ -17,6 +17,14 @@
 // all given a bounded time without progress (FtpTimeouts), after which the operation fails with
 // CURLE_OPERATION_TIMEDOUT. A transfer that is slow but keeps moving has no limit on its length.
 //
+// The connection may be secured with explicit TLS (RFC 4217): AUTH TLS on the control connection, then
+// PBSZ 0 and PROT P so that every data connection is encrypted too. The server's certificate is verified
+// against the system's certificate authorities, or only against those of a PEM file the installation names
+// (a company's own authority, or the server's self-signed certificate itself), and must name the server's
+// host or address. Over TLS the data connections are passive from the start: the server cannot read a PORT
+// command to open a way back through a router, and the libcurl of Debian 12 (7.88) cannot secure a data
+// connection that the server opens.
+//
 // Every call that fails sets the error number that FtpLastError returns: the libcurl result code
 // (CURLcode) of the failed operation. The session keeps the number of its own last failed call; like the
 // platform's last error, the number of the calling thread's last failed call is also kept, for a call
@@ -53,6 +61,20 @@ struct FtpTimeouts {
     std::chrono::seconds accept{10};
 };
 
+// Explicit TLS on the connection.
+enum class FtpTlsMode {
+    Off,     // plain FTP: the password and the files cross the network as they are
+    Try,     // TLS when the server offers it (AUTH TLS accepted), plain FTP when it does not
+    Require, // TLS or no connection: a server without it is refused (CURLE_USE_SSL_FAILED)
+};
+
+struct FtpTls {
+    FtpTlsMode mode = FtpTlsMode::Off;
+    // A PEM file of the certificate authorities that the server's certificate must be signed by, instead
+    // of the system's; empty: the system's.
+    std::string ca_file;
+};
+
 // Opens the internet session under an agent name. The user interface is where the session reports what
 // it refuses on its own (names of a listing that are not plain file names). Null on failure.
 FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeouts timeouts = {});
@@ -61,10 +83,15 @@ FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeout
 // (port 21 otherwise), trailing blanks ignored. The user and password are zero-terminated texts in which a
 // blank is a character like any other: they go to the server byte for byte, trailing blanks included, in
 // no particular encoding; an empty user is sent as it is. A user or password holding a line break is
-// refused before anything is sent.
+// refused before anything is sent. `tls` says whether the connection is secured; when TLS fails (the server
+// offers none under Require, its certificate is not trusted or names another host, the CA file cannot be
+// read) nothing of the login is sent in clear.
 // Null on failure (FtpLastError tells why). A session holds at most one connection.
 FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::string_view user,
-                          std::string_view password);
+                          std::string_view password, const FtpTls& tls = {});
+
+// Whether the connection is secured with TLS (under Try: whether the server accepted it).
+bool FtpConnectionSecured(const FtpConnection* connection);
 
 // Makes `folder` (below the login folder) the current folder of the connection.
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder);
@@ -112,6 +139,14 @@ inline constexpr uint32_t kFtpFileTooLarge = 63;
 // CURLE_FTP_COULDNT_RETR_FILE).
 inline constexpr uint32_t kFtpNoSuchFile = 78;
 inline constexpr uint32_t kFtpCannotRetrieve = 19;
+// FtpLastError after a connect that failed on TLS: the server offers no TLS and it was required
+// (CURLE_USE_SSL_FAILED); its certificate is not signed by a trusted authority or does not name the server
+// (CURLE_PEER_FAILED_VERIFICATION); the CA file could not be read (CURLE_SSL_CACERT_BADFILE); the TLS
+// handshake failed (CURLE_SSL_CONNECT_ERROR).
+inline constexpr uint32_t kFtpTlsRefused = 64;
+inline constexpr uint32_t kFtpCertificateNotTrusted = 60;
+inline constexpr uint32_t kFtpCaFileUnreadable = 77;
+inline constexpr uint32_t kFtpTlsHandshakeFailed = 35;
 
 // Whether `name` matches the wildcard `pattern` ("*" and "?"), case-sensitive.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);
