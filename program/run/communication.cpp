@@ -11,6 +11,7 @@
 #include "run/run_status.h"
 #include "run/run_tables.h"
 #include "services/ftp_session.h"
+#include "settings/ftp_tls_settings.h"
 #include "settings/settings_record.h"
 #include "table.h"
 #include "tables.h"
@@ -66,6 +67,22 @@ bool CheckRepresentativePassword(RunContext& ctx) {
     return true;
 }
 
+// What a connect that failed on TLS means for the user, as a second line of the box; empty for another
+// failure.
+std::string TlsFailure(const RunContext& ctx) {
+    switch (ctx.last_error) {
+    case kFtpTlsRefused: return "O servidor não oferece conexão segura (TLS), que a configuração exige.";
+    case kFtpCertificateNotTrusted:
+        return "O certificado do servidor não foi reconhecido: não é assinado por uma autoridade confiável" +
+               std::string(ctx.tls.ca_file.empty() ? "" : " (" + ctx.tls.ca_file + ")") +
+               " ou não é deste servidor.";
+    case kFtpCaFileUnreadable:
+        return "Não foi possível ler os certificados da autoridade (CA) em " + ctx.tls.ca_file + ".";
+    case kFtpTlsHandshakeFailed: return "A conexão segura (TLS) com o servidor falhou.";
+    default: return {};
+    }
+}
+
 } // namespace
 
 void RunCommunication(RunContext& ctx) {
@@ -84,6 +101,8 @@ void RunCommunication(RunContext& ctx) {
     ctx.user = ctx.settings.FTP_USER.str();
     ctx.password = ctx.settings.FTP_SENHA.str();
     ctx.folder = "vesto";
+    // An installation from before TLS, without its settings, connects as it always did.
+    ctx.tls = ReadFtpTlsSettings(FtpTls{FtpTlsMode::Off, {}});
 
     SetAction(ctx, "Iniciando serviços da internet...");
     AddHistory(ctx, "Iniciando funções da internet...");
@@ -96,10 +115,13 @@ void RunCommunication(RunContext& ctx) {
 
     AddHistory(ctx, "Funções da internet iniciadas com sucesso.");
     AddHistory(ctx, "Conectando a " + ctx.server + "...");
-    ctx.connection = ConnectFtp(ctx.session, ctx.server, ctx.user, ctx.password);
+    ctx.connection = ConnectFtp(ctx.session, ctx.server, ctx.user, ctx.password, ctx.tls);
     if (!ctx.connection) {
         ctx.last_error = FtpLastError(ctx.session);
-        FailAndDisconnect(ctx, "Erro (" + std::to_string(ctx.last_error) + ") ao conectar " + ctx.server);
+        std::string text = "Erro (" + std::to_string(ctx.last_error) + ") ao conectar " + ctx.server;
+        if (std::string why = ctx.tls.mode == FtpTlsMode::Off ? "" : TlsFailure(ctx); !why.empty())
+            text += "|" + why;
+        FailAndDisconnect(ctx, text);
         return;
     }
 

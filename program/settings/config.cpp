@@ -3,8 +3,10 @@
 #include "settings/config.h"
 #include "common/file_errors.h"
 #include "common/log.h"
+#include "common/owner_only.h"
 #include "common/text.h"
 #include "cp1252.h"
+#include "settings/ftp_tls_settings.h"
 #include "settings/settings_record.h"
 #include "table.h"
 #include "tables.h"
@@ -80,6 +82,12 @@ std::vector<ConfigRefusal> RefusedValues(const ConfigForm& form) {
     if (HasLineBreak(form.ftp_password))
         refused.push_back(
             {ConfigControl::FtpPassword, "Senha para acesso FTP: não pode ter quebra de linha."});
+    const std::string& ca = form.tls.ca_file;
+    if (!ca.empty() && (HasLineBreak(ca) || !ReadableCertificateFile(ca)))
+        refused.push_back(
+            {ConfigControl::CaFile, "Certificados da autoridade (CA): não há certificado PEM que "
+                                    "se possa ler em " +
+                                        ca + "."});
     return refused;
 }
 
@@ -110,15 +118,26 @@ void RecordFromForm(const ConfigForm& form, tables::Settings& r) {
 bool LoadConfigForm(ConfigForm& form) {
     form = ConfigForm{};
     tables::Settings record;
-    if (ReadSettings(record) != 0) return false;
+    if (ReadSettings(record) != 0) {
+        form.tls = ReadFtpTlsSettings(form.tls);
+        return false;
+    }
     FormFromRecord(record, form);
+    form.tls = ReadFtpTlsSettings(FtpTls{FtpTlsMode::Off, {}});
     return true;
 }
 
 bool StoreConfigForm(UserInterface& ui, ConfigForm& form, std::optional<std::string_view> data_folder) {
     if (form.administrator) form.representative = 0;
+    if (!WriteFtpTlsSettings(form.tls)) {
+        ShowError(ui, std::string("Erro ao gravar arquivo ") + kConnectionSettingsFile + ".");
+        return false;
+    }
     store::Table table(tables::kVestocfg);
     OpenChecked(ui, table);
+    // The record holds the passwords: nobody but the owner reads it, nor the SQLite logs made beside it,
+    // which take the file's permissions.
+    RestrictToOwner(tables::kVestocfg.path);
     bool existing = ReadFirstRecord(table) == 0;
     if (!existing) {
         table.clear();
