@@ -129,10 +129,6 @@ bool LoadConfigForm(ConfigForm& form) {
 
 bool StoreConfigForm(UserInterface& ui, ConfigForm& form, std::optional<std::string_view> data_folder) {
     if (form.administrator) form.representative = 0;
-    if (!WriteFtpTlsSettings(form.tls)) {
-        ShowError(ui, std::string("Erro ao gravar arquivo ") + kConnectionSettingsFile + ".");
-        return false;
-    }
     store::Table table(tables::kVestocfg);
     OpenChecked(ui, table);
     // The record holds the passwords: nobody but the owner reads it, nor the SQLite logs made beside it,
@@ -149,6 +145,11 @@ bool StoreConfigForm(UserInterface& ui, ConfigForm& form, std::optional<std::str
     table.close();
     if (error != 0) {
         ShowError(ui, "Erro (" + std::to_string(error) + ") ao gravar arquivo de configurações.");
+        return false;
+    }
+    // Once the record is stored: a record that could not be written leaves the TLS settings as they were.
+    if (!WriteFtpTlsSettings(form.tls)) {
+        ShowError(ui, std::string("Erro ao gravar arquivo ") + kConnectionSettingsFile + ".");
         return false;
     }
     return true;

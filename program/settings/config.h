@@ -80,9 +80,10 @@ bool LoadConfigForm(ConfigForm& form);
 // Stores the form as the settings record: a head office gets representative 0; an existing record is
 // overwritten (its other fields kept), else a new one is added with price code 2. `data_folder` (UTF-8),
 // when given, becomes the head office's data folder PASTA_DADOS in the same write; without it the stored
-// folder stays. The TLS settings are written first, to dados/conexao.cfg; the settings file is kept
-// readable by its owner only. On a storage error the user is told "Erro (n) ao gravar arquivo de
-// configurações." (or "Erro ao gravar arquivo dados/conexao.cfg.") and false comes back.
+// folder stays; the settings file is kept readable by its owner only. Then the TLS settings are written to
+// dados/conexao.cfg. On a storage error the user is told "Erro (n) ao gravar arquivo de configurações."
+// (the TLS settings then stay as they were too) or "Erro ao gravar arquivo dados/conexao.cfg.", and false
+// comes back.
 bool StoreConfigForm(UserInterface& ui, ConfigForm& form,
                      std::optional<std::string_view> data_folder = std::nullopt);
 
