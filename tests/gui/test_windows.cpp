@@ -9,6 +9,7 @@
 #include "progress_window.h"
 #include "qt_user_interface.h"
 #include "recording_ui.h"
+#include "settings/ftp_tls_settings.h"
 #include "settings/settings_record.h"
 #include "startup/main_window_setup.h"
 #include "startup/startup.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QGroupBox>
 #include <QLabel>
@@ -356,6 +358,47 @@ TEST_F(Windows, OkRefusesAServerTheRunCouldNotUseWithAMessage) {
     tables::Settings record;
     ASSERT_EQ(ReadSettings(record), 0);
     EXPECT_EQ(record.FTP_SERVER.view(), "ftp.exemplo:2121");
+}
+
+// The connection's security: a new configuration shows "try"; the choice and the CA file are stored in
+// dados/conexao.cfg; a CA file without a certificate is explained and gets the focus, and nothing is
+// stored; an installation configured before TLS shows "off".
+TEST_F(Windows, TlsChoiceAndCaFileAreStoredAndACaFileWithoutACertificateIsExplained) {
+    WriteBytes("nada.pem", "não é um certificado\n");
+    WriteBytes("empresa.pem", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+    {
+        ConfigWindow window(ui);
+        ShowActive(window);
+        EXPECT_EQ(window.tlsComboBox->currentIndex(), static_cast<int>(FtpTlsMode::Try));
+        Type(window.representativeEdit, "05");
+        Type(window.serverEdit, "ftp.exemplo");
+        Type(window.ftpPasswordEdit, "segredo");
+        Type(window.userPasswordEdit, "senha");
+        window.tlsComboBox->setCurrentIndex(static_cast<int>(FtpTlsMode::Require));
+        const std::string nothing = (folder.path() / "nada.pem").string();
+        Type(window.caFileEdit, QString::fromStdString(nothing));
+        QTest::mouseClick(window.okButton, Qt::LeftButton);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].caption, "Verifique");
+        EXPECT_EQ(ui.boxes[0].text,
+                  "Certificados da autoridade (CA): não há certificado PEM que se possa ler em " + nothing +
+                      ".");
+        EXPECT_EQ(QApplication::focusWidget(), window.caFileEdit);
+        tables::Settings record;
+        EXPECT_EQ(ReadSettings(record), 33) << "nothing stored";
+
+        const std::string company = (folder.path() / "empresa.pem").string();
+        Type(window.caFileEdit, QString::fromStdString(company));
+        QTest::mouseClick(window.okButton, Qt::LeftButton);
+        EXPECT_FALSE(window.isVisible());
+        FtpTls stored = ReadFtpTlsSettings({});
+        EXPECT_EQ(stored.mode, FtpTlsMode::Require);
+        EXPECT_EQ(stored.ca_file, company);
+    }
+    std::filesystem::remove(kConnectionSettingsFile);
+    ConfigWindow before_tls(ui);
+    EXPECT_EQ(before_tls.tlsComboBox->currentIndex(), static_cast<int>(FtpTlsMode::Off));
+    EXPECT_EQ(before_tls.caFileEdit->text(), "");
 }
 
 TEST_F(Windows, InstallationPointOutsideAToJIsRefusedWhenLeft) {

@@ -11,6 +11,7 @@
 #include "tables.h"
 #include "work_folder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -279,11 +280,12 @@ TEST_F(Run, AccentedFtpLoginReachesTheServerAsTheStoredBytes) {
 
     EXPECT_FALSE(RunOnce());
     EXPECT_EQ(Boxes(), Lines{"Aviso: Comunicação concluída com sucesso."});
-    // The server's log holds the lines as it decoded them.
+    // The server's log holds the lines as it decoded them (after the TLS that a new configuration tries).
     Lines commands = single_byte.commands();
-    ASSERT_GE(commands.size(), 2u);
-    EXPECT_EQ(commands[0], "USER joão");
-    EXPECT_EQ(commands[1], "PASS açaí");
+    auto user = std::find(commands.begin(), commands.end(), "USER joão");
+    ASSERT_NE(user, commands.end());
+    ASSERT_NE(user + 1, commands.end());
+    EXPECT_EQ(user[1], "PASS açaí");
 }
 
 // A settings file that is no sound table of its layout came from outside: its box ends the run (not the
