@@ -64,6 +64,7 @@ ConfigWindow::ConfigWindow(UserInterface& ui, QWidget* parent) : QDialog(parent)
         QStringLiteral("Arquivo PEM com o certificado da autoridade que assina o certificado do servidor"));
     caFileButton = new QPushButton(QStringLiteral("..."), this);
     caFileButton->setAutoDefault(false);
+    caFileButton->setFixedWidth(caFileButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
     caFileButton->setToolTip(QStringLiteral("Escolher o arquivo de certificados"));
 
     auto* idRow = new QHBoxLayout;
