@@ -117,5 +117,54 @@ TEST(CliNetwork, StatusTellsWhichInstallationHasNotCollectedItsPackage) {
     EXPECT_TRUE(Has(known, "\"days_silent\":0}")) << known;
 }
 
+// On a sample network (representative 01 at points A and B, 02 a supervisor, 03 taking no part, 04 single)
+// each point is seen on its own, and the orders and new clients of the package received are counted.
+TEST(CliNetwork, OnASampleNetworkEachPointIsSeenOnItsOwnAndAPackagesOrdersAreCounted) {
+    FtpTestServer server;
+    ScratchDatabase database;
+    WorkFolder work(false);
+    sample::NetworkReport network;
+    BuildSampleNetwork(work.path() / "rede", server, database, {4, 60, 30, 2}, network);
+    ASSERT_FALSE(HasFatalFailure());
+    auto installation = [&](int representative, const std::string& point) {
+        for (const sample::Installation& i : network.installations)
+            if (i.representative == representative && i.point == point) return i.folder;
+        ADD_FAILURE() << "no installation " << representative << point;
+        return fs::path();
+    };
+    auto run = [](const fs::path& folder, const std::string& args) {
+        ProgramRun r = RunInFolder(ORVANCOM_CLI, folder, args);
+        EXPECT_EQ(r.status, 0) << folder << " " << args << "\n" << r.err;
+    };
+
+    run(network.head_office, "run --send");
+    const fs::path rep04 = installation(4, "");
+    run(rep04, "run");
+    sample::SalesOptions sales;
+    sales.folder = rep04;
+    sales.orders = 3;
+    sales.new_clients = 1;
+    sample::SalesReport typed;
+    ASSERT_TRUE(sample::AddSales(sales, typed)) << typed.error;
+    run(rep04, "run");
+    run(installation(1, "A"), "run");
+    run(network.head_office, "run");
+
+    ProgramRun json = RunInFolder(ORVANCOM_CLI, network.head_office, "status --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_TRUE(Has(JsonObject(json.out, 1, "A"), "\"package_waiting\":false")) << json.out;
+    EXPECT_TRUE(Has(JsonObject(json.out, 1, "B"), "\"package_waiting\":true")) << json.out;
+    EXPECT_TRUE(Has(JsonObject(json.out, 2, ""), "\"package_waiting\":true")) << json.out;
+    EXPECT_TRUE(Has(JsonObject(json.out, 3, ""), "\"enabled\":false")) << json.out;
+    const std::string four = JsonObject(json.out, 4, "");
+    EXPECT_TRUE(Has(four, "\"package_waiting\":false")) << json.out;
+    EXPECT_TRUE(Has(four, "\"orders\":" + std::to_string(typed.order_numbers.size()) + ",")) << four;
+    EXPECT_TRUE(Has(four, "\"new_clients\":" + std::to_string(typed.new_clients.size()) + ",")) << four;
+    EXPECT_TRUE(Has(four, "\"imported\":true")) << four;
+    EXPECT_TRUE(Has(four, "\"days_silent\":0}")) << four;
+    // 01B and 02 have not collected theirs.
+    EXPECT_EQ(RunInFolder(ORVANCOM_CLI, network.head_office, "status --overdue 30").status, 3);
+}
+
 } // namespace
 } // namespace orvan::testing
