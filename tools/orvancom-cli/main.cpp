@@ -4,6 +4,8 @@
 //   orvancom-cli [-C DIR] config --id N [--point L] --server HOST[:PORT] --user U --ftp-password P
 //                                --password S [--admin] [--data-folder DIR]
 //   orvancom-cli [-C DIR] run [--send] [--all-products] ... [--representative N]
+//   orvancom-cli [-C DIR] representative list | add | set ...   (representative_command.cpp)
+//   orvancom-cli [-C DIR] status [--json] [--overdue DAYS]        (status_command.cpp)
 #include "commands.h"
 #include "common/text.h"
 #include "options.h"
