@@ -316,7 +316,8 @@ struct PackageContent {
 // Imports the package NAME, downloaded as tmp/LOCAL, and tells what it carried. Nothing when every order of
 // it is now at the head office, whole; otherwise, after the boxes, why not (the caller keeps the package
 // aside).
-std::optional<std::string> ImportUserPackage(RunContext& run, const std::string& name, PackageContent& content) {
+std::optional<std::string> ImportUserPackage(RunContext& run, const std::string& name,
+                                             PackageContent& content) {
     Show(run, "Descompactando o arquivo " + name + "...");
     for (const char* file : kExchangeFiles) Table::remove_file(file);
     const std::string package = TmpPath(LocalPackageName(name));

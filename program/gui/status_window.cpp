@@ -64,10 +64,10 @@ bool StatusWindow::refresh() {
 
 void StatusWindow::show_status(const NetworkStatus& status) {
     QString summary = QStringLiteral("Situação em ") + FromCore(DisplayTime(status.now));
-    summary += status.server_read ? QStringLiteral(", com o servidor consultado.")
-                                  : QStringLiteral(". Servidor FTP não consultado (") +
-                                        FromCore(status.server_problem) +
-                                        QStringLiteral("): segue o que a matriz sabe localmente.");
+    summary += status.server_read
+                   ? QStringLiteral(", com o servidor consultado.")
+                   : QStringLiteral(". Servidor FTP não consultado (") + FromCore(status.server_problem) +
+                         QStringLiteral("): segue o que a matriz sabe localmente.");
     summaryLabel->setText(summary);
 
     table->setRowCount(static_cast<int>(status.installations.size()));
@@ -76,8 +76,8 @@ void StatusWindow::show_status(const NetworkStatus& status) {
         QString name = FromCore(i.name);
         if (!i.configured) name = QStringLiteral("(instalação que a matriz não conhece)");
         else if (!i.enabled) name += QStringLiteral(" (comunicação desligada)");
-        QString waiting = !i.package_waiting ? QStringLiteral("?")
-                          : *i.package_waiting ? QStringLiteral("aguardando")
+        QString waiting = !i.package_waiting    ? QStringLiteral("?")
+                          : *i.package_waiting  ? QStringLiteral("aguardando")
                           : i.last_sent.empty() ? QString()
                                                 : QStringLiteral("recolhido");
         const bool received = !i.last_received.empty();
@@ -86,7 +86,8 @@ void StatusWindow::show_status(const NetworkStatus& status) {
             name,
             FromCore(i.last_sent),
             waiting,
-            FromCore(i.last_received) + (received && !i.imported ? QStringLiteral(" (não importado)") : QString()),
+            FromCore(i.last_received) +
+                (received && !i.imported ? QStringLiteral(" (não importado)") : QString()),
             received ? QString::number(i.orders) : QString(),
             received ? QString::number(i.new_clients) : QString(),
             i.last_contact ? FromCore(DisplayTime(*i.last_contact)) : QStringLiteral("nunca"),

@@ -52,7 +52,8 @@ std::vector<std::string> RepresentativeChangeProblems(const RepresentativeChange
         const std::string& name = *change.name;
         if (TrimRight(name).empty()) problems.push_back("Nome: não pode ficar em branco (--name).");
         else if (CharCount(name) > kRepresentativeNameChars)
-            problems.push_back("Nome: no máximo " + std::to_string(kRepresentativeNameChars) + " caracteres.");
+            problems.push_back("Nome: no máximo " + std::to_string(kRepresentativeNameChars) +
+                               " caracteres.");
         else if (!FitsWindows1252(name))
             problems.push_back("Nome: tem caracteres que o Windows-1252 não representa.");
         else if (HasUnshowable(name))

@@ -72,7 +72,8 @@ bool WriteRecord(const std::string& path, std::vector<InstallationRecord> record
     const std::string temporary = path + ".new";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << "# representative\tpoint\tsent\tsent_at\treceived\treceived_at\torders\tnew_clients\timported\n";
+        out << "# "
+               "representative\tpoint\tsent\tsent_at\treceived\treceived_at\torders\tnew_clients\timported\n";
         for (const InstallationRecord& r : records) out << FormatLine(r);
         out.flush();
         if (!out) return false;

@@ -125,9 +125,9 @@ NetworkStatus BuildNetworkStatus(const std::vector<tables::Representative>& reps
                     row.last_sent_at = ParsePackageName(name)->stamp;
                 }
             }
-            row.package_waiting = !row.last_sent.empty() &&
-                                  std::find(row.waiting_for_it.begin(), row.waiting_for_it.end(),
-                                            row.last_sent) != row.waiting_for_it.end();
+            row.package_waiting =
+                !row.last_sent.empty() && std::find(row.waiting_for_it.begin(), row.waiting_for_it.end(),
+                                                    row.last_sent) != row.waiting_for_it.end();
         }
 
         std::vector<const std::string*> made_there = {&row.last_received};
@@ -183,7 +183,8 @@ std::optional<std::vector<std::string>> ServerNames(UserInterface& ui, const tab
         return std::nullopt;
     }
     std::optional<std::vector<std::string>> names;
-    FtpConnection* connection = ConnectFtp(session, server, settings.FTP_USER.str(), settings.FTP_SENHA.str());
+    FtpConnection* connection =
+        ConnectFtp(session, server, settings.FTP_USER.str(), settings.FTP_SENHA.str());
     if (!connection) {
         problem = "Erro (" + std::to_string(FtpLastError(session)) + ") ao conectar " + server;
     } else if (!FtpChangeFolder(connection, "vesto")) {
@@ -194,8 +195,8 @@ std::optional<std::vector<std::string>> ServerNames(UserInterface& ui, const tab
         std::vector<std::string> adm = FtpListFiles(connection, "*.adm");
         std::vector<std::string> usr = FtpListFiles(connection, "*.usr");
         if (FtpLastError(connection) != before) {
-            problem = "Erro (" + std::to_string(FtpLastError(connection)) + ") ao listar a pasta \"vesto\" em " +
-                      server;
+            problem = "Erro (" + std::to_string(FtpLastError(connection)) +
+                      ") ao listar a pasta \"vesto\" em " + server;
         } else {
             adm.insert(adm.end(), usr.begin(), usr.end());
             names = std::move(adm);

@@ -23,9 +23,9 @@ namespace orvan {
 
 struct InstallationStatus {
     int representative = 0;
-    std::string point;     // "" for a single installation
-    std::string name;      // the representative's name (UTF-8)
-    bool enabled = false;  // takes part in the exchange (LIB_COMUNICA)
+    std::string point;       // "" for a single installation
+    std::string name;        // the representative's name (UTF-8)
+    bool enabled = false;    // takes part in the exchange (LIB_COMUNICA)
     bool configured = false; // one of the installations of a representative of represen.tps; false for a
                              // package of an installation the head office does not know
 
@@ -54,9 +54,9 @@ struct InstallationStatus {
 };
 
 struct NetworkStatus {
-    LocalTime now;                  // the head office's moment the status was taken
-    bool server_read = false;       // the server's listing is part of it
-    std::string server_problem;     // why not, when it is not
+    LocalTime now;              // the head office's moment the status was taken
+    bool server_read = false;   // the server's listing is part of it
+    std::string server_problem; // why not, when it is not
     std::vector<InstallationStatus> installations;
 };
 

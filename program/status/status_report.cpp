@@ -9,8 +9,8 @@ namespace orvan {
 
 std::string DisplayTime(const LocalTime& t) {
     char text[40];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
-                  t.second);
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour,
+                  t.minute, t.second);
     return text;
 }
 
@@ -46,8 +46,8 @@ std::string InstallationText(const InstallationStatus& i, bool server_read) {
     }
     text += "\n";
     if (i.waiting_for_it.size() > 1)
-        text += "  No servidor para ela:   " + Plural(int(i.waiting_for_it.size()), "pacote", "pacotes") + " (" +
-                NameList(i.waiting_for_it) + ")\n";
+        text += "  No servidor para ela:   " + Plural(int(i.waiting_for_it.size()), "pacote", "pacotes") +
+                " (" + NameList(i.waiting_for_it) + ")\n";
 
     text += "  Último pacote recebido: ";
     if (i.last_received.empty()) {
@@ -61,8 +61,8 @@ std::string InstallationText(const InstallationStatus& i, bool server_read) {
     }
     text += "\n";
     if (!i.waiting_from_it.empty())
-        text += "  A receber no servidor:  " + Plural(int(i.waiting_from_it.size()), "pacote", "pacotes") + " (" +
-                NameList(i.waiting_from_it) + ")\n";
+        text += "  A receber no servidor:  " + Plural(int(i.waiting_from_it.size()), "pacote", "pacotes") +
+                " (" + NameList(i.waiting_from_it) + ")\n";
 
     text += "  Último contato:         ";
     if (i.last_contact) {
@@ -130,18 +130,19 @@ std::string StatusJson(const NetworkStatus& status) {
     for (const InstallationStatus& i : status.installations) {
         out += first ? "\n" : ",\n";
         first = false;
-        out += "{\"representative\":" + std::to_string(i.representative) + ",\"point\":" + JsonString(i.point) +
-               ",\"name\":" + JsonString(i.name) + ",\"enabled\":" + JsonBool(i.enabled) +
-               ",\"known\":" + JsonBool(i.configured) + ",\"last_sent\":" + JsonName(i.last_sent) +
-               ",\"last_sent_at\":" + JsonTime(i.last_sent_at) + ",\"package_waiting\":" +
-               (i.package_waiting ? JsonBool(*i.package_waiting) : "null") +
-               ",\"waiting_for_it\":" + JsonNames(i.waiting_for_it) +
-               ",\"last_received\":" + JsonName(i.last_received) +
-               ",\"last_received_at\":" + JsonTime(i.last_received_at) + ",\"orders\":" + std::to_string(i.orders) +
-               ",\"new_clients\":" + std::to_string(i.new_clients) + ",\"imported\":" + JsonBool(i.imported) +
-               ",\"waiting_from_it\":" + JsonNames(i.waiting_from_it) + ",\"kept_aside\":" + JsonNames(i.kept_aside) +
-               ",\"last_contact\":" + JsonTime(i.last_contact) + ",\"days_silent\":" +
-               (i.days_silent ? std::to_string(*i.days_silent) : "null") + "}";
+        out +=
+            "{\"representative\":" + std::to_string(i.representative) + ",\"point\":" + JsonString(i.point) +
+            ",\"name\":" + JsonString(i.name) + ",\"enabled\":" + JsonBool(i.enabled) +
+            ",\"known\":" + JsonBool(i.configured) + ",\"last_sent\":" + JsonName(i.last_sent) +
+            ",\"last_sent_at\":" + JsonTime(i.last_sent_at) +
+            ",\"package_waiting\":" + (i.package_waiting ? JsonBool(*i.package_waiting) : "null") +
+            ",\"waiting_for_it\":" + JsonNames(i.waiting_for_it) +
+            ",\"last_received\":" + JsonName(i.last_received) +
+            ",\"last_received_at\":" + JsonTime(i.last_received_at) +
+            ",\"orders\":" + std::to_string(i.orders) + ",\"new_clients\":" + std::to_string(i.new_clients) +
+            ",\"imported\":" + JsonBool(i.imported) + ",\"waiting_from_it\":" + JsonNames(i.waiting_from_it) +
+            ",\"kept_aside\":" + JsonNames(i.kept_aside) + ",\"last_contact\":" + JsonTime(i.last_contact) +
+            ",\"days_silent\":" + (i.days_silent ? std::to_string(*i.days_silent) : "null") + "}";
     }
     return out + "\n]\n";
 }

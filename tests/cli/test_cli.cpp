@@ -225,7 +225,8 @@ std::vector<tables::Representative> StoredRepresentatives() {
     return ReadRepresentatives(table);
 }
 
-const std::string kHeadOffice = "config --admin --server ftp.exemplo --ftp-password segredo --password pxlvoqremta";
+const std::string kHeadOffice =
+    "config --admin --server ftp.exemplo --ftp-password segredo --password pxlvoqremta";
 
 TEST(Cli, RepresentativesAreAddedChangedAndListedAtTheHeadOffice) {
     WorkFolder folder;
@@ -317,7 +318,8 @@ TEST(Cli, RepresentativesAreRefusedAtARepresentativesInstallationAndWhileARunHol
 }
 
 TEST(Cli, HelpOnEachCommand) {
-    for (const char* args : {"--help", "config --help", "run --help", "representative --help", "status --help"}) {
+    for (const char* args :
+         {"--help", "config --help", "run --help", "representative --help", "status --help"}) {
         Result r = Cli(args);
         EXPECT_EQ(r.status, 0) << args;
         EXPECT_NE(r.out.find("Uso: orvancom-cli"), std::string::npos) << args;

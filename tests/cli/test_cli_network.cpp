@@ -54,7 +54,8 @@ TEST(CliNetwork, StatusTellsWhichInstallationHasNotCollectedItsPackage) {
     WriteBytes(sede / "senha02", "bruno-02\n");
     step = cli(sede, "representative add --id 1 --name 'Ana Lúcia' --password-file senha01");
     ASSERT_EQ(step.status, 0) << step.err;
-    step = cli(sede, "representative add --id 2 --name 'Bruno' --password-file - <'" + (sede / "senha02").string() + "'");
+    step = cli(sede, "representative add --id 2 --name 'Bruno' --password-file - <'" +
+                         (sede / "senha02").string() + "'");
     ASSERT_EQ(step.status, 0) << step.err;
     // The representatives: each with the password its head office keeps for it.
     ASSERT_EQ(cli(rep01, "config --id 1" + ftp + " --password ana-01").status, 0);
@@ -109,7 +110,8 @@ TEST(CliNetwork, StatusTellsWhichInstallationHasNotCollectedItsPackage) {
     server.stop();
     ProgramRun offline = cli(sede, "status --json");
     EXPECT_EQ(offline.status, 0);
-    EXPECT_TRUE(Has(offline.err, "servidor FTP não consultado (Erro (7) ao conectar " + server.address() + ")"))
+    EXPECT_TRUE(
+        Has(offline.err, "servidor FTP não consultado (Erro (7) ao conectar " + server.address() + ")"))
         << offline.err;
     const std::string known = JsonObject(offline.out, 1, "");
     EXPECT_TRUE(Has(known, "\"package_waiting\":null")) << offline.out;

@@ -11,9 +11,9 @@
 #include "progress_window.h"
 #include "qt_user_interface.h"
 #include "recording_ui.h"
+#include "settings/representatives.h"
 #include "settings/settings_record.h"
 #include "startup/main_window_setup.h"
-#include "settings/representatives.h"
 #include "startup/startup.h"
 #include "status/exchange_record.h"
 #include "status_window.h"
@@ -218,15 +218,17 @@ TEST_F(Windows, StatusWindowShowsEveryInstallationAndWhetherItsPackageWaitsOnThe
     };
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < StatusWindow::kColumns; ++column)
-            EXPECT_EQ(Cell(window, row, StatusWindow::Column(column)), rows[row][column]) << row << "," << column;
+            EXPECT_EQ(Cell(window, row, StatusWindow::Column(column)), rows[row][column])
+                << row << "," << column;
     EXPECT_NE(window.table->item(2, 0)->toolTip().toStdString().find("a instalação não o recolheu"),
               std::string::npos);
 
     // Without the server, "&Atualizar" still shows what the head office knows, and says why it is all.
     server.stop();
     QTest::mouseClick(window.refreshButton, Qt::LeftButton);
-    EXPECT_NE(window.summaryLabel->text().toStdString().find("Servidor FTP não consultado (Erro (7) ao conectar"),
-              std::string::npos)
+    EXPECT_NE(
+        window.summaryLabel->text().toStdString().find("Servidor FTP não consultado (Erro (7) ao conectar"),
+        std::string::npos)
         << window.summaryLabel->text().toStdString();
     EXPECT_EQ(Cell(window, 0, StatusWindow::kOrders), "3");
     EXPECT_EQ(Cell(window, 2, StatusWindow::kWaiting), "?");
@@ -241,7 +243,8 @@ TEST_F(Windows, StatusWindowAtARepresentativesInstallationSaysItIsTheHeadOffices
     EXPECT_FALSE(window.refresh());
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "Erro");
-    EXPECT_EQ(ui.boxes[0].text, "Esta instalação é de um representante: a situação da rede é vista na matriz.");
+    EXPECT_EQ(ui.boxes[0].text,
+              "Esta instalação é de um representante: a situação da rede é vista na matriz.");
 }
 
 TEST_F(Windows, OkLogsTheNineOptionLinesAndAFailedRunKeepsTheWindowAndTheOptions) {

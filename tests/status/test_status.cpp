@@ -21,20 +21,14 @@ TEST(PackageNames, BothFormsAreReadAndAnythingElseIsNot) {
         const char* point;
         const char* extension;
     } const cases[] = {
-        {"07_20081015_143005.adm", 7, "", ".adm"},
-        {"07B_20081015_143005.adm", 7, "B", ".adm"},
-        {"01A_20261213_104951.usr", 1, "A", ".usr"},
-        {"01_20261213_104951.usr", 1, "", ".usr"},
-        {"99J_20240229_235959.usr", 99, "J", ".usr"},
-        {"07_config.adm", -1, "", ""},
-        {"7_20081015_143005.adm", -1, "", ""},
-        {"07a_20081015_143005.adm", -1, "", ""},
-        {"07AB_20081015_143005.adm", -1, "", ""},
-        {"07_20081015_143005.adm.tmp", -1, "", ""},
+        {"07_20081015_143005.adm", 7, "", ".adm"},    {"07B_20081015_143005.adm", 7, "B", ".adm"},
+        {"01A_20261213_104951.usr", 1, "A", ".usr"},  {"01_20261213_104951.usr", 1, "", ".usr"},
+        {"99J_20240229_235959.usr", 99, "J", ".usr"}, {"07_config.adm", -1, "", ""},
+        {"7_20081015_143005.adm", -1, "", ""},        {"07a_20081015_143005.adm", -1, "", ""},
+        {"07AB_20081015_143005.adm", -1, "", ""},     {"07_20081015_143005.adm.tmp", -1, "", ""},
         {"07_20081315_143005.adm", -1, "", ""}, // month 13
         {"07_20081015_246005.adm", -1, "", ""}, // hour 24
-        {"07_20081015_143005.zip", -1, "", ""},
-        {"../07_20081015_143005.adm", -1, "", ""},
+        {"07_20081015_143005.zip", -1, "", ""},       {"../07_20081015_143005.adm", -1, "", ""},
     };
     for (const Case& c : cases) {
         std::optional<PackageName> parsed = ParsePackageName(c.name);
@@ -131,7 +125,7 @@ struct Network {
                                        "04_20261201_080000.adm", "02_20261217_120000.usr", "leiame.txt"};
     std::vector<std::string> server = {"01A_20261219_080000.adm", "01B_20261218_080000.adm",
                                        "01B_20261219_080000.adm", "02_20261219_181500.usr",
-                                       "09_20261219_070000.usr", "02_config.adm"};
+                                       "09_20261219_070000.usr",  "02_config.adm"};
     const LocalTime now{2026, 12, 20, 9, 0, 0};
 
     Network() {
@@ -158,7 +152,8 @@ TEST(NetworkStatus, TellsWhichInstallationHasNotCollectedItsPackageAndWhenEachWa
     const char* order[] = {"01A", "01B", "02", "03", "04", "09"};
     for (size_t i = 0; i < 6; ++i) {
         const InstallationStatus& row = status.installations[i];
-        EXPECT_EQ((row.representative < 10 ? "0" : "") + std::to_string(row.representative) + row.point, order[i]);
+        EXPECT_EQ((row.representative < 10 ? "0" : "") + std::to_string(row.representative) + row.point,
+                  order[i]);
     }
 
     // 01A: a newer package went up after the one noted, and still waits; heard from at its package's stamp.
@@ -199,12 +194,13 @@ TEST(NetworkStatus, TellsWhichInstallationHasNotCollectedItsPackageAndWhenEachWa
         int days;
         bool overdue;
     } const overdue[] = {
-        {1, "A", 1, true},  {1, "A", 2, false}, {1, "B", 365, true}, // never heard from
-        {2, "", 0, true},   {2, "", 1, false},  {3, "", 0, false},   // disabled
-        {9, "", 0, false},                                            // not one of the head office's
+        {1, "A", 1, true}, {1, "A", 2, false}, {1, "B", 365, true}, // never heard from
+        {2, "", 0, true},  {2, "", 1, false},  {3, "", 0, false},   // disabled
+        {9, "", 0, false},                                          // not one of the head office's
     };
     for (const Expect& e : overdue)
-        EXPECT_EQ(Overdue(Row(status, e.rep, e.point), e.days), e.overdue) << e.rep << e.point << " " << e.days;
+        EXPECT_EQ(Overdue(Row(status, e.rep, e.point), e.days), e.overdue)
+            << e.rep << e.point << " " << e.days;
 }
 
 TEST(NetworkStatus, WithoutTheServerWhatIsKnownLocallyStaysAndWaitingIsUnknown) {
@@ -233,7 +229,8 @@ TEST(NetworkStatus, WithoutTheServerWhatIsKnownLocallyStaysAndWaitingIsUnknown) 
 
 TEST(NetworkStatus, JsonEscapesNamesAndListsEveryInstallation) {
     std::vector<tables::Representative> reps = {Rep(5, "Jo\xe3o \"Z\\\"", "")};
-    NetworkStatus status = BuildNetworkStatus(reps, {}, {}, std::vector<std::string>{}, {2026, 1, 1, 0, 0, 0});
+    NetworkStatus status =
+        BuildNetworkStatus(reps, {}, {}, std::vector<std::string>{}, {2026, 1, 1, 0, 0, 0});
     EXPECT_EQ(StatusJson(status),
               "[\n{\"representative\":5,\"point\":\"\",\"name\":\"João \\\"Z\\\\\\\"\",\"enabled\":true,"
               "\"known\":true,\"last_sent\":null,\"last_sent_at\":null,\"package_waiting\":false,"

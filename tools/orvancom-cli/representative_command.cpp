@@ -112,10 +112,12 @@ void List(store::Table& table) {
     }
     for (const tables::Representative& rep : reps) {
         std::string name = cp1252_to_utf8(rep.NOME.view());
-        name += std::string(kRepresentativeNameChars - std::min(CharCount(name), kRepresentativeNameChars), ' ');
+        name +=
+            std::string(kRepresentativeNameChars - std::min(CharCount(name), kRepresentativeNameChars), ' ');
         std::printf("%s  %s  comunicação %s  %s%s  senha %s\n", TwoDigits(rep.ID).c_str(), name.c_str(),
                     rep.LIB_COMUNICA ? "ligada   " : "desligada", PointsText(rep).c_str(),
-                    rep.TIPO.view() == "S" ? "  supervisor" : "", rep.SENHA.blank() ? "em branco" : "definida");
+                    rep.TIPO.view() == "S" ? "  supervisor" : "",
+                    rep.SENHA.blank() ? "em branco" : "definida");
     }
 }
 
@@ -139,7 +141,8 @@ int RepresentativeCommand(const std::vector<std::string>& all) {
                           {"--enable", "--disable", "--help"}, o, kUsage))
             return 2;
     } else {
-        std::fprintf(stderr, "orvancom-cli: representative list, add ou set, não %s\n\n%s", action.c_str(), kUsage);
+        std::fprintf(stderr, "orvancom-cli: representative list, add ou set, não %s\n\n%s", action.c_str(),
+                     kUsage);
         return 2;
     }
     if (o.count("--help")) {
@@ -209,20 +212,25 @@ int RepresentativeCommand(const std::vector<std::string>& all) {
     const std::string number = TwoDigits(change.id);
     int code = adding ? AddRepresentative(table, change) : ChangeRepresentative(table, change);
     if (adding && code == store::kDuplicateKey) {
-        std::fprintf(stderr, "orvancom-cli: o representante %s já está cadastrado; altere-o com "
-                             "representative set.\n", number.c_str());
+        std::fprintf(stderr,
+                     "orvancom-cli: o representante %s já está cadastrado; altere-o com "
+                     "representative set.\n",
+                     number.c_str());
         return 1;
     }
     if (!adding && code == store::kRecordNotFound) {
-        std::fprintf(stderr, "orvancom-cli: o representante %s não está cadastrado; cadastre-o com "
-                             "representative add.\n", number.c_str());
+        std::fprintf(stderr,
+                     "orvancom-cli: o representante %s não está cadastrado; cadastre-o com "
+                     "representative add.\n",
+                     number.c_str());
         return 1;
     }
     if (code != 0) {
         ShowError(ui, "Erro (" + std::to_string(code) + ") ao gravar representante.");
         return 1;
     }
-    std::printf("Representante %s %s em dados/represen.tps.\n", number.c_str(), adding ? "cadastrado" : "alterado");
+    std::printf("Representante %s %s em dados/represen.tps.\n", number.c_str(),
+                adding ? "cadastrado" : "alterado");
     return 0;
 }
 

@@ -27,7 +27,8 @@ constexpr const char* kUsage =
     "\n"
     "  --json          uma lista JSON com um objeto por instalação (representative, point, package_waiting,\n"
     "                  last_contact, days_silent, ...)\n"
-    "  --overdue DIAS  o status de saída diz se alguma instalação com comunicação ligada está calada há mais\n"
+    "  --overdue DIAS  o status de saída diz se alguma instalação com comunicação ligada está calada há "
+    "mais\n"
     "                  de DIAS dias (ou nunca fez contato)\n"
     "\n"
     "Status de saída: 0 situação mostrada (e, com --overdue, nenhuma instalação atrasada); 1 não foi\n"
@@ -65,8 +66,10 @@ int StatusCommand(const std::vector<std::string>& args) {
         return 1;
     }
     if (!status.server_read)
-        std::fprintf(stderr, "orvancom-cli: servidor FTP não consultado (%s): segue o que a matriz sabe "
-                             "localmente.\n", status.server_problem.c_str());
+        std::fprintf(stderr,
+                     "orvancom-cli: servidor FTP não consultado (%s): segue o que a matriz sabe "
+                     "localmente.\n",
+                     status.server_problem.c_str());
     std::fputs((o.count("--json") ? StatusJson(status) : StatusText(status)).c_str(), stdout);
 
     if (overdue_days >= 0 &&
