@@ -87,7 +87,7 @@ void StatusWindow::show_status(const NetworkStatus& status) {
             FromCore(i.last_sent),
             waiting,
             FromCore(i.last_received) +
-                (received && !i.imported ? QStringLiteral(" (não importado)") : QString()),
+                (received && !i.imported ? QStringLiteral(" (guardado à parte)") : QString()),
             received ? QString::number(i.orders) : QString(),
             received ? QString::number(i.new_clients) : QString(),
             i.last_contact ? FromCore(DisplayTime(*i.last_contact)) : QStringLiteral("nunca"),

@@ -57,7 +57,7 @@ std::string InstallationText(const InstallationStatus& i, bool server_read) {
         if (i.last_received_at) text += ", " + DisplayTime(*i.last_received_at);
         text += " - " + Plural(i.orders, "pedido", "pedidos") + ", " +
                 Plural(i.new_clients, "cliente novo", "clientes novos");
-        if (!i.imported) text += ", não importado";
+        if (!i.imported) text += ", não importado por inteiro (guardado em bkp/)";
     }
     text += "\n";
     if (!i.waiting_from_it.empty())
