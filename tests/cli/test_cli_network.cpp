@@ -102,7 +102,7 @@ TEST(CliNetwork, StatusTellsWhichInstallationHasNotCollectedItsPackage) {
     }
 
     // For monitoring: 02 was never heard from; with its communication off, nobody is overdue.
-    EXPECT_EQ(cli(sede, "status --overdue 0").status, 3);
+    EXPECT_EQ(cli(sede, "status --overdue 0").status, 4);
     ASSERT_EQ(cli(sede, "representative set --id 2 --disable").status, 0);
     EXPECT_EQ(cli(sede, "status --overdue 0").status, 0);
 
@@ -165,7 +165,7 @@ TEST(CliNetwork, OnASampleNetworkEachPointIsSeenOnItsOwnAndAPackagesOrdersAreCou
     EXPECT_TRUE(Has(four, "\"imported\":true")) << four;
     EXPECT_TRUE(Has(four, "\"days_silent\":0}")) << four;
     // 01B and 02 have not collected theirs.
-    EXPECT_EQ(RunInFolder(ORVANCOM_CLI, network.head_office, "status --overdue 30").status, 3);
+    EXPECT_EQ(RunInFolder(ORVANCOM_CLI, network.head_office, "status --overdue 30").status, 4);
 }
 
 } // namespace

@@ -32,11 +32,11 @@ constexpr const char* kUsage =
     "                  de DIAS dias (ou nunca fez contato)\n"
     "\n"
     "Status de saída: 0 situação mostrada (e, com --overdue, nenhuma instalação atrasada); 1 não foi\n"
-    "possível ler a situação (pasta que não é da matriz); 2 linha de comando errada; 3 com --overdue,\n"
+    "possível ler a situação (pasta que não é da matriz); 2 linha de comando errada; 4 com --overdue,\n"
     "alguma instalação atrasada.\n";
 
 // The exit status of an installation silent longer than --overdue allows.
-constexpr int kOverdueStatus = 3;
+constexpr int kOverdueStatus = 4;
 
 } // namespace
 
