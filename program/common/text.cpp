@@ -1,5 +1,6 @@
 // Small text helpers of the core: checking, cutting and trimming UTF-8 texts.
 #include "common/text.h"
+#include "cp1252.h"
 
 #include <cstdio>
 
@@ -55,5 +56,7 @@ std::string TwoDigits(int number) {
     std::snprintf(buffer, sizeof buffer, "%02d", number);
     return buffer;
 }
+
+bool FitsWindows1252(std::string_view utf8) { return cp1252_to_utf8(utf8_to_cp1252(utf8)) == utf8; }
 
 } // namespace orvan

@@ -24,6 +24,10 @@ size_t CharCount(std::string_view utf8);
 // The text without trailing blanks.
 std::string_view TrimRight(std::string_view text);
 
+// True when Windows-1252, the code page of every stored text, holds each character of the UTF-8 text, so
+// that storing it keeps it as it was written.
+bool FitsWindows1252(std::string_view utf8);
+
 // The number with two digits and a leading zero, as representative numbers are written ("05").
 std::string TwoDigits(int number);
 

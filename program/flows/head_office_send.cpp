@@ -8,11 +8,12 @@
 #include "head_office_send.h"
 #include "run/run_status.h"
 #include "services/archive_calls.h"
+#include "settings/representatives.h"
+#include "status/exchange_record.h"
 #include "steps.h"
 #include "tables.h"
 #include "text_lines.h"
 
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -180,17 +181,12 @@ bool PrepareLogo(RunContext& run) {
     return false;
 }
 
-// The names a package goes under on the server: once as it is, or once per installation point from "A" up
-// to the representative's last one, the letter following the two digits (07A_20081015_143005.adm).
+// The names a package goes under on the server: once as it is for a single installation, or once per
+// installation point, the letter following the two digits (07A_20081015_143005.adm).
 std::vector<std::string> UploadNames(const std::string& package, const Representative& rep) {
-    const std::string_view points = rep.ULT_PONTO_INSTALACAO.view();
-    const char last =
-        points.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(points[0])));
-    // Anything but a letter names no point: the package still goes out once, never zero times.
-    if (last < 'A' || last > 'Z') return {package};
     std::vector<std::string> names;
-    for (char letter = 'A'; letter <= last; ++letter)
-        names.push_back(package.substr(0, 2) + letter + package.substr(2));
+    for (const std::string& point : InstallationPoints(rep))
+        names.push_back(package.substr(0, 2) + point + package.substr(2));
     return names;
 }
 
@@ -222,6 +218,7 @@ bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
             DeleteLocalFile(package_path);
             return false;
         }
+        RecordSentPackage(run.ui, remote, run.clock());
     }
     DeleteLocalFile(package_path);
     ConfirmRepresentativeData(run);

@@ -13,11 +13,16 @@
 
 namespace orvan {
 
+bool RepresentativeNumberValid(int number) { return number >= 1 && number <= 99; }
+
+bool UserPasswordGiven(std::string_view password) { return !TrimRight(password).empty(); }
+
 ConfigControl FirstFailingCheck(const ConfigForm& form) {
-    if (form.representative == 0 && !form.administrator) return ConfigControl::RepresentativeNumber;
+    if (!RepresentativeNumberValid(form.representative) && !form.administrator)
+        return ConfigControl::RepresentativeNumber;
     if (form.ftp_server.empty()) return ConfigControl::FtpServer;
     if (form.ftp_password.empty()) return ConfigControl::FtpPassword;
-    if (TrimRight(form.user_password).empty()) return ConfigControl::UserPassword;
+    if (!UserPasswordGiven(form.user_password)) return ConfigControl::UserPassword;
     return ConfigControl::None;
 }
 

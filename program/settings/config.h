@@ -48,6 +48,13 @@ enum class ConfigControl {
     CaFile = 21,
 };
 
+// The rules of single fields, which the head office's records of its representatives (represen.tps) follow
+// too, since a representative types the same values into its own window.
+// A representative's number: 1 to 99, the two digits of every file name of it.
+bool RepresentativeNumberValid(int number);
+// The user's password: not all blanks (its width, kUserPasswordChars, is the entry's).
+bool UserPasswordGiven(std::string_view password);
+
 // The checks of "&Ok" in their order; the first failing one names the control to focus, None when all
 // pass: a representative needs a number, then a server, an FTP password and a user password that is not
 // all blanks. The FTP user may stay empty.

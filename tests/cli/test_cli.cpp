@@ -4,6 +4,9 @@
 #include "common/log.h"
 #include "ftp_test_server.h"
 #include "settings/ftp_tls_settings.h"
+#include "recording_ui.h"
+#include "run/run_lock.h"
+#include "settings/representatives.h"
 #include "settings/settings_record.h"
 #include "table.h"
 #include "tables.h"
@@ -452,8 +455,109 @@ TEST(Cli, NoPasswordOfAConfigOrAScheduledRunShowsInTheProcessList) {
     EXPECT_EQ(shown.find("minhasenha"), std::string::npos);
 }
 
+// The representatives of the head office's table; none when there is no table.
+std::vector<tables::Representative> StoredRepresentatives() {
+    if (!std::filesystem::exists(tables::kRepresentante.path)) return {};
+    store::Table table(tables::kRepresentante);
+    EXPECT_EQ(table.open(), 0);
+    return ReadRepresentatives(table);
+}
+
+const std::string kHeadOffice =
+    "config --admin --server ftp.exemplo --ftp-password segredo --password pxlvoqremta";
+
+TEST(Cli, RepresentativesAreAddedChangedAndListedAtTheHeadOffice) {
+    WorkFolder folder;
+    ASSERT_EQ(Cli(kHeadOffice).status, 0);
+    WriteBytes("senha", "s\xc3\xa9nha01\r\nsegunda linha\n");
+    Result added = Cli("representative add --id 5 --name 'João Sá' --points B --password-file senha");
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.out, "Representante 05 cadastrado em dados/represen.tps.\n");
+    WriteBytes("outra", "bruno02\n");
+    ASSERT_EQ(Cli("representative add --id 12 --name Bruno --password-file - <outra").status, 0);
+
+    std::vector<tables::Representative> reps = StoredRepresentatives();
+    ASSERT_EQ(reps.size(), 2u);
+    EXPECT_EQ(reps[0].ID, 5);
+    EXPECT_EQ(reps[0].NOME.view(), "Jo\xe3o S\xe1") << "stored in Windows-1252";
+    EXPECT_EQ(reps[0].SENHA.view(), "s\xe9nha01") << "the first line, without its line end";
+    EXPECT_EQ(reps[0].LIB_COMUNICA, 1);
+    EXPECT_EQ(reps[0].ULT_PONTO_INSTALACAO.view(), "B");
+    EXPECT_EQ(reps[1].SENHA.view(), "bruno02");
+    EXPECT_EQ(reps[1].ULT_PONTO_INSTALACAO.view(), "") << "a single installation";
+
+    Result taken = Cli("representative add --id 5 --name Outro --password-file senha");
+    EXPECT_EQ(taken.status, 1);
+    EXPECT_NE(taken.err.find("o representante 05 já está cadastrado"), std::string::npos) << taken.err;
+    Result missing = Cli("representative set --id 6 --disable");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("o representante 06 não está cadastrado"), std::string::npos) << missing.err;
+
+    Result changed = Cli("representative set --id 5 --disable --points ''");
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    reps = StoredRepresentatives();
+    EXPECT_EQ(reps[0].LIB_COMUNICA, 0);
+    EXPECT_EQ(reps[0].ULT_PONTO_INSTALACAO.view(), "");
+    EXPECT_EQ(reps[0].NOME.view(), "Jo\xe3o S\xe1") << "what is not given stays";
+    EXPECT_EQ(reps[0].SENHA.view(), "s\xe9nha01");
+
+    Result list = Cli("representative list");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("05  João Sá"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("comunicação desligada  uma instalação  senha definida"), std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find("12  Bruno"), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find("bruno02"), std::string::npos) << "passwords are never shown";
+}
+
+TEST(Cli, RepresentativeValuesAreCheckedOneLineEachAndNothingIsStored) {
+    WorkFolder folder;
+    ASSERT_EQ(Cli(kHeadOffice).status, 0);
+    WriteBytes("senha", "   \n");
+    Result r = Cli("representative add --id 100 --name 'Ōta' --points K --password-file senha");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "ID Representante: um número de 1 a 99 (--id N).\n"
+                     "Nome: tem caracteres que o Windows-1252 não representa.\n"
+                     "Pontos de instalação: Ponto de Instalação tem que estar entre \"A\" e \"J\"!\n"
+                     "Senha do usuário: não pode ficar em branco (--password-file).\n");
+    EXPECT_EQ(Cli("representative add --id 5 --name Ana </dev/null").status, 2) << "no password";
+    EXPECT_EQ(Cli("representative add --id 5 --name Ana --password-file nao-existe").status, 2);
+    EXPECT_EQ(Cli("representative set --id 5").status, 2) << "nothing to change";
+    EXPECT_EQ(Cli("representative set --id 5 --enable --disable").status, 2);
+    EXPECT_EQ(Cli("representative remove --id 5").status, 2);
+    EXPECT_TRUE(StoredRepresentatives().empty());
+}
+
+TEST(Cli, RepresentativesAreRefusedAtARepresentativesInstallationAndWhileARunHoldsTheFolder) {
+    WorkFolder folder;
+    WriteBytes("senha", "senha\n");
+    const std::string add = "representative add --id 5 --name Ana --password-file senha";
+    Result fresh = Cli(add);
+    EXPECT_EQ(fresh.status, 1);
+    EXPECT_NE(fresh.err.find("não há configuração"), std::string::npos) << fresh.err;
+
+    ASSERT_EQ(Cli("config --id 5 --server ftp.exemplo --ftp-password segredo --password senha").status, 0);
+    Result at_representative = Cli(add);
+    EXPECT_EQ(at_representative.status, 1);
+    EXPECT_NE(at_representative.err.find("esta pasta não é da matriz"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(tables::kRepresentante.path));
+
+    ASSERT_EQ(Cli(kHeadOffice).status, 0);
+    {
+        RecordingUi ui;
+        RunLock run; // a run in the folder
+        ASSERT_TRUE(run.acquire(ui));
+        Result locked = Cli(add);
+        EXPECT_EQ(locked.status, 1);
+        EXPECT_EQ(locked.err, std::string("Erro: ") + kRunLockedMessage + "\n");
+    }
+    EXPECT_TRUE(StoredRepresentatives().empty());
+    EXPECT_EQ(Cli(add).status, 0) << "once the run is over";
+}
+
 TEST(Cli, HelpOnEachCommand) {
-    for (const char* args : {"--help", "config --help", "run --help"}) {
+    for (const char* args :
+         {"--help", "config --help", "run --help", "representative --help", "status --help"}) {
         Result r = Cli(args);
         EXPECT_EQ(r.status, 0) << args;
         EXPECT_NE(r.out.find("Uso: orvancom-cli"), std::string::npos) << args;

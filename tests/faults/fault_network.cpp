@@ -3,6 +3,7 @@
 
 #include "recording_ui.h"
 #include "services/archive_calls.h"
+#include "status/exchange_record.h"
 #include "table.h"
 #include "tables.h"
 #include "text_file.h"
@@ -265,8 +266,14 @@ void FaultNetwork::CheckNothingLostOrDoubled() {
     for (const sample::Installation& installation : network.installations)
         folders.push_back(installation.folder);
     for (const fs::path& folder : folders)
-        for (const auto& entry : fs::directory_iterator(folder / "dados"))
+        for (const auto& entry : fs::directory_iterator(folder / "dados")) {
+            // The head office's record of exchanges is a file of its own there (a killed run may leave
+            // its next version beside it, which the next write replaces).
+            if (entry.path().filename().string().starts_with(
+                    fs::path(kExchangeRecordFile).filename().string()))
+                continue;
             EXPECT_EQ(entry.path().extension(), ".tps") << entry.path();
+        }
 
     const auto office_orders = ReadAll<Order>(office() / kVendas.path, kVendas);
     const auto office_items = ReadAll<OrderItem>(office() / kVendasI.path, kVendasI);

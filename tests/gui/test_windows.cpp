@@ -2,17 +2,22 @@
 // options by role and by "Só Receber / Não Transmitir", Ctrl+K, Enter as Tab, the keypad comma, the
 // installation point check, the order of the checks of "&Ok", "&Cancelar" discarding what was typed, a
 // run in the progress window, and the message boxes, busy cursor and wait window of the Qt interface.
+#include "common/file_errors.h"
 #include "common/log.h"
 #include "config_window.h"
+#include "ftp_test_server.h"
 #include "key_handling.h"
 #include "main_window.h"
 #include "progress_window.h"
 #include "qt_user_interface.h"
 #include "recording_ui.h"
 #include "settings/ftp_tls_settings.h"
+#include "settings/representatives.h"
 #include "settings/settings_record.h"
 #include "startup/main_window_setup.h"
 #include "startup/startup.h"
+#include "status/exchange_record.h"
+#include "status_window.h"
 #include "tables.h"
 #include "work_folder.h"
 
@@ -26,6 +31,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -146,6 +152,7 @@ TEST_F(Windows, OptionsAreShownByRoleAndEnabledByReceiveOnly) {
             EXPECT_FALSE(box->isVisible()) << box->text().toStdString();
         EXPECT_FALSE(window.representativeLabel->isVisible());
         EXPECT_FALSE(window.representativeEdit->isVisible());
+        EXPECT_FALSE(window.statusButton->isVisible()) << "the status of the network is the head office's";
         for (QWidget* w :
              {static_cast<QWidget*>(window.userGroup), static_cast<QWidget*>(window.configButton),
               static_cast<QWidget*>(window.okButton), static_cast<QWidget*>(window.cancelButton)})
@@ -159,6 +166,7 @@ TEST_F(Windows, OptionsAreShownByRoleAndEnabledByReceiveOnly) {
     EXPECT_FALSE(window.windowIcon().isNull());
     for (QCheckBox* box : window.optionCheckBoxes) EXPECT_TRUE(box->isVisible());
     EXPECT_TRUE(window.representativeEdit->isVisible());
+    EXPECT_TRUE(window.statusButton->isVisible());
     // At the start only "Só Receber / Não Transmitir" is marked; the six update boxes and the
     // representative entry wait for it to be cleared, "Atualizar Logo" does not.
     EXPECT_TRUE(window.optionCheckBoxes[0]->isChecked());
@@ -173,6 +181,72 @@ TEST_F(Windows, OptionsAreShownByRoleAndEnabledByReceiveOnly) {
 
     Toggle(window.optionCheckBoxes[0]);
     for (int i = 1; i <= 6; ++i) EXPECT_FALSE(window.optionCheckBoxes[i]->isEnabled()) << i;
+}
+
+// The text of a cell of the status window's table.
+std::string Cell(const StatusWindow& window, int row, StatusWindow::Column column) {
+    QTableWidgetItem* item = window.table->item(row, column);
+    return item ? item->text().toStdString() : "<none>";
+}
+
+TEST_F(Windows, StatusWindowShowsEveryInstallationAndWhetherItsPackageWaitsOnTheServer) {
+    FtpTestServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    std::filesystem::create_directory(server.home() / "vesto");
+    WriteBytes(server.home() / "vesto" / "02_20261213_100000.adm", "pacote");
+    ConfigForm head_office{0, true, "", server.address(), "vendas", "segredo", "pxlvoqremta"};
+    ASSERT_TRUE(StoreConfigForm(ui, head_office));
+    {
+        store::Table reps(tables::kRepresentante);
+        ASSERT_TRUE(OpenChecked(ui, reps));
+        ASSERT_EQ(AddRepresentative(reps, {1, "Ana", std::nullopt, "B", "a"}), 0);
+        ASSERT_EQ(AddRepresentative(reps, {2, "Bruno", std::nullopt, "", "b"}), 0);
+    }
+    RecordSentPackage(ui, "01A_20261212_080000.adm", {2026, 12, 12, 8, 0, 0});
+    RecordReceivedPackage(ui, "01A_20261212_090000.usr", {2026, 12, 12, 9, 30, 0}, 3, 1, true);
+
+    StatusWindow window(ui);
+    window.clock = [] { return LocalTime{2026, 12, 14, 8, 0, 0}; };
+    ASSERT_TRUE(window.refresh());
+    ShowActive(window);
+    EXPECT_EQ(window.windowTitle(), "Situação da rede");
+    EXPECT_NE(window.summaryLabel->text().toStdString().find("com o servidor consultado"), std::string::npos);
+    ASSERT_EQ(window.table->rowCount(), 3);
+    const std::vector<std::vector<std::string>> rows = {
+        {"01A", "Ana", "01A_20261212_080000.adm", "recolhido", "01A_20261212_090000.usr", "3", "1",
+         "12/12/2026 09:00:00", "2", "0"},
+        {"01B", "Ana", "", "", "", "", "", "nunca", "", "0"},
+        {"02", "Bruno", "02_20261213_100000.adm", "aguardando", "", "", "", "nunca", "", "0"},
+    };
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < StatusWindow::kColumns; ++column)
+            EXPECT_EQ(Cell(window, row, StatusWindow::Column(column)), rows[row][column])
+                << row << "," << column;
+    EXPECT_NE(window.table->item(2, 0)->toolTip().toStdString().find("a instalação não o recolheu"),
+              std::string::npos);
+
+    // Without the server, "&Atualizar" still shows what the head office knows, and says why it is all.
+    server.stop();
+    QTest::mouseClick(window.refreshButton, Qt::LeftButton);
+    EXPECT_NE(
+        window.summaryLabel->text().toStdString().find("Servidor FTP não consultado (Erro (7) ao conectar"),
+        std::string::npos)
+        << window.summaryLabel->text().toStdString();
+    EXPECT_EQ(Cell(window, 0, StatusWindow::kOrders), "3");
+    EXPECT_EQ(Cell(window, 2, StatusWindow::kWaiting), "?");
+    EXPECT_TRUE(ui.boxes.empty());
+    QTest::mouseClick(window.closeButton, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(Windows, StatusWindowAtARepresentativesInstallationSaysItIsTheHeadOfficesAndStaysClosed) {
+    StoreRepresentative(ui, 5);
+    StatusWindow window(ui);
+    EXPECT_FALSE(window.refresh());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Erro");
+    EXPECT_EQ(ui.boxes[0].text,
+              "Esta instalação é de um representante: a situação da rede é vista na matriz.");
 }
 
 TEST_F(Windows, OkLogsTheNineOptionLinesAndAFailedRunKeepsTheWindowAndTheOptions) {

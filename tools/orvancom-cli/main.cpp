@@ -6,9 +6,13 @@
 //                                (--password S | --password-file FILE) [--admin] [--data-folder DIR]
 //                                [--tls off|try|require] [--ca-file PEM]
 //   orvancom-cli [-C DIR] run [--send] [--all-products] ... [--representative N]
+//   orvancom-cli [-C DIR] representative list | add | set ...   (representative_command.cpp)
+//   orvancom-cli [-C DIR] status [--json] [--overdue DAYS]        (status_command.cpp)
+#include "commands.h"
 #include "common/text.h"
 #include "cp1252.h"
 #include "password_input.h"
+#include "options.h"
 #include "run/communication.h"
 #include "services/archive_hooks.h"
 #include "settings/config.h"
@@ -31,6 +35,8 @@
 namespace {
 
 using namespace orvan;
+using cli::ParseNumber;
+using cli::ParseOptions;
 
 // The exit status of a run that completed but received packages it did not load: kept aside in bkp/, or
 // entries left on the server. Its last box on standard error lists them.
@@ -41,8 +47,10 @@ constexpr const char* kUsage = "Uso: orvancom-cli [-C PASTA] COMANDO [OPÇÕES]\
                                "Executa o orvancom sem janelas, na pasta atual ou na PASTA dada com -C.\n"
                                "\n"
                                "Comandos:\n"
-                               "  config   cria ou substitui a configuração (dados/vestocfg.tps)\n"
-                               "  run      executa uma comunicação com o servidor FTP\n"
+                               "  config          cria ou substitui a configuração (dados/vestocfg.tps)\n"
+                               "  run             executa uma comunicação com o servidor FTP\n"
+                               "  representative  lista, cadastra e altera os representantes (matriz)\n"
+                               "  status          a situação de cada instalação da rede (matriz)\n"
                                "\n"
                                "Use \"orvancom-cli COMANDO --help\" para as opções de cada comando.\n";
 
@@ -99,41 +107,6 @@ constexpr const char* kRunUsage =
     "  --companies            Atualizar todas as Empresas\n"
     "  --logo                 Atualizar Logo\n"
     "  --representative N     Atualizar somente o Representante N (0 a 99; 0 todos)\n";
-
-// Parses "--name value" and "--flag" arguments; false (after a message) on anything unknown.
-bool ParseOptions(const std::vector<std::string>& args, const std::vector<std::string>& with_value,
-                  const std::vector<std::string>& flags, std::map<std::string, std::string>& out,
-                  const char* usage) {
-    auto in = [](const std::vector<std::string>& names, const std::string& s) {
-        for (const std::string& n : names)
-            if (n == s) return true;
-        return false;
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (in(flags, a)) {
-            out[a] = "1";
-        } else if (in(with_value, a)) {
-            if (i + 1 >= args.size()) {
-                std::fprintf(stderr, "orvancom-cli: falta o valor de %s\n", a.c_str());
-                return false;
-            }
-            out[a] = args[++i];
-        } else {
-            std::fprintf(stderr, "orvancom-cli: opção desconhecida: %s\n\n%s", a.c_str(), usage);
-            return false;
-        }
-    }
-    return true;
-}
-
-// A whole decimal number within [low, high], or false.
-bool ParseNumber(const std::string& text, int low, int high, int& value) {
-    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    value = std::atoi(text.c_str());
-    return value >= low && value <= high;
-}
 
 int ConfigCommand(const std::vector<std::string>& args) {
     std::map<std::string, std::string> o;
@@ -229,7 +202,7 @@ int ConfigCommand(const std::vector<std::string>& args) {
         if (CharCount(*data_folder) > kDataFolderChars)
             problems.push_back(
                 {99, "Pasta de dados: no máximo " + std::to_string(kDataFolderChars) + " caracteres."});
-        else if (cp1252_to_utf8(utf8_to_cp1252(*data_folder)) != *data_folder)
+        else if (!FitsWindows1252(*data_folder))
             problems.push_back({99, "Pasta de dados: tem caracteres que o Windows-1252 não representa."});
     }
     // The checks of "&Ok" stop at the first failure; each failing one is mended in a copy to reach the next.
@@ -353,6 +326,8 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     if (command == "config") return ConfigCommand(args);
     if (command == "run") return RunCommand(args);
+    if (command == "representative") return cli::RepresentativeCommand(args);
+    if (command == "status") return cli::StatusCommand(args);
     std::fprintf(stderr, "orvancom-cli: comando desconhecido: %s\n\n%s", command.c_str(), kUsage);
     return 2;
 }
