@@ -473,8 +473,7 @@ TEST(Cli, RepresentativesAreAddedChangedAndListedAtTheHeadOffice) {
     Result added = Cli("representative add --id 5 --name 'João Sá' --points B --password-file senha");
     ASSERT_EQ(added.status, 0) << added.err;
     EXPECT_EQ(added.out, "Representante 05 cadastrado em dados/represen.tps.\n");
-    WriteBytes("outra", "bruno02\n");
-    ASSERT_EQ(Cli("representative add --id 12 --name Bruno --password-file - <outra").status, 0);
+    ASSERT_EQ(Cli("representative add --id 12 --name Bruno --password-file -", "bruno02\n").status, 0);
 
     std::vector<tables::Representative> reps = StoredRepresentatives();
     ASSERT_EQ(reps.size(), 2u);
