@@ -30,16 +30,6 @@ bool IsSelect(std::string_view statement) {
     return true;
 }
 
-// The message of a refused statement: the error's text and the statement, under the error's number (90
-// for every failure of the database or its driver).
-void ShowSqlError(UserInterface& ui, std::string_view message, std::string_view statement,
-                  int code = store::kDriverError) {
-    std::string text(message);
-    text += "|Comando SQL: ";
-    text += statement;
-    ui.message_box("Erro SQL (" + std::to_string(code) + ")", text, BoxIcon::Stop, BoxButtons::Ok);
-}
-
 // The generic query cursor: a statement of its own on the shared connection, opened for one statement.
 class QueryCursor {
   public:
@@ -165,6 +155,13 @@ ServerAddress SplitServer(std::string_view server) {
 }
 
 } // namespace
+
+void ShowSqlError(UserInterface& ui, std::string_view message, std::string_view statement, int code) {
+    std::string text(message);
+    text += "|Comando SQL: ";
+    text += statement;
+    ui.message_box("Erro SQL (" + std::to_string(code) + ")", text, BoxIcon::Stop, BoxButtons::Ok);
+}
 
 std::shared_ptr<odbc::Connection> Database::acquire(odbc::Diagnostic& error) {
     std::shared_ptr<odbc::Connection> connection = connection_.lock();

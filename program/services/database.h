@@ -15,6 +15,7 @@
 #include "common/user_interface.h"
 #include "layout.h"
 #include "services/odbc.h"
+#include "table.h"
 
 #include <cstdint>
 #include <memory>
@@ -133,6 +134,11 @@ class SqlTable {
     void store_column(const store::FieldDesc& field, const std::optional<std::string>& value);
     void check_record(const store::Layout& layout) const;
 };
+
+// The message of a refused statement: caption "Erro SQL (code)" (90 for every failure of the database or
+// its driver), the database's message and, after a line break, "Comando SQL: " and the statement.
+void ShowSqlError(UserInterface& ui, std::string_view message, std::string_view statement,
+                  int code = store::kDriverError);
 
 // Sends a statement and reads one value back. An error of the database is shown as "Erro SQL (90)" with
 // the database's message and the statement.
