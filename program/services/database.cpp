@@ -165,14 +165,25 @@ void ShowSqlError(UserInterface& ui, std::string_view message, std::string_view 
 
 std::shared_ptr<odbc::Connection> Database::acquire(odbc::Diagnostic& error) {
     std::shared_ptr<odbc::Connection> connection = connection_.lock();
-    if (connection && connection->alive()) return connection;
-    connection = std::make_shared<odbc::Connection>();
-    if (!connection->connect(connection_string_)) {
-        error = connection->error();
-        return nullptr;
+    if (!connection || !connection->alive()) {
+        kept_.reset(); // a dropped connection is let go; those still holding it keep it until they close
+        connection = std::make_shared<odbc::Connection>();
+        if (!connection->connect(connection_string_)) {
+            error = connection->error();
+            return nullptr;
+        }
+        connection_ = connection;
     }
-    connection_ = connection;
+    if (keepers_ > 0) kept_ = connection;
     return connection;
+}
+
+KeptConnection::KeptConnection(Database* database) : database_(database) {
+    if (database_) ++database_->keepers_;
+}
+
+KeptConnection::~KeptConnection() {
+    if (database_ && --database_->keepers_ == 0) database_->kept_.reset();
 }
 
 std::string BuildConnectionString(const DatabaseSettings& s) {

@@ -62,8 +62,27 @@ class Database {
     std::shared_ptr<odbc::Connection> acquire(odbc::Diagnostic& error);
 
   private:
+    friend class KeptConnection;
     std::string connection_string_;
-    std::weak_ptr<odbc::Connection> connection_; // held by the open tables and statements only
+    std::weak_ptr<odbc::Connection> connection_; // held by the open tables and statements
+    std::shared_ptr<odbc::Connection> kept_;     // and, while a KeptConnection lives, by the database
+    int keepers_ = 0;                            // KeptConnection objects alive
+};
+
+// While one lives, the database keeps the connection its tables and statements make, so tables that one
+// step after another opens and closes (a representative's receivables, then the next one's) share one
+// connection instead of connecting anew each time; the connection ends with the last keeper, or with the
+// last table after it. A dropped connection is replaced by the next acquire as before. A null database
+// keeps nothing.
+class KeptConnection {
+  public:
+    explicit KeptConnection(Database* database);
+    ~KeptConnection();
+    KeptConnection(const KeptConnection&) = delete;
+    KeptConnection& operator=(const KeptConnection&) = delete;
+
+  private:
+    Database* database_;
 };
 
 // Sets the database's connection string from the settings and tests the connection behind the database
