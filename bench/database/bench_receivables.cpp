@@ -49,7 +49,8 @@ template <typename F> Cost Measure(F work) {
     double cpu = CpuSeconds();
     auto wall = std::chrono::steady_clock::now();
     work();
-    return {CpuSeconds() - cpu, std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count()};
+    return {CpuSeconds() - cpu,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count()};
 }
 
 bool Exec(orvan::odbc::Connection& c, const std::string& sql) {
@@ -108,10 +109,13 @@ int64_t PlainTwin(orvan::odbc::Connection& c, int company, const std::string& li
     const std::string sql =
         "SELECT c.numero, c.docto, c.deved, c.emiss, c.vecto, c.valor, c.juros, c.despcart, c.recbt, r.bom, "
         "c.desco, c.judia, c.base_comissao, c.taxa_comissao, c.porta, c.cod_carteira, c.saldo, r.data, "
-        "c.cod_vendedor, (r.data IS NULL OR r.data >= date '" + limit + "') AS recent "
+        "c.cod_vendedor, (r.data IS NULL OR r.data >= date '" +
+        limit +
+        "') AS recent "
         "FROM ONLY tandro.ctr c LEFT JOIN LATERAL (SELECT data, bom FROM ONLY tandro.recbtos x "
         "WHERE x.id_ctr = c.id_ctr ORDER BY bom DESC LIMIT 1) r ON c.saldo < 0.01 "
-        "WHERE c.id_empresa=" + std::to_string(company) + " AND (c.dt_baixa>='" + limit +
+        "WHERE c.id_empresa=" +
+        std::to_string(company) + " AND (c.dt_baixa>='" + limit +
         "' or c.dt_baixa IS NULL) ORDER BY c.cod_vendedor, c.ctid;";
     if (!s.execute(sql)) {
         std::fprintf(stderr, "%s\n", s.error().message.c_str());
@@ -226,15 +230,17 @@ int main(int argc, char** argv) {
                 for (int round = 1; round <= rounds; ++round) {
                     int64_t lines = 0;
                     Cost step = Measure([&] { lines = ProgramStep(run); });
-                    std::printf("%-6d %-12s %10lld %10.3f %10.3f\n", round, "step", static_cast<long long>(lines),
-                                step.cpu, step.wall);
-                    Cost twin = Measure([&] { lines = PlainTwin(plain, 10, limit, today, carriers, portfolios); });
+                    std::printf("%-6d %-12s %10lld %10.3f %10.3f\n", round, "step",
+                                static_cast<long long>(lines), step.cpu, step.wall);
+                    Cost twin =
+                        Measure([&] { lines = PlainTwin(plain, 10, limit, today, carriers, portfolios); });
                     std::printf("%-6d %-12s %10lld %10.3f %10.3f\n", round, "plain_twin",
                                 static_cast<long long>(lines), twin.cpu, twin.wall);
                     std::fflush(stdout);
                 }
                 status = ui.boxes.empty() ? 0 : 1;
-                for (const auto& box : ui.boxes) std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
+                for (const auto& box : ui.boxes)
+                    std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
             }
         }
         std::filesystem::current_path("/");

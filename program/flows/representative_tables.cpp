@@ -316,7 +316,9 @@ std::vector<DbReceivable> ReadReceivables(RunContext& run, SqlTable& table, int3
     int code;
     while ((code = table.next()) == store::kOk) rows.push_back(table.rec<DbReceivable>());
     if (code != store::kRecordNotAvailable) show_refusal(code);
-    auto place = [&](int32_t seller) { return std::find(sellers.begin(), sellers.end(), seller) - sellers.begin(); };
+    auto place = [&](int32_t seller) {
+        return std::find(sellers.begin(), sellers.end(), seller) - sellers.begin();
+    };
     std::stable_sort(rows.begin(), rows.end(), [&](const DbReceivable& a, const DbReceivable& b) {
         return place(a.COD_VENDEDOR) < place(b.COD_VENDEDOR);
     });
@@ -336,9 +338,9 @@ std::unordered_map<int32_t, LatestReceipt> ReadLatestReceipts(RunContext& run, S
     std::unordered_map<int32_t, LatestReceipt> latest;
     for (size_t at = 0; at < ids.size(); at += kReceiptBatch) {
         auto end = ids.begin() + static_cast<ptrdiff_t>(std::min(ids.size(), at + kReceiptBatch));
-        const std::string statement = "SELECT DISTINCT ON (id_ctr) * FROM ONLY tandro.recbtos WHERE id_ctr IN (" +
-                                      SqlList(ids.begin() + static_cast<ptrdiff_t>(at), end) +
-                                      ") ORDER BY id_ctr, bom DESC;";
+        const std::string statement =
+            "SELECT DISTINCT ON (id_ctr) * FROM ONLY tandro.recbtos WHERE id_ctr IN (" +
+            SqlList(ids.begin() + static_cast<ptrdiff_t>(at), end) + ") ORDER BY id_ctr, bom DESC;";
         if (table.send(statement) != store::kOk) {
             ShowSqlError(run.ui, table.error_text(), statement, table.error_code());
             continue;

@@ -258,7 +258,8 @@ bool Statement::bind_texts(const std::vector<TextColumn>& columns, size_t rows) 
     row_in_block_ = 0;
     if (!Succeeded(SQLSetStmtAttr(stmt_.get(), SQL_ATTR_ROW_BIND_TYPE,
                                   reinterpret_cast<SQLPOINTER>(SQLULEN{SQL_BIND_BY_COLUMN}), 0)) ||
-        !Succeeded(SQLSetStmtAttr(stmt_.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0)) ||
+        !Succeeded(
+            SQLSetStmtAttr(stmt_.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0)) ||
         !Succeeded(SQLSetStmtAttr(stmt_.get(), SQL_ATTR_ROWS_FETCHED_PTR, rows_fetched_.get(), 0))) {
         fail();
         return false;
@@ -296,10 +297,11 @@ std::optional<std::u16string_view> Statement::bound_text(size_t index) const {
     const BoundColumn& b = bound_[index];
     SQLLEN indicator = b.indicators[row_in_block_];
     if (indicator == SQL_NULL_DATA) return std::nullopt;
-    size_t units = indicator == SQL_NO_TOTAL || indicator < 0 ? b.units
-                                                               : std::min(b.units, indicator / sizeof(SQLWCHAR));
-    return std::u16string_view(reinterpret_cast<const char16_t*>(b.values.data() + row_in_block_ * (b.units + 1)),
-                               units);
+    size_t units = indicator == SQL_NO_TOTAL || indicator < 0
+                       ? b.units
+                       : std::min(b.units, indicator / sizeof(SQLWCHAR));
+    return std::u16string_view(
+        reinterpret_cast<const char16_t*>(b.values.data() + row_in_block_ * (b.units + 1)), units);
 }
 
 } // namespace orvan::odbc
