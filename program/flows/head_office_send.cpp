@@ -8,6 +8,7 @@
 #include "head_office_send.h"
 #include "run/run_status.h"
 #include "services/archive_calls.h"
+#include "services/database.h"
 #include "settings/representatives.h"
 #include "status/exchange_record.h"
 #include "steps.h"
@@ -267,6 +268,8 @@ void SendAdminPackages(RunContext& run) {
     SetAction(run, "Preparando e transmitindo arquivos...");
     if (!PrepareLogo(run) || !PrepareSharedTables(run)) return;
 
+    // One connection to the management database for every representative's receivables.
+    KeptConnection kept(run.database);
     store::Table& representatives = run.table(kRepresentante);
     representatives.set_physical();
     while (representatives.next() == store::kOk) {

@@ -896,8 +896,9 @@ TEST_F(HeadOfficeSend, ARefusedReceiptQueryIsShownAndTheReceivableGoesOutUnpaid)
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "Erro SQL (90)");
     EXPECT_NE(ui.boxes[0].text.find("tandro.recbtos"), std::string::npos);
-    EXPECT_NE(ui.boxes[0].text.find("|Comando SQL: SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=" + id +
-                                    " ORDER BY bom DESC LIMIT 1;"),
+    EXPECT_NE(ui.boxes[0].text.find("|Comando SQL: SELECT DISTINCT ON (id_ctr) * FROM ONLY tandro.recbtos "
+                                    "WHERE id_ctr IN (" +
+                                    id + ") ORDER BY id_ctr, bom DESC;"),
               std::string::npos)
         << ui.boxes[0].text;
     EXPECT_EQ(ServerFiles(), (std::vector<std::string>{kPackage7, "07_config.adm"}));
