@@ -225,7 +225,9 @@ TEST_F(OpenCheckedTest, LockedTableIsWaitedFor) {
                            nullptr, nullptr),
               SQLITE_OK);
     std::thread release([holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // beyond the first attempt's wait
+        // Beyond all the first attempt waits (two seconds for each of its statements that meet the lock),
+        // within the ten seconds of the attempt after "Recover=10".
+        std::this_thread::sleep_for(std::chrono::milliseconds(6000));
         sqlite3_close(holder);
     });
     Table t(kClientes);
