@@ -4,7 +4,6 @@
 #include "common/text.h"
 #include "cp1252.h"
 
-
 namespace orvan {
 
 using store::Table;

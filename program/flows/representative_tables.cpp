@@ -156,7 +156,8 @@ std::vector<int64_t> ClientPlaces(store::Table& clients, const std::vector<int32
 
 // The changed clients (every one with "Atualizar todos os Clientes") of the representative's sellers, with
 // their partners, in physical order. Clients above 900000, which the head office numbered for what its
-// representatives created, are never sent back; 900000 itself is a head-office id like those below it. The marks and the copies are written in one stretch per table, as the products are.
+// representatives created, are never sent back; 900000 itself is a head-office id like those below it. The
+// marks and the copies are written in one stretch per table, as the products are.
 bool WriteClients(RunContext& run) {
     Show(run, "Preparando arquivo de clientes...");
     store::Table clients_out(kClicom);

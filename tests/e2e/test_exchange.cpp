@@ -536,7 +536,8 @@ TEST(ExchangeAtOnce, EveryInstallationOfAFiftyRepresentativeNetworkRunsAtTheSame
         std::vector<std::future<ProgramRun>> runs;
         const auto start = std::chrono::steady_clock::now();
         for (const sample::Installation* installation : picked)
-            runs.push_back(std::async(std::launch::async, [installation] { return Cli(installation->folder, "run"); }));
+            runs.push_back(
+                std::async(std::launch::async, [installation] { return Cli(installation->folder, "run"); }));
         for (std::size_t i = 0; i < runs.size(); ++i)
             EXPECT_TRUE(CompletedCleanly(runs[i].get())) << what << " at " << picked[i]->folder;
         std::printf("%zu installations %s at once in %.1f s\n", runs.size(), what,
@@ -562,7 +563,8 @@ TEST(ExchangeAtOnce, EveryInstallationOfAFiftyRepresentativeNetworkRunsAtTheSame
     ASSERT_TRUE(CompletedCleanly(Cli(network.head_office, "run")));
 
     std::map<int32_t, int> at_office;
-    for (const tables::Order& order : ReadAll<tables::Order>(network.head_office / tables::kVendas.path, tables::kVendas))
+    for (const tables::Order& order :
+         ReadAll<tables::Order>(network.head_office / tables::kVendas.path, tables::kVendas))
         ++at_office[order.NUMER];
     EXPECT_EQ(typed.size(), 2 * network.installations.size());
     for (int number : typed) EXPECT_EQ(at_office[number], 1) << "order " << number;

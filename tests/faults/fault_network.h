@@ -19,7 +19,7 @@ namespace orvan::testing {
 
 // How the child runs: killed when a given history line arrives, or with its tmp/ on a small disk.
 struct CliRunOptions {
-    int kill_at_line = 0;        // SIGKILL once this many history lines arrived (0: never)
+    int kill_at_line = 0; // SIGKILL once this many history lines arrived (0: never)
     // SIGKILL this long after the start, when it is still running then.
     std::optional<std::chrono::microseconds> kill_after;
     uint64_t tmp_disk_bytes = 0; // tmp/ on a fresh tmpfs of this size (0: the folder as it is)

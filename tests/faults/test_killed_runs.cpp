@@ -53,7 +53,8 @@ TEST_F(FaultNetwork, AFirstRunKilledAtAnyMomentLeavesAnInstallationThatRuns) {
     fs::copy(folder, before / "installation", fs::copy_options::recursive);
     fs::copy(vesto, before / "vesto", fs::copy_options::recursive);
     auto restore = [&] {
-        for (const auto& [to, from] : {std::pair{folder, before / "installation"}, std::pair{vesto, before / "vesto"}}) {
+        for (const auto& [to, from] :
+             {std::pair{folder, before / "installation"}, std::pair{vesto, before / "vesto"}}) {
             fs::remove_all(to);
             fs::copy(from, to, fs::copy_options::recursive);
         }

@@ -535,16 +535,17 @@ TEST_F(RepresentativeReceive, ConsultationItemsOfAnOrderNumberAreTakenInEveryCom
     store::Table& consult_items = run->table(kPedicon);
     struct Local {
         int32_t number;
-        Date invoiced; // not invoiced and recent: purged
+        Date invoiced;                                  // not invoiced and recent: purged
         std::vector<std::pair<int32_t, int32_t>> items; // company, product
     } const locals[] = {
-        {10, Date{}, {{1, 1}, {2, 2}}},        // purged with its company-2 item, not sent again
-        {20, today, {{1, 1}}},                 // gets a company-2 item
-        {30, today, {{1, 1}}},                 // its one item is overwritten by a company-2 one, then one more
+        {10, Date{}, {{1, 1}, {2, 2}}}, // purged with its company-2 item, not sent again
+        {20, today, {{1, 1}}},          // gets a company-2 item
+        {30, today, {{1, 1}}},          // its one item is overwritten by a company-2 one, then one more
         {40, today, {{1, 1}, {2, 2}, {2, 3}}}, // ends with one item
     };
     for (const Local& local : locals) {
-        AddRecord<ConsultOrder>(consult_orders, AConsultOrder(local.number, 1, recent, local.invoiced, "local"));
+        AddRecord<ConsultOrder>(consult_orders,
+                                AConsultOrder(local.number, 1, recent, local.invoiced, "local"));
         for (auto [company, product] : local.items)
             AddRecord<ConsultItem>(consult_items, AConsultItem(local.number, company, product, "local"));
     }

@@ -83,7 +83,8 @@ TEST_F(OpenCheckedTest, MissingTableIsCreatedWithoutAMessage) {
 TEST_F(OpenCheckedTest, AFileWithoutAnyTableIsMadeAgainWithoutAMessage) {
     const std::pair<const char*, std::function<void(OpenCheckedTest&)>> cases[] = {
         {"empty file", [](OpenCheckedTest&) { orvan::testing::WriteBytes("dados/clientes.tps", ""); }},
-        {"header only", [](OpenCheckedTest& f) { f.sql("dados/clientes.tps", "PRAGMA journal_mode = WAL; VACUUM"); }},
+        {"header only",
+         [](OpenCheckedTest& f) { f.sql("dados/clientes.tps", "PRAGMA journal_mode = WAL; VACUUM"); }},
         {"creation rolled back",
          [](OpenCheckedTest& f) {
              f.sql("dados/clientes.tps", "PRAGMA journal_mode = WAL; BEGIN; CREATE TABLE CLI (ID); ROLLBACK");
