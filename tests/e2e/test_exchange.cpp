@@ -543,7 +543,14 @@ TEST(ExchangeAtOnce, EveryInstallationOfAFiftyRepresentativeNetworkRunsAtTheSame
         std::printf("%zu installations %s at once in %.1f s\n", runs.size(), what,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     };
-    at_once("receiving", [](const sample::Installation&) { return true; });
+    // The second point of a representative runs after the others: two points of one representative that
+    // send in the same second (and every run sends, if only an empty package) name their packages alike,
+    // which is not this test's matter.
+    auto everyone = [&](const char* what) {
+        at_once(what, [](const sample::Installation& i) { return i.point != "B"; });
+        at_once(what, [](const sample::Installation& i) { return i.point == "B"; });
+    };
+    everyone("receiving");
     std::vector<int> typed;
     for (const sample::Installation& installation : network.installations) {
         sample::SalesOptions options;
@@ -556,10 +563,7 @@ TEST(ExchangeAtOnce, EveryInstallationOfAFiftyRepresentativeNetworkRunsAtTheSame
         ASSERT_TRUE(sample::AddSales(options, report)) << report.error;
         typed.insert(typed.end(), report.order_numbers.begin(), report.order_numbers.end());
     }
-    // The second point of a representative sends after the others: two points of one representative
-    // sending in the same second name their packages alike, which is not this test's matter.
-    at_once("sending", [](const sample::Installation& i) { return i.point != "B"; });
-    at_once("sending", [](const sample::Installation& i) { return i.point == "B"; });
+    everyone("sending");
     ASSERT_TRUE(CompletedCleanly(Cli(network.head_office, "run")));
 
     std::map<int32_t, int> at_office;
