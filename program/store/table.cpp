@@ -296,8 +296,9 @@ int Table::check_schema() {
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return fail(kFileLocked);
         if (rc != SQLITE_DONE) return fail_driver(rc);
     }
-    // A file without any table is what a creation cut short leaves (make_table): no table file yet.
-    if (master.empty()) return fail(kFileNotFound);
+    // A local file without any table is what a creation cut short leaves (make_table): no table file yet.
+    // A file from outside without its table is refused like any other.
+    if (master.empty() && mode_ != AccessMode::ReadOnlyUntrusted) return fail(kFileNotFound);
     bool found = false;
     for (const Master& m : master)
         if (m.type == "table" && same_name(m.name, prefix_)) {
