@@ -156,8 +156,9 @@ std::vector<int64_t> ClientPlaces(store::Table& clients, const std::vector<int32
 }
 
 // The changed clients (every one with "Atualizar todos os Clientes") of the representative's sellers, with
-// their partners, in physical order. Clients a representative created (ids above 900000) are never sent
-// back. The marks and the copies are written in one stretch per table, as the products are.
+// their partners, in physical order. Clients above 900000, which the head office numbered for what its
+// representatives created, are never sent back; 900000 itself is a head-office id like those below it. The
+// marks and the copies are written in one stretch per table, as the products are.
 bool WriteClients(RunContext& run) {
     Show(run, "Preparando arquivo de clientes...");
     store::Table clients_out(kClicom);
@@ -184,7 +185,7 @@ bool WriteClients(RunContext& run) {
         if (read == store::kRecordNotFound) continue;
         if (read != store::kOk) break;
         Client& client = clients.rec<Client>();
-        if (client.ID >= kFirstRepresentativeClientId ||
+        if (client.ID > kFirstRepresentativeClientId ||
             std::find(sellers.begin(), sellers.end(), client.VENDE) == sellers.end())
             continue;
         if (client.SIT_ATUAL == 0 && !run.options.TODOS_CLIENTES) continue;

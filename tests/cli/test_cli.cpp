@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -552,6 +553,33 @@ TEST(Cli, RepresentativesAreRefusedAtARepresentativesInstallationAndWhileARunHol
     }
     EXPECT_TRUE(StoredRepresentatives().empty());
     EXPECT_EQ(Cli(add).status, 0) << "once the run is over";
+}
+
+// Nobody is there to answer a question box: its first button is taken and shown after it. A table whose
+// key was lost asks whether to rebuild it; the answer Yes rebuilds it and the run completes.
+TEST(Cli, AQuestionIsAnsweredWithItsFirstButton) {
+    FtpTestServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    std::filesystem::create_directory(server.home() / "vesto");
+    WorkFolder folder;
+    ASSERT_EQ(Cli("config --admin --server " + server.address() +
+                  " --user vendas --ftp-password segredo --password pxlvoqremta")
+                  .status,
+              0);
+    ASSERT_EQ(Cli("run").status, 0); // makes the tables
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open("dados/clientes.tps", &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP INDEX KEYCGC", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    Result r = Cli("run");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Aviso: Banco de dados não configurado!\n"
+                     "Invalid Key: dados/clientes.tps key file is invalid.  Do you want to rebuild the key?\n"
+                     "(Sim)\n"
+                     "Aviso: Comunicação concluída com sucesso.\n");
+    store::Table clients(tables::kClientes);
+    EXPECT_EQ(clients.open(), 0) << "the key was rebuilt";
 }
 
 TEST(Cli, HelpOnEachCommand) {

@@ -5,10 +5,12 @@
 
 #include "sample_network.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -17,18 +19,22 @@ namespace orvan::testing {
 
 // How the child runs: killed when a given history line arrives, or with its tmp/ on a small disk.
 struct CliRunOptions {
-    int kill_at_line = 0;        // SIGKILL once this many history lines arrived (0: never)
+    int kill_at_line = 0; // SIGKILL once this many history lines arrived (0: never)
+    // SIGKILL this long after the start, when it is still running then.
+    std::optional<std::chrono::microseconds> kill_after;
     uint64_t tmp_disk_bytes = 0; // tmp/ on a fresh tmpfs of this size (0: the folder as it is)
     // Called with each history line as it arrives and the child's process id, while the child runs on.
     std::function<void(const std::string&, pid_t)> on_line;
 };
 
 struct CliRunResult {
-    bool killed = false;
+    bool killed = false;            // ended by the kill asked for
     int status = -1;                // exit status when it ended by itself
     std::vector<std::string> lines; // history lines (standard output)
     std::string err;                // boxes (standard error)
     bool tmp_disk_mounted = false;  // tmp_disk_bytes was a tmpfs (else RLIMIT_FSIZE stood in)
+
+    ProgramRun program_run() const; // as RunInFolder gives it
 };
 
 // Runs orvancom-cli in `folder` with `args` (split at blanks).

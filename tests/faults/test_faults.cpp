@@ -136,7 +136,7 @@ TEST_F(Faults, ServerStoppedInTransfersFullDiskAndAWriterMeanwhileLoseNothing) {
     std::ofstream(stop).put('x');
     int status = 0;
     waitpid(writer, &status, 0);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(CompletedCleanly(r.program_run()));
     std::ifstream in(typed);
     int during = 0;
     for (int number; in >> number; ++during) typed_orders.push_back(number);

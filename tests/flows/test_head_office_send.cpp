@@ -310,6 +310,7 @@ class HeadOfficeSend : public FlowTest {
 
 TEST_F(HeadOfficeSend, SendsOnePackageWithEveryTableAndConfirmsWhatWentOut) {
     AddHeadOffice();
+    AddClient(900000, 11, 1); // the last id that is the head office's own: sent like those below it
     SendAdminPackages(*run);
 
     EXPECT_EQ(run->FALHA, 0);
@@ -353,7 +354,7 @@ TEST_F(HeadOfficeSend, SendsOnePackageWithEveryTableAndConfirmsWhatWentOut) {
     EXPECT_EQ(products[0].ID, 1);
     EXPECT_EQ(products[0].SIT_ATUAL, 2);
     auto clients = Unpacked<Client>(kClicom);
-    ASSERT_EQ(Ids(clients), std::vector<int>{100});
+    ASSERT_EQ(Ids(clients), (std::vector<int>{100, 900000}));
     EXPECT_EQ(clients[0].SIT_ATUAL, 2);
     {
         store::Table sent(kClicom);
@@ -386,6 +387,7 @@ TEST_F(HeadOfficeSend, SendsOnePackageWithEveryTableAndConfirmsWhatWentOut) {
     EXPECT_EQ(Status<PaymentForm>(kFormapag, 1), 0);
     EXPECT_EQ(Status<Seller>(kVendedor, 11), 0);
     EXPECT_EQ(Status<Client>(kClientes, 100), 0);
+    EXPECT_EQ(Status<Client>(kClientes, 900000), 0);
     EXPECT_EQ(Status<Client>(kClientes, 900001), 1);
     auto left = All<Deletion>(run->table(kRex));
     ASSERT_EQ(left.size(), 1u);

@@ -11,6 +11,7 @@
 #include "progress_window.h"
 #include "qt_user_interface.h"
 #include "recording_ui.h"
+#include "run/run_lock.h"
 #include "settings/ftp_tls_settings.h"
 #include "settings/representatives.h"
 #include "settings/settings_record.h"
@@ -578,6 +579,39 @@ TEST_F(Windows, ProgressWindowCannotBeClosedDuringTheRun) {
     EXPECT_TRUE(open_after_escape);
     EXPECT_TRUE(open_after_close);
     EXPECT_FALSE(window.isVisible());
+    ASSERT_EQ(watching.boxes.size(), 1u);
+    EXPECT_NE(watching.boxes[0].text.find(") ao conectar 127.0.0.1:1"), std::string::npos);
+}
+
+// The window's run holds the installation's run lock from start to end: while another run holds it, the
+// window's run is refused before it opens a table; during its own run nobody else gets it.
+TEST_F(Windows, ProgressWindowRunsOnlyUnderTheFoldersRunLock) {
+    WatchingUi watching;
+    ConfigForm form{5, false, "A", "127.0.0.1:1", "vendas", "segredo", "senha"};
+    ASSERT_TRUE(StoreConfigForm(watching, form));
+    RunOptions options;
+    {
+        RecordingUi other_ui;
+        RunLock other;
+        ASSERT_TRUE(other.acquire(other_ui));
+        ProgressWindow refused(watching, options);
+        EXPECT_FALSE(refused.run());
+        ASSERT_EQ(watching.boxes.size(), 1u);
+        EXPECT_EQ(watching.boxes[0].caption, "Erro");
+        EXPECT_EQ(watching.boxes[0].text, kRunLockedMessage);
+        EXPECT_EQ(refused.historyList->count(), 0) << "nothing of a run happened";
+        EXPECT_FALSE(std::filesystem::exists("dados/clientes.tps")) << "no table of the run was opened";
+    }
+    watching.boxes.clear();
+    ProgressWindow window(watching, options);
+    bool free_during_run = true;
+    watching.on_box = [&] { // the connection's error box, in the middle of the run
+        RecordingUi other_ui;
+        RunLock other;
+        free_during_run = other.acquire(other_ui);
+    };
+    EXPECT_FALSE(window.run());
+    EXPECT_FALSE(free_during_run) << "another run could start in the folder during this one";
     ASSERT_EQ(watching.boxes.size(), 1u);
     EXPECT_NE(watching.boxes[0].text.find(") ao conectar 127.0.0.1:1"), std::string::npos);
 }
