@@ -180,18 +180,18 @@ bool PrepareLogo(RunContext& run) {
     return false;
 }
 
-// The names a package goes under on the server: once as it is, or once per installation point from "A" up
-// to the representative's last one, the letter following the two digits (07A_20081015_143005.adm).
-std::vector<std::string> UploadNames(const std::string& package, const Representative& rep) {
+// The installation points a package goes to: none (the package once, under its own name), or every point
+// from "A" up to the representative's last one, whose letter follows the two digits on the server
+// (07A_20081015_143005.adm).
+std::vector<std::string> UploadPoints(const Representative& rep) {
     const std::string_view points = rep.ULT_PONTO_INSTALACAO.view();
     const char last =
         points.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(points[0])));
     // Anything but a letter names no point: the package still goes out once, never zero times.
-    if (last < 'A' || last > 'Z') return {package};
-    std::vector<std::string> names;
-    for (char letter = 'A'; letter <= last; ++letter)
-        names.push_back(package.substr(0, 2) + letter + package.substr(2));
-    return names;
+    if (last < 'A' || last > 'Z') return {""};
+    std::vector<std::string> letters;
+    for (char letter = 'A'; letter <= last; ++letter) letters.emplace_back(1, letter);
+    return letters;
 }
 
 // One representative: its tables, its package, the configuration and the package on the server, the copy
@@ -201,7 +201,8 @@ bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
     if (run.FALHA) return false;
 
     Show(run, "Compactando arquivos para transmissão...");
-    const std::string package = NewPackageName(run, rep.ID, ".adm");
+    std::string package = NewPackageName(run, rep.ID, "", ".adm");
+    if (package.empty()) return false;
     const std::string package_path = TmpPath(package);
     DeleteLocalFile(package_path); // a leftover of an interrupted run would take no new items
     for (std::string_view file : kPackageFiles)
@@ -217,13 +218,14 @@ bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
         DeleteLocalFile(package_path);
         return false;
     }
-    for (const std::string& remote : UploadNames(package, rep)) {
-        if (!SendServerFile(run, package_path, remote)) {
-            DeleteLocalFile(package_path);
+    // An upload that finds its name taken moves the package (and its copy in bkp/) to a later name.
+    for (const std::string& point : UploadPoints(rep)) {
+        if (!SendPackage(run, package, point)) {
+            DeleteLocalFile(TmpPath(package));
             return false;
         }
     }
-    DeleteLocalFile(package_path);
+    DeleteLocalFile(TmpPath(package));
     ConfirmRepresentativeData(run);
     return run.FALHA == 0;
 }
