@@ -56,4 +56,14 @@ std::string TwoDigits(int number) {
     return buffer;
 }
 
+std::string LiteralBoxText(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text) {
+        if (c == '|') shown += "\u00a6";
+        else shown += c;
+    }
+    return shown;
+}
+
 } // namespace orvan

@@ -34,9 +34,10 @@ bool IsSelect(std::string_view statement) {
 // for every failure of the database or its driver).
 void ShowSqlError(UserInterface& ui, std::string_view message, std::string_view statement,
                   int code = store::kDriverError) {
-    std::string text(message);
+    // Both come from outside the box's own text (the server's words, SQL's "||"): their "|" is no line break.
+    std::string text = LiteralBoxText(message);
     text += "|Comando SQL: ";
-    text += statement;
+    text += LiteralBoxText(statement);
     ui.message_box("Erro SQL (" + std::to_string(code) + ")", text, BoxIcon::Stop, BoxButtons::Ok);
 }
 
@@ -201,8 +202,8 @@ void OpenDatabase(UserInterface& ui, Database& database, const DatabaseSettings&
     // A connection of its own: it tests this connection string even while tables hold the shared one.
     odbc::Connection test;
     if (!test.connect(database.connection_string())) {
-        ui.message_box("Erro (" + std::to_string(store::kDriverError) + ")", test.error().message,
-                       BoxIcon::Stop, BoxButtons::Ok);
+        ui.message_box("Erro (" + std::to_string(store::kDriverError) + ")",
+                       LiteralBoxText(test.error().message), BoxIcon::Stop, BoxButtons::Ok);
     }
     ui.hide_wait_window();
     test.disconnect();

@@ -8,6 +8,7 @@
 #include "services/odbc.h"
 #include "table.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -273,19 +274,28 @@ TEST(ExecSql, ARefusedStatementShowsTheDatabasesOwnMessageWithTheStatement) {
     ScratchDatabase db;
     OpenDatabase(ui, database, db.settings());
 
-    for (const char* statement : {"SELECT * FROM tandro.nada", "UPDATE tandro.nada SET a=1", "SELECT 1/0"}) {
+    struct Case {
+        const char* statement;
+        const char* shown; // as the box shows it: SQL's "|" is no line break there
+        const char* own;   // the database's words
+    } cases[] = {
+        {"SELECT * FROM tandro.nada", "SELECT * FROM tandro.nada", "relation \"tandro.nada\" does not exist"},
+        {"UPDATE tandro.nada SET a=1", "UPDATE tandro.nada SET a=1", "relation \"tandro.nada\" does not exist"},
+        {"SELECT 1/0", "SELECT 1/0", "division by zero"},
+        {"SELECT 'a' || nada", "SELECT 'a' \u00a6\u00a6 nada", "column \"nada\" does not exist"},
+    };
+    for (const Case& c : cases) {
         ui.boxes.clear();
-        EXPECT_EQ(ExecSql(ui, database, statement), "") << statement;
-        ASSERT_EQ(ui.boxes.size(), 1u) << statement;
+        EXPECT_EQ(ExecSql(ui, database, c.statement), "") << c.statement;
+        ASSERT_EQ(ui.boxes.size(), 1u) << c.statement;
         const auto& box = ui.boxes[0];
         EXPECT_EQ(box.caption, "Erro SQL (90)");
         EXPECT_EQ(box.icon, BoxIcon::Stop);
-        const std::string tail = std::string("|Comando SQL: ") + statement;
+        const std::string tail = std::string("|Comando SQL: ") + c.shown;
         ASSERT_GT(box.text.size(), tail.size());
         EXPECT_EQ(box.text.substr(box.text.size() - tail.size()), tail);
-        const char* own = std::string(statement) == "SELECT 1/0" ? "division by zero"
-                                                                 : "relation \"tandro.nada\" does not exist";
-        EXPECT_NE(box.text.find(own), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(c.own), std::string::npos) << box.text;
+        EXPECT_EQ(std::count(box.text.begin(), box.text.end(), '|'), 1) << "one line break: " << box.text;
     }
     EXPECT_EQ(db.program_connections(), 0);
 }
