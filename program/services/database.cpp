@@ -114,11 +114,12 @@ std::string ExecOnTable(UserInterface& ui, SqlTable& table, std::string_view sta
     return {};
 }
 
-// A value of the connection string. A value that holds ";" (a password may) would end early and let its
-// rest pass for further attributes, so it goes in braces, with "}" doubled; so does one that begins with
-// "{". Every other value stands as it is.
+// A value of the connection string, as the ODBC grammar writes one. A value that holds ";" (a password
+// may) would end early and let its rest pass for further attributes, and one that holds "{" may be read as
+// the start of a value in braces: such a value goes in braces, with each "}" doubled. Every other value
+// stands as it is.
 std::string ConnectionValue(std::string_view value) {
-    if (value.find(';') == std::string_view::npos && !value.starts_with('{')) return std::string(value);
+    if (value.find_first_of(";{") == std::string_view::npos) return std::string(value);
     std::string quoted = "{";
     for (char c : value) {
         quoted += c;

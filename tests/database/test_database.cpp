@@ -40,9 +40,9 @@ TEST(ConnectionString, JoinsTheSettingsAsTheyAreAndCutsAt199Characters) {
     EXPECT_EQ(orvan::BuildConnectionString({"gestao", "10.0.0.5", "ana", "se=nh@"}),
               "DRIVER=PostgreSQL;DATABASE=gestao;SERVER=10.0.0.5;PORT=5432;UID=ana;PWD=se=nh@;"
               "SHOWSYSTEMTABLES=1;");
-    // A value with ";" or a leading "{" would break the string apart: it goes in braces, "}" doubled.
-    EXPECT_EQ(orvan::BuildConnectionString({"{gestao}", "srv", "ana", "a;b}c"}),
-              "DRIVER=PostgreSQL;DATABASE={{gestao}}};SERVER=srv;PORT=5432;UID=ana;PWD={a;b}}c};"
+    // A value with ";" or "{" would break the string apart: it goes in braces, "}" doubled.
+    EXPECT_EQ(orvan::BuildConnectionString({"{gestao}", "srv", "a{n}a", "a;b}c"}),
+              "DRIVER=PostgreSQL;DATABASE={{gestao}}};SERVER=srv;PORT=5432;UID={a{n}}a};PWD={a;b}}c};"
               "SHOWSYSTEMTABLES=1;");
 
     // Characters, not bytes: 67 characters before the password, so 120 letters and 12 of the 20
@@ -201,18 +201,25 @@ TEST(OpenDatabase, AServerThatIsDownOrSilentEndsTheWaitWithTheDriversText) {
     std::filesystem::remove_all(folder);
 }
 
-TEST(OpenDatabase, APasswordWithASemicolonStillConnects) {
-    RecordingUi ui;
-    Database database;
+// Passwords with the connection string's own characters (";" ends a value, braces enclose one) connect
+// all the same: the fixture's roles have such passwords.
+TEST(OpenDatabase, PasswordsWithTheConnectionStringsCharactersStillConnect) {
     ScratchDatabase db;
-    DatabaseSettings settings = db.settings();
-    settings.user = "orvan_semicolon";
-    settings.password = "se;nha}1";
+    const std::pair<const char*, const char*> roles[] = {
+        {"orvan_semicolon", "se;nha}1"}, {"orvan_braces", "{se;nha}{1}"}, {"orvan_brace_inside", "ab{cd}e"}};
+    for (const auto& [role, password] : roles) {
+        SCOPED_TRACE(role);
+        RecordingUi ui;
+        Database database;
+        DatabaseSettings settings = db.settings();
+        settings.user = role;
+        settings.password = password;
 
-    OpenDatabase(ui, database, settings);
+        OpenDatabase(ui, database, settings);
 
-    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
-    EXPECT_EQ(ExecSql(ui, database, "SELECT current_user"), "orvan_semicolon");
+        EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
+        EXPECT_EQ(ExecSql(ui, database, "SELECT current_user"), role);
+    }
 }
 
 // The fixture's server listens on a port of its own, never 5432: "Servidor" names it.
