@@ -94,7 +94,6 @@ bool ReceiveServerFile(RunContext& run, const std::string& name, uint64_t max_by
     if (FtpGetFile(run.connection, run.remote_file, run.local_file, max_bytes)) return true;
     std::string text = "Erro ao receber arquivo (" + name + ") do servidor";
     if (FtpLastError(run.connection) == kFtpFileTooLarge) text += "|" + TooLargeText(name, max_bytes);
-    if (FtpLastError(run.connection) == kFtpTimedOut) text += "|" + TooSlowText();
     FailStep(run, text);
     DeleteLocalFile(run.local_file);
     return false;

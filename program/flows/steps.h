@@ -63,7 +63,7 @@ std::string TooSlowText();
 // Downloads `name` into tmp/: shows "Recebendo arquivo NAME de SERVER..." and logs it. On failure: the box
 // "Erro ao receber arquivo (NAME) do servidor", logged too, FALHA, and the local file deleted. A file of
 // more than `max_bytes` is a failure too, stopped as soon as it passes the limit; its box says so in a
-// second line (TooLargeText), as does the box of a server that stopped or crawled (TooSlowText).
+// second line (TooLargeText).
 bool ReceiveServerFile(RunContext& run, const std::string& name, uint64_t max_bytes = kMaxPackageBytes);
 
 // Deletes `name` on the server: shows "Excluindo arquivo NAME em SERVER..." and logs it. On failure: the

@@ -488,7 +488,8 @@ bool FtpUploadFile(FtpConnection* connection, const std::string& local, std::str
     std::fclose(in);
     if (code != CURLE_OK) {
         // The server still answers after these: take away what it may have kept of the file. After a
-        // lost connection the remainder stays, under a name that no listing of the system matches.
+        // lost connection the remainder stays, under a name that no listing of the system matches, for
+        // the caller that chose the name to remove on a later run.
         if (code == CURLE_UPLOAD_FAILED || code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_PARTIAL_FILE)
             SendCommands(*connection, {"DELE " + std::string(temporary)});
         return Fail(SessionOf(connection), code);

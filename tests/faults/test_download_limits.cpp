@@ -2,6 +2,7 @@
 // disk, and the run says why in Portuguese. Against the real FTP server, with files made by the test (a
 // sparse file of 2 GiB stands for a settings file gone wild).
 #include "flow_fixture.h"
+#include "flows/received_packages.h"
 #include "flows/steps.h"
 
 #include <chrono>
@@ -96,7 +97,7 @@ TEST_F(DownloadLimits, ATrickledPackageAndAnEndlessListingEndWithTheirReason) {
     std::ofstream(slow.home() / "vesto" / name, std::ios::binary) << std::string(64 << 10, 'x');
 
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(ReceiveServerFile(*run, name));
+    EXPECT_EQ(ReceivePackage(*run, name), Download::Failed);
     ASSERT_NO_FATAL_FAILURE(connect_to(talkative));
     EXPECT_TRUE(ListServerFiles(*run, "*.usr").empty());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
