@@ -31,14 +31,6 @@ std::vector<std::string> ServerNames(const FtpTestServer& server, std::string_vi
 
 class ServerRuns : public FaultNetwork {
   protected:
-    // A new server for the network, kept until the test ends.
-    FtpTestServer& Serve(const FtpServerOptions& options = {}) {
-        servers.push_back(std::make_unique<FtpTestServer>(options));
-        EXPECT_TRUE(servers.back()->running()) << servers.back()->error();
-        MoveToServer(*servers.back());
-        return *servers.back();
-    }
-
     // The installation of representative 1 at `point`.
     const sample::Installation& Point(const std::string& point) const {
         for (const sample::Installation& installation : network.installations)
@@ -73,8 +65,6 @@ class ServerRuns : public FaultNetwork {
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-
-    std::vector<std::unique_ptr<FtpTestServer>> servers;
 };
 
 // Both points run on the hour, as a timer starts them: same second, same clock. Each sends its own
