@@ -222,8 +222,9 @@ TEST_F(RepresentativeUploadRefused, AFailedUploadKeepsTheOrdersForTheNextRunAndT
               Lines{"Erro: Erro ao transmitir arquivo (" + std::string(kPackage) + ") para servidor"});
     EXPECT_EQ(Situations(), (std::map<int32_t, int>{{1, 2}}));
     EXPECT_EQ(LocalFiles("bkp"), Lines{kPackage});
-    EXPECT_EQ(LocalFiles("tmp"), Lines{});
     EXPECT_EQ(ServerFiles(), Lines{});
+    // The note of the upload begun, for the next run to clean up after it on the server.
+    EXPECT_EQ(LocalFiles("tmp"), Lines{"envios.pendentes"});
     EXPECT_NE(ReadBytes(kLogFileName)
                   .find("Erro ao transmitir arquivo (" + std::string(kPackage) + ") para servidor"),
               std::string::npos);
