@@ -59,4 +59,14 @@ std::string TwoDigits(int number) {
 
 bool FitsWindows1252(std::string_view utf8) { return cp1252_to_utf8(utf8_to_cp1252(utf8)) == utf8; }
 
+std::string LiteralBoxText(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text) {
+        if (c == '|') shown += "\u00a6";
+        else shown += c;
+    }
+    return shown;
+}
+
 } // namespace orvan

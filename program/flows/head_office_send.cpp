@@ -182,15 +182,6 @@ bool PrepareLogo(RunContext& run) {
     return false;
 }
 
-// The names a package goes under on the server: once as it is for a single installation, or once per
-// installation point, the letter following the two digits (07A_20081015_143005.adm).
-std::vector<std::string> UploadNames(const std::string& package, const Representative& rep) {
-    std::vector<std::string> names;
-    for (const std::string& point : InstallationPoints(rep))
-        names.push_back(package.substr(0, 2) + point + package.substr(2));
-    return names;
-}
-
 // One representative: its tables, its package, the configuration and the package on the server, the copy
 // in bkp/, and its records confirmed. False when FALHA is set.
 bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
@@ -198,7 +189,8 @@ bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
     if (run.FALHA) return false;
 
     Show(run, "Compactando arquivos para transmissão...");
-    const std::string package = NewPackageName(run, rep.ID, ".adm");
+    std::string package = NewPackageName(run, rep.ID, "", ".adm");
+    if (package.empty()) return false;
     const std::string package_path = TmpPath(package);
     DeleteLocalFile(package_path); // a leftover of an interrupted run would take no new items
     for (std::string_view file : kPackageFiles)
@@ -214,14 +206,15 @@ bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
         DeleteLocalFile(package_path);
         return false;
     }
-    for (const std::string& remote : UploadNames(package, rep)) {
-        if (!SendServerFile(run, package_path, remote)) {
-            DeleteLocalFile(package_path);
+    // An upload that finds its name taken moves the package (and its copy in bkp/) to a later name.
+    for (const std::string& point : InstallationPoints(rep)) {
+        if (!SendPackage(run, package, point)) {
+            DeleteLocalFile(TmpPath(package));
             return false;
         }
-        RecordSentPackage(run.ui, remote, run.clock());
+        RecordSentPackage(run.ui, package.substr(0, 2) + point + package.substr(2), run.clock());
     }
-    DeleteLocalFile(package_path);
+    DeleteLocalFile(TmpPath(package));
     ConfirmRepresentativeData(run);
     return run.FALHA == 0;
 }

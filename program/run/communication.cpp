@@ -17,6 +17,7 @@
 #include "tables.h"
 
 #include <string>
+#include <utility>
 
 namespace orvan {
 
@@ -139,6 +140,8 @@ void RunCommunication(RunContext& ctx) {
     if (!(head_office ? CheckHeadOfficePassword(ctx) : CheckRepresentativePassword(ctx))) return;
     AddHistory(ctx, "Senha do usuário é valida.");
     AddHistory(ctx, "Pronto para receber e transmitir arquivos...");
+    // What an earlier run of this installation left half-written on the server goes first.
+    RemoveUnfinishedUploads(ctx);
 
     // The flows of the role, in order; a flow that fails has shown its message and set FALHA.
     using Flow = void (*)(RunContext&);
@@ -180,13 +183,14 @@ void CloseInternet(RunContext& ctx) {
 }
 
 bool RunProgress(UserInterface& ui, const RunOptions& options, Database* database,
-                 std::vector<std::string>* set_aside) {
+                 std::vector<std::string>* set_aside, Clock clock) {
     RunLock lock;
     if (!lock.acquire(ui)) return false;
     RemoveRunLeftovers(); // of a run that was killed
     RunTables tables;
     if (!tables.open(ui)) return false;
     RunContext ctx(ui, options, &tables, database);
+    ctx.clock = std::move(clock);
     RunCommunication(ctx);
     RemoveRunLeftovers();
     if (set_aside) *set_aside = ctx.set_aside;

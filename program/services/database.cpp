@@ -103,11 +103,12 @@ std::string ExecOnTable(UserInterface& ui, SqlTable& table, std::string_view sta
     return {};
 }
 
-// A value of the connection string. A value that holds ";" (a password may) would end early and let its
-// rest pass for further attributes, so it goes in braces, with "}" doubled; so does one that begins with
-// "{". Every other value stands as it is.
+// A value of the connection string, as the ODBC grammar writes one. A value that holds ";" (a password
+// may) would end early and let its rest pass for further attributes, and one that holds "{" may be read as
+// the start of a value in braces: such a value goes in braces, with each "}" doubled. Every other value
+// stands as it is.
 std::string ConnectionValue(std::string_view value) {
-    if (value.find(';') == std::string_view::npos && !value.starts_with('{')) return std::string(value);
+    if (value.find_first_of(";{") == std::string_view::npos) return std::string(value);
     std::string quoted = "{";
     for (char c : value) {
         quoted += c;
@@ -157,9 +158,10 @@ ServerAddress SplitServer(std::string_view server) {
 } // namespace
 
 void ShowSqlError(UserInterface& ui, std::string_view message, std::string_view statement, int code) {
-    std::string text(message);
+    // Both come from outside the box's own text (the server's words, SQL's "||"): their "|" is no line break.
+    std::string text = LiteralBoxText(message);
     text += "|Comando SQL: ";
-    text += statement;
+    text += LiteralBoxText(statement);
     ui.message_box("Erro SQL (" + std::to_string(code) + ")", text, BoxIcon::Stop, BoxButtons::Ok);
 }
 
@@ -209,8 +211,8 @@ void OpenDatabase(UserInterface& ui, Database& database, const DatabaseSettings&
     // A connection of its own: it tests this connection string even while tables hold the shared one.
     odbc::Connection test;
     if (!test.connect(database.connection_string())) {
-        ui.message_box("Erro (" + std::to_string(store::kDriverError) + ")", test.error().message,
-                       BoxIcon::Stop, BoxButtons::Ok);
+        ui.message_box("Erro (" + std::to_string(store::kDriverError) + ")",
+                       LiteralBoxText(test.error().message), BoxIcon::Stop, BoxButtons::Ok);
     }
     ui.hide_wait_window();
     test.disconnect();

@@ -36,7 +36,7 @@ struct DatabaseSettings {
 };
 
 // The driver connection string of the settings, cut to 199 characters. Values stand as they are, except
-// that one holding ";" or beginning with "{" goes in braces so that it stays one value.
+// that one holding ";" or "{" goes in braces, each "}" doubled, so that it stays one value.
 //
 // "Servidor" gives SERVER and PORT: "host:port" when the text after its one ":" is a port, 1 to 65535 in
 // digits only ("db.local:5433"); an IPv6 address takes a port only in brackets ("[::1]:5433"; "[::1]" is

@@ -218,6 +218,13 @@ void FaultNetwork::GoodCycle() {
     RunOk(office());
 }
 
+FtpTestServer& FaultNetwork::Serve(const FtpServerOptions& options) {
+    servers_.push_back(std::make_unique<FtpTestServer>(options));
+    EXPECT_TRUE(servers_.back()->running()) << servers_.back()->error();
+    MoveToServer(*servers_.back());
+    return *servers_.back();
+}
+
 void FaultNetwork::MoveToServer(FtpTestServer& to) {
     fs::create_directories(to.home() / "vesto");
     for (const auto& entry : fs::directory_iterator(current().home() / "vesto"))

@@ -63,6 +63,8 @@ class FaultNetwork : public ::testing::Test {
     void MoveToServer(FtpTestServer& to);
     // The server the installations use now.
     FtpTestServer& current() { return *current_; }
+    // A new server with `options`, kept until the test ends, to which the network moves (MoveToServer).
+    FtpTestServer& Serve(const FtpServerOptions& options = {});
 
     // What must hold after a good cycle: every order typed at an installation is transmitted there and at
     // the head office exactly once with exactly its items and accessories, and pointing to the client of
@@ -83,6 +85,7 @@ class FaultNetwork : public ::testing::Test {
 
   private:
     FtpTestServer* current_ = &server;
+    std::vector<std::unique_ptr<FtpTestServer>> servers_; // those of Serve
 };
 
 } // namespace orvan::testing

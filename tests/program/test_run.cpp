@@ -147,7 +147,8 @@ TEST_F(Run, RepresentativeChecksThePublishedPasswordAndDeletesTheDownloadedFile)
         if (c.completes) {
             ASSERT_EQ(kept.size(), 1u);
             const std::string& package = kept[0];
-            EXPECT_TRUE(package.starts_with("07_") && package.ends_with(".usr") && package.size() == 22)
+            // The installation's point (A here) follows the two digits.
+            EXPECT_TRUE(package.starts_with("07A_") && package.ends_with(".usr") && package.size() == 23)
                 << package;
             EXPECT_TRUE(std::filesystem::exists(server.home() / "vesto" / package));
             middle.insert(middle.end(),
