@@ -19,6 +19,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vnl::os {
 
@@ -151,8 +152,16 @@ void quiet_critical_errors();
 class Folder {
   public:
     Folder() = default;
-    Folder(Folder&& other) noexcept;
-    Folder& operator=(Folder&& other) noexcept;
+    Folder(Folder&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) { other.handle_ = -1; }
+    Folder& operator=(Folder&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle_ = other.handle_;
+            path_ = std::move(other.path_);
+            other.handle_ = -1;
+        }
+        return *this;
+    }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
     ~Folder() { close(); }

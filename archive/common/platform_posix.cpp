@@ -208,20 +208,6 @@ void quiet_critical_errors() {}
 
 // ---- Folders opened for extraction ----
 
-Folder::Folder(Folder&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-    other.handle_ = -1;
-}
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        path_ = std::move(other.path_);
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
 void Folder::close() {
     if (handle_ != -1) ::close(static_cast<int>(handle_));
     handle_ = -1;
