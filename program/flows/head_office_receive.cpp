@@ -18,9 +18,11 @@
 #include "run/run_status.h"
 #include "sealing.h"
 #include "services/archive_calls.h"
+#include "status/exchange_record.h"
 #include "steps.h"
 #include "tables.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -340,10 +342,17 @@ constexpr std::string_view kPackageItems[] = {"pedidos.sap", "peditens.sap", "cl
 // A package without item accessories has no file of them; every other item must be there.
 constexpr std::string_view kOptionalItem = "pedacess.sap";
 
-// Imports the package NAME, downloaded as tmp/LOCAL. Nothing when every order of it is now at the head
-// office, whole; otherwise, after the boxes, why not (the caller keeps the package aside). `sender`, in a
-// secure network, is the representative that signed it (0 otherwise).
-std::optional<std::string> ImportUserPackage(RunContext& run, const std::string& name, int sender) {
+// What a package carried: its orders and the clients created at the installation.
+struct PackageContent {
+    int orders = 0;
+    int new_clients = 0;
+};
+
+// Imports the package NAME, downloaded as tmp/LOCAL, and tells what it carried. Nothing when every order of
+// it is now at the head office, whole; otherwise, after the boxes, why not (the caller keeps the package
+// aside). `sender`, in a secure network, is the representative that signed it (0 otherwise).
+std::optional<std::string> ImportUserPackage(RunContext& run, const std::string& name, int sender,
+                                             PackageContent& content) {
     Show(run, "Descompactando o arquivo " + name + "...");
     for (const char* file : kExchangeFiles) Table::remove_file(file);
     const std::string package = TmpPath(LocalPackageName(name));
@@ -354,6 +363,7 @@ std::optional<std::string> ImportUserPackage(RunContext& run, const std::string&
 
     Import in(run, sender);
     if (!OpenExchangeTables(in)) return "uma tabela do pacote não foi aceita";
+    content = {int(std::max<int64_t>(0, in.vdacom.count())), int(std::max<int64_t>(0, in.clicom.count()))};
     Show(run, "Atualizando tabela de pedidos...");
     in.vdacom.set_physical();
     int code;
@@ -391,11 +401,14 @@ void ReceiveUserPackages(RunContext& run) {
             refused = CheckPackageItems(run, name, kPackageItems);
         }
         const int signer = run.secure.active && !sender.empty() ? std::stoi(sender.substr(0, 2)) : 0;
-        if (!refused) refused = ImportUserPackage(run, name, signer);
+        PackageContent content;
+        if (!refused) refused = ImportUserPackage(run, name, signer, content);
         // A package that was not wholly imported is kept aside before the server copy goes; when it cannot
         // be kept, the server copy stays.
         bool kept = !refused || KeepPackageAside(run, name, *refused);
         DeleteLocalFile(TmpPath(LocalPackageName(name)));
+        if (kept)
+            RecordReceivedPackage(run.ui, name, run.clock(), content.orders, content.new_clients, !refused);
         if (kept && !DeleteServerFile(run, name)) return;
     }
 }

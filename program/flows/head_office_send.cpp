@@ -9,11 +9,13 @@
 #include "run/run_status.h"
 #include "sealing.h"
 #include "services/archive_calls.h"
+#include "services/database.h"
+#include "settings/representatives.h"
+#include "status/exchange_record.h"
 #include "steps.h"
 #include "tables.h"
 #include "text_lines.h"
 
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -181,31 +183,9 @@ bool PrepareLogo(RunContext& run) {
     return false;
 }
 
-// The names a package goes under on the server: once as it is, or once per installation point from "A" up
-// to the representative's last one, the letter following the two digits (07A_20081015_143005.adm).
-std::vector<std::string> UploadNames(const std::string& package, const Representative& rep) {
-    const std::string_view points = rep.ULT_PONTO_INSTALACAO.view();
-    const char last =
-        points.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(points[0])));
-    // Anything but a letter names no point: the package still goes out once, never zero times.
-    if (last < 'A' || last > 'Z') return {package};
-    std::vector<std::string> names;
-    for (char letter = 'A'; letter <= last; ++letter)
-        names.push_back(package.substr(0, 2) + letter + package.substr(2));
-    return names;
-}
-
-// The installations a package goes to, each under its name on the server: the representative's single
-// installation ("05"), or one per installation point ("07A", "07B"), the letter following the two digits.
-struct Destination {
-    std::string installation;
-    std::string remote;
-};
-std::vector<Destination> Destinations(const std::string& package, const Representative& rep) {
-    std::vector<Destination> destinations;
-    for (const std::string& remote : UploadNames(package, rep))
-        destinations.push_back({PackageSender(remote), remote});
-    return destinations;
+// The installation a package goes to at an installation point ("" or one letter): "05", "07A".
+std::string PointInstallation(const Representative& rep, const std::string& point) {
+    return TwoDigits(rep.ID) + point;
 }
 
 // In a secure network, the installations of the representative whose keys the head office does not hold
@@ -213,17 +193,21 @@ std::vector<Destination> Destinations(const std::string& package, const Represen
 std::vector<std::string> AwaitingEnrolment(RunContext& run, const Representative& rep) {
     std::vector<std::string> waiting;
     if (!run.secure.active) return waiting;
-    for (const Destination& d : Destinations(TwoDigits(rep.ID) + "_", rep))
-        if (!run.secure.key_of(d.installation)) waiting.push_back(d.installation);
+    for (const std::string& point : InstallationPoints(rep))
+        if (!run.secure.key_of(PointInstallation(rep, point))) waiting.push_back(PointInstallation(rep, point));
     return waiting;
 }
 
-// The recipients of the representative's settings file: every installation of it.
-std::vector<SealRecipient> AllInstallations(RunContext& run, const std::vector<Destination>& destinations) {
+// The recipients of a file for the installation points `points` of the representative (none outside a
+// secure network).
+std::vector<SealRecipient> Recipients(RunContext& run, const Representative& rep,
+                                      const std::vector<std::string>& points) {
     std::vector<SealRecipient> recipients;
     if (!run.secure.active) return recipients;
-    for (const Destination& d : destinations)
-        recipients.push_back({d.installation, *run.secure.key_of(d.installation)});
+    for (const std::string& point : points) {
+        const std::string installation = PointInstallation(rep, point);
+        recipients.push_back({installation, *run.secure.key_of(installation)});
+    }
     return recipients;
 }
 
@@ -234,7 +218,8 @@ bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
     if (run.FALHA) return false;
 
     Show(run, "Compactando arquivos para transmissão...");
-    const std::string package = NewPackageName(run, rep.ID, ".adm");
+    std::string package = NewPackageName(run, rep.ID, "", ".adm");
+    if (package.empty()) return false;
     const std::string package_path = TmpPath(package);
     DeleteLocalFile(package_path); // a leftover of an interrupted run would take no new items
     for (std::string_view file : kPackageFiles)
@@ -246,22 +231,21 @@ bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
 
     // The configuration goes first: a representative that finds the package also finds its settings. In a
     // secure network each file is sealed to the installations it is for.
-    const std::vector<Destination> destinations = Destinations(package, rep);
     if (!SendSealedFile(run, std::string(kCfgcom.path), TwoDigits(rep.ID) + "_config.adm",
-                        AllInstallations(run, destinations), true) ||
+                        Recipients(run, rep, InstallationPoints(rep)), true) ||
         !CopyToBackup(run, package)) {
         DeleteLocalFile(package_path);
         return false;
     }
-    for (const Destination& d : destinations) {
-        std::vector<SealRecipient> recipient;
-        if (run.secure.active) recipient.push_back({d.installation, *run.secure.key_of(d.installation)});
-        if (!SendSealedFile(run, package_path, d.remote, recipient)) {
-            DeleteLocalFile(package_path);
+    // An upload that finds its name taken moves the package (and its copy in bkp/) to a later name.
+    for (const std::string& point : InstallationPoints(rep)) {
+        if (!SendSealedPackage(run, package, point, Recipients(run, rep, {point}))) {
+            DeleteLocalFile(TmpPath(package));
             return false;
         }
+        RecordSentPackage(run.ui, package.substr(0, 2) + point + package.substr(2), run.clock());
     }
-    DeleteLocalFile(package_path);
+    DeleteLocalFile(TmpPath(package));
     ConfirmRepresentativeData(run);
     return run.FALHA == 0;
 }
@@ -308,6 +292,8 @@ void SendAdminPackages(RunContext& run) {
     SetAction(run, "Preparando e transmitindo arquivos...");
     if (!PrepareLogo(run) || !PrepareSharedTables(run)) return;
 
+    // One connection to the management database for every representative's receivables.
+    KeptConnection kept(run.database);
     store::Table& representatives = run.table(kRepresentante);
     representatives.set_physical();
     while (representatives.next() == store::kOk) {

@@ -85,6 +85,7 @@ Download ReceivePackage(RunContext& run, const std::string& name) {
               " como arquivo (uma pasta, ou um arquivo que não existe mais).";
     if (why.empty()) {
         // The connection itself: no later entry would come either.
+        if (run.last_error == kFtpTimedOut) text += "|" + TooSlowText();
         ErrorBox(run, text);
         Log(run, text);
         run.FALHA = 1;

@@ -210,19 +210,19 @@ void BuildAndSendPackage(RunContext& run) {
     if (run.FALHA) return;
 
     Show(run, "Compactando arquivos para transmissão...");
-    std::string name = NewPackageName(run, run.settings.ID_REPRESENTANTE, ".usr");
-    // A sealed package names the installation that signed it, point letter included ("01A_..."): the head
-    // office takes it from that installation only.
-    const std::string_view point = run.settings.PONTO_INSTALACAO.view();
-    if (run.secure.active && !point.empty()) name.insert(2, 1, point[0]);
-    const std::string package = TmpPath(name);
-    DeleteLocalFile(package); // a leftover of a run that ended in the middle would refuse the items
+    // The installation point's letter is part of the name (01A_20261213_104951.usr), so the points of one
+    // representative never name their packages alike.
+    std::string name =
+        NewPackageName(run, run.settings.ID_REPRESENTANTE, run.settings.PONTO_INSTALACAO.view(), ".usr");
+    if (name.empty()) return;
+    DeleteLocalFile(TmpPath(name)); // a leftover of a run that ended in the middle would refuse the items
     // The copy in bkp/ is made before the upload and stays whatever the upload does; without it nothing is
-    // uploaded, and the orders wait for the next run.
-    if (PackPackage(run, name) && CopyToBackup(run, name) &&
-        SendSealedFile(run, package, name, HeadOfficeRecipient(run)))
+    // uploaded, and the orders wait for the next run. The upload may move the package to a later name. In a
+    // secure network the package is sealed to the head office, which takes it only from the installation
+    // its name claims.
+    if (PackPackage(run, name) && CopyToBackup(run, name) && SendSealedPackage(run, name, {}, HeadOfficeRecipient(run)))
         ConfirmSentOrders(run, sent);
-    DeleteLocalFile(package);
+    DeleteLocalFile(TmpPath(name));
 }
 
 } // namespace

@@ -21,22 +21,42 @@ std::string OwnName(const RunContext& run) {
 
 } // namespace
 
+namespace {
+
+// Seals the local file for `recipients`, signed by this installation, to go up as `remote`: the path of
+// the sealed copy beside it, or empty after the box "Erro ao selar o arquivo (REMOTE): reason" and FALHA.
+std::string SealForUpload(RunContext& run, const std::string& local, const std::string& remote,
+                          const std::vector<SealRecipient>& recipients) {
+    const std::string sealed = SealedPath(local);
+    std::string error;
+    if (SealFile(local, sealed, *run.secure.own, OwnName(run), recipients, remote, error)) return sealed;
+    DeleteLocalFile(sealed);
+    const std::string text = "Erro ao selar o arquivo (" + remote + "): " + error;
+    ErrorBox(run, text);
+    Log(run, text);
+    run.FALHA = 1;
+    return {};
+}
+
+} // namespace
+
 bool SendSealedFile(RunContext& run, const std::string& local, const std::string& remote,
                     const std::vector<SealRecipient>& recipients, bool with_error_number) {
     if (!run.secure.active) return SendServerFile(run, local, remote, with_error_number);
-    const std::string sealed = SealedPath(local);
-    std::string error;
-    if (!SealFile(local, sealed, *run.secure.own, OwnName(run), recipients, remote, error)) {
-        DeleteLocalFile(sealed);
-        const std::string text = "Erro ao selar o arquivo (" + remote + "): " + error;
-        ErrorBox(run, text);
-        Log(run, text);
-        run.FALHA = 1;
-        return false;
-    }
+    const std::string sealed = SealForUpload(run, local, remote, recipients);
+    if (sealed.empty()) return false;
     bool sent = SendServerFile(run, sealed, remote, with_error_number);
     DeleteLocalFile(sealed);
     return sent;
+}
+
+bool SendSealedPackage(RunContext& run, std::string& name, std::string_view point,
+                       const std::vector<SealRecipient>& recipients) {
+    if (!run.secure.active) return SendPackage(run, name, point);
+    // A name that moves on gets a copy sealed for it: the seal binds the name on the server.
+    return SendPackage(run, name, point, [&](const std::string& remote) {
+        return SealForUpload(run, TmpPath(name), remote, recipients);
+    });
 }
 
 std::optional<std::string> OpenReceivedFile(RunContext& run, const std::string& name,

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvan {
@@ -15,6 +16,12 @@ namespace orvan {
 // and signed by this installation first (the sealed copy goes once uploaded). False after the boxes.
 bool SendSealedFile(RunContext& run, const std::string& local, const std::string& remote,
                     const std::vector<SealRecipient>& recipients, bool with_error_number = false);
+
+// Uploads the package tmp/NAME as SendPackage does (under its name with the installation point `point`,
+// never replacing a file on the server, `name` following a move to a later name); in secure mode sealed for
+// `recipients` and signed by this installation, a fresh copy for each name it goes up under.
+bool SendSealedPackage(RunContext& run, std::string& name, std::string_view point,
+                       const std::vector<SealRecipient>& recipients);
 
 // Opens the file NAME downloaded into tmp/ (under LocalPackageName) as a file from `sender`, in its place; outside secure mode there
 // is nothing to open. Nothing when it may be used; otherwise the reason it is refused, for the box (the

@@ -10,7 +10,9 @@
 #include "tables.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,6 +54,19 @@ ConfigWindow::ConfigWindow(UserInterface& ui, QWidget* parent) : QDialog(parent)
     ftpPasswordEdit->setEchoMode(QLineEdit::Password);
     userPasswordEdit = MakeEntry(kUserPasswordChars, QStringLiteral("Senha do Usuário"), this);
     userPasswordEdit->setEchoMode(QLineEdit::Password);
+    // The connection's security: explicit TLS, and the authority of a company's own certificate.
+    tlsComboBox = new QComboBox(this);
+    tlsComboBox->addItems({QStringLiteral("Não usar"), QStringLiteral("Usar se o servidor oferecer"),
+                           QStringLiteral("Exigir")});
+    tlsComboBox->setToolTip(QStringLiteral("Conexão criptografada com o servidor FTP (TLS explícito)"));
+    caFileEdit = new QLineEdit(this);
+    caFileEdit->setPlaceholderText(QStringLiteral("as do sistema"));
+    caFileEdit->setToolTip(
+        QStringLiteral("Arquivo PEM com o certificado da autoridade que assina o certificado do servidor"));
+    caFileButton = new QPushButton(QStringLiteral("..."), this);
+    caFileButton->setAutoDefault(false);
+    caFileButton->setFixedWidth(caFileButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    caFileButton->setToolTip(QStringLiteral("Escolher o arquivo de certificados"));
 
     auto* idRow = new QHBoxLayout;
     idRow->addWidget(representativeEdit);
@@ -70,6 +85,13 @@ ConfigWindow::ConfigWindow(UserInterface& ui, QWidget* parent) : QDialog(parent)
     grid->addWidget(ftpPasswordEdit, 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("Senha do usuário:"), this), 5, 0);
     grid->addWidget(userPasswordEdit, 5, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Conexão segura (TLS):"), this), 6, 0);
+    grid->addWidget(tlsComboBox, 6, 1, Qt::AlignLeft);
+    auto* caRow = new QHBoxLayout;
+    caRow->addWidget(caFileEdit);
+    caRow->addWidget(caFileButton);
+    grid->addWidget(new QLabel(QStringLiteral("Certificados (CA):"), this), 7, 0);
+    grid->addLayout(caRow, 7, 1);
 
     keysButton = new QPushButton(QStringLiteral("C&haves..."), this);
     keysButton->setAutoDefault(false);
@@ -95,13 +117,17 @@ ConfigWindow::ConfigWindow(UserInterface& ui, QWidget* parent) : QDialog(parent)
     QWidget::setTabOrder(serverEdit, userEdit);
     QWidget::setTabOrder(userEdit, ftpPasswordEdit);
     QWidget::setTabOrder(ftpPasswordEdit, userPasswordEdit);
-    QWidget::setTabOrder(userPasswordEdit, okButton);
+    QWidget::setTabOrder(userPasswordEdit, tlsComboBox);
+    QWidget::setTabOrder(tlsComboBox, caFileEdit);
+    QWidget::setTabOrder(caFileEdit, caFileButton);
+    QWidget::setTabOrder(caFileButton, okButton);
     QWidget::setTabOrder(okButton, cancelButton);
 
     connect(administratorCheckBox, &QCheckBox::toggled, this, &ConfigWindow::administratorToggled);
     connect(keysButton, &QPushButton::clicked, this, [this] { KeysWindow(ui_, this).exec(); });
     connect(okButton, &QPushButton::clicked, this, &ConfigWindow::pressOk);
     connect(cancelButton, &QPushButton::clicked, this, &ConfigWindow::reject);
+    connect(caFileButton, &QPushButton::clicked, this, &ConfigWindow::chooseCaFile);
     pointEdit->installEventFilter(this);
     new FormKeys(this, {.keypad_comma = false, .on_ctrl_k = [this] { unlock(); }});
 
@@ -127,6 +153,8 @@ void ConfigWindow::showForm(const ConfigForm& form) {
     userEdit->setText(FromCore(form.ftp_user));
     ftpPasswordEdit->setText(FromCore(form.ftp_password));
     userPasswordEdit->setText(FromCore(form.user_password));
+    tlsComboBox->setCurrentIndex(static_cast<int>(form.tls.mode));
+    caFileEdit->setText(QString::fromStdString(form.tls.ca_file));
     // A head office has no representative number or installation point to edit.
     representativeEdit->setEnabled(!form.administrator);
     pointEdit->setEnabled(!form.administrator);
@@ -141,6 +169,8 @@ ConfigForm ConfigWindow::typedForm() const {
     form.ftp_user = ToCore(userEdit->text());
     form.ftp_password = ToCore(ftpPasswordEdit->text());
     form.user_password = ToCore(userPasswordEdit->text());
+    form.tls.mode = static_cast<FtpTlsMode>(tlsComboBox->currentIndex());
+    form.tls.ca_file = caFileEdit->text().trimmed().toStdString();
     return form;
 }
 
@@ -187,6 +217,8 @@ void ConfigWindow::pressOk() {
     case ConfigControl::FtpPassword: ftpPasswordEdit->setFocus(); return;
     case ConfigControl::UserPassword: userPasswordEdit->setFocus(); return;
     case ConfigControl::FtpUser:
+    case ConfigControl::TlsMode:
+    case ConfigControl::CaFile:
     case ConfigControl::None: break;
     }
     // A value the run could not use is explained, as the point is, and gets the focus.
@@ -196,12 +228,20 @@ void ConfigWindow::pressOk() {
         switch (refused.front().control) {
         case ConfigControl::FtpServer: serverEdit->setFocus(); break;
         case ConfigControl::FtpUser: userEdit->setFocus(); break;
+        case ConfigControl::CaFile: caFileEdit->setFocus(); break;
         default: ftpPasswordEdit->setFocus(); break;
         }
         return;
     }
     if (!StoreConfigForm(ui_, form)) return;
     accept();
+}
+
+void ConfigWindow::chooseCaFile() {
+    QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Certificados da autoridade (CA)"),
+                                                caFileEdit->text(),
+                                                QStringLiteral("Certificados PEM (*.pem *.crt);;Todos (*)"));
+    if (!file.isEmpty()) caFileEdit->setText(file);
 }
 
 void ConfigWindow::reject() {
