@@ -194,7 +194,8 @@ std::vector<std::string> AwaitingEnrolment(RunContext& run, const Representative
     std::vector<std::string> waiting;
     if (!run.secure.active) return waiting;
     for (const std::string& point : InstallationPoints(rep))
-        if (!run.secure.key_of(PointInstallation(rep, point))) waiting.push_back(PointInstallation(rep, point));
+        if (!run.secure.key_of(PointInstallation(rep, point)))
+            waiting.push_back(PointInstallation(rep, point));
     return waiting;
 }
 

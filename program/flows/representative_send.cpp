@@ -220,7 +220,8 @@ void BuildAndSendPackage(RunContext& run) {
     // uploaded, and the orders wait for the next run. The upload may move the package to a later name. In a
     // secure network the package is sealed to the head office, which takes it only from the installation
     // its name claims.
-    if (PackPackage(run, name) && CopyToBackup(run, name) && SendSealedPackage(run, name, {}, HeadOfficeRecipient(run)))
+    if (PackPackage(run, name) && CopyToBackup(run, name) &&
+        SendSealedPackage(run, name, {}, HeadOfficeRecipient(run)))
         ConfirmSentOrders(run, sent);
     DeleteLocalFile(TmpPath(name));
 }

@@ -23,9 +23,9 @@ bool SendSealedFile(RunContext& run, const std::string& local, const std::string
 bool SendSealedPackage(RunContext& run, std::string& name, std::string_view point,
                        const std::vector<SealRecipient>& recipients);
 
-// Opens the file NAME downloaded into tmp/ (under LocalPackageName) as a file from `sender`, in its place; outside secure mode there
-// is nothing to open. Nothing when it may be used; otherwise the reason it is refused, for the box (the
-// file in tmp/ is then as it came).
+// Opens the file NAME downloaded into tmp/ (under LocalPackageName) as a file from `sender`, in its place;
+// outside secure mode there is nothing to open. Nothing when it may be used; otherwise the reason it is
+// refused, for the box (the file in tmp/ is then as it came).
 std::optional<std::string> OpenReceivedFile(RunContext& run, const std::string& name,
                                             const std::string& sender);
 

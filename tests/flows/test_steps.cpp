@@ -2,7 +2,9 @@
 // there, the boxes and log lines of failed transfers, and exchange tables from outside that are no tables.
 #include "common/log.h"
 #include "flow_fixture.h"
+#include "flows/sealing.h"
 #include "flows/steps.h"
+#include "security/keys.h"
 
 namespace orvan::testing {
 namespace {
@@ -69,6 +71,29 @@ TEST_F(Steps, APackageNeverReplacesAFileOnTheServer) {
     ASSERT_NE(stor, commands.end());
     EXPECT_TRUE(stor->starts_with("STOR 07_20261212_103000.adm.") && stor->ends_with(".tmp")) << *stor;
     EXPECT_EQ(stor->size(), std::string("STOR 07_20261212_103000.adm.01234567.tmp").size()) << *stor;
+}
+
+// In a secure network what goes up is bound to its name on the server: a package that moves on to a later
+// name goes up sealed afresh for that name, and the copy sealed for the taken one leaves the server.
+TEST_F(Steps, ASealedPackageThatMovesOnIsSealedForItsNewName) {
+    ASSERT_TRUE(CryptoReady());
+    const KeyPair office = KeyPair::generate(), point = KeyPair::generate();
+    run->secure.active = true;
+    run->secure.own = office;
+    std::string name = "07_20261212_103000.adm";
+    WriteBytes(TmpPath(name), "pacote novo");
+    WriteBytes(BackupPath(name), "pacote novo");
+    WriteBytes(vesto() / "07B_20261212_103000.adm", "pacote de outra execução");
+    ASSERT_TRUE(SendSealedPackage(*run, name, "B", {{"07B", point.pub}})) << Boxes().size();
+    ASSERT_EQ(name, "07_20261212_103001.adm");
+    EXPECT_EQ(ServerFiles(), (Lines{"07B_20261212_103000.adm", "07B_20261212_103001.adm"}));
+    EXPECT_EQ(LocalFiles("tmp"), Lines{name}); // no sealed copy left behind
+    EXPECT_EQ(run->FALHA, 0);
+
+    const std::string uploaded = (vesto() / "07B_20261212_103001.adm").string();
+    const SealExpectation expected{"07B_20261212_103001.adm", kHeadOfficeName, &office.pub, "07B"};
+    ASSERT_EQ(OpenSealedFile(uploaded, "aberto", point, expected), SealCheck::Opened);
+    EXPECT_EQ(ReadBytes("aberto"), "pacote novo");
 }
 
 TEST_F(Steps, FailedTransfersShowLogAndSetFalha) {
