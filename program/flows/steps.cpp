@@ -33,12 +33,18 @@ void RecordErrorBox(RunContext& run, int code, std::string_view what, std::strin
     ErrorBox(run, "Erro (" + std::to_string(code) + ") " + std::string(what), caption);
 }
 
+void FtpErrorBox(RunContext& run, std::string_view text) {
+    ErrorBox(run, text);
+    FtpFailure failure = run.connection ? FtpLastFailure(run.connection) : FtpLastFailure(run.session);
+    std::string reason = FtpFailureReason(failure);
+    if (!reason.empty()) run.ui.box_detail("Motivo: " + reason + ".");
+}
+
 namespace {
 
-// A failure of a server step: its box, the same text in the log, and FALHA.
+// A failure of a server step: its box (which the run's log takes in), the cause under it, and FALHA.
 void FailStep(RunContext& run, const std::string& text) {
-    ErrorBox(run, text);
-    Log(run, text);
+    FtpErrorBox(run, text);
     run.FALHA = 1;
 }
 

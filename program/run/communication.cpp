@@ -30,6 +30,13 @@ void FailAndDisconnect(RunContext& ctx, const std::string& text) {
     CloseInternet(ctx);
 }
 
+// Ends the run with the error box of a server step that failed and its cause, then closes the connection
+// and the session.
+void FtpFailAndDisconnect(RunContext& ctx, const std::string& text) {
+    FtpErrorBox(ctx, text);
+    CloseInternet(ctx);
+}
+
 // The head office's password check: the fixed password, exact and case-sensitive, trailing blanks aside.
 bool CheckHeadOfficePassword(RunContext& ctx) {
     AddHistory(ctx, "Verificando senha do usuário...");
@@ -49,7 +56,7 @@ bool CheckRepresentativePassword(RunContext& ctx) {
         std::string text = "Erro ao receber arquivo de configurações.";
         if (FtpLastError(ctx.connection) == kFtpFileTooLarge)
             text += "|" + TooLargeText(ctx.remote_file, kMaxSettingsFileBytes);
-        FailAndDisconnect(ctx, text);
+        FtpFailAndDisconnect(ctx, text);
         return false;
     }
     AddHistory(ctx, "Arquivo de configurações recebido com sucesso.");
@@ -66,11 +73,9 @@ bool CheckRepresentativePassword(RunContext& ctx) {
     return true;
 }
 
-} // namespace
-
-void RunCommunication(RunContext& ctx) {
-    tables::RegisterExchangeTables();
-    ctx.incomplete = true;
+// The run's steps, from reading the settings to closing the connection; `ctx.incomplete` stays set unless
+// every one succeeded.
+void RunSteps(RunContext& ctx) {
 
     SetAction(ctx, "Preparando comunicação...");
     AddHistory(ctx, "Lendo arquivo de configuração...");
@@ -99,7 +104,7 @@ void RunCommunication(RunContext& ctx) {
     ctx.connection = ConnectFtp(ctx.session, ctx.server, ctx.user, ctx.password);
     if (!ctx.connection) {
         ctx.last_error = FtpLastError(ctx.session);
-        FailAndDisconnect(ctx, "Erro (" + std::to_string(ctx.last_error) + ") ao conectar " + ctx.server);
+        FtpFailAndDisconnect(ctx, "Erro (" + std::to_string(ctx.last_error) + ") ao conectar " + ctx.server);
         return;
     }
 
@@ -107,7 +112,7 @@ void RunCommunication(RunContext& ctx) {
     ctx.ui.set_progress_caption("Conectado a " + ctx.server);
     AddHistory(ctx, "Trocando para a pasta de dados \"vesto\"...");
     if (!FtpChangeFolder(ctx.connection, ctx.folder)) {
-        FailAndDisconnect(ctx, "Erro ao trocar para a pasta \"vesto\".");
+        FtpFailAndDisconnect(ctx, "Erro ao trocar para a pasta \"vesto\".");
         return;
     }
 
@@ -138,6 +143,16 @@ void RunCommunication(RunContext& ctx) {
         for (const std::string& line : ctx.set_aside) text += "|" + line;
     }
     ctx.ui.message_box("Aviso", text, BoxIcon::Exclamation, BoxButtons::Ok);
+}
+
+} // namespace
+
+void RunCommunication(RunContext& ctx) {
+    tables::RegisterExchangeTables();
+    ctx.incomplete = true;
+    RunSteps(ctx);
+    // The run's outcome as the last line it writes, whatever ended it.
+    Log(ctx, ctx.incomplete ? kRunFailedLine : kRunCompletedLine);
 }
 
 void CloseInternet(RunContext& ctx) {
