@@ -10,6 +10,7 @@
 #include "run/run_lock.h"
 #include "run/run_status.h"
 #include "run/run_tables.h"
+#include "services/archive_hooks.h"
 #include "services/ftp_session.h"
 #include "settings/settings_record.h"
 #include "table.h"
@@ -150,6 +151,8 @@ void RunSteps(RunContext& ctx) {
 void RunCommunication(RunContext& ctx) {
     tables::RegisterExchangeTables();
     ctx.incomplete = true;
+    // The archive libraries' boxes are boxes of the run too: they reach the log through its interface.
+    ArchiveHooksScope library_boxes(ctx.ui);
     RunSteps(ctx);
     // The run's outcome as the last line it writes, whatever ended it.
     Log(ctx, ctx.incomplete ? kRunFailedLine : kRunCompletedLine);
