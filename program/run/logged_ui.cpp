@@ -23,9 +23,8 @@ const char* AnswerName(BoxAnswer answer) {
 
 BoxAnswer LoggedUserInterface::message_box(std::string_view caption, std::string_view text, BoxIcon icon,
                                            BoxButtons buttons) {
+    // The text as the box has it, its "|" line breaks included, as the steps have always logged theirs.
     std::string line = caption.empty() ? std::string(text) : std::string(caption) + ": " + std::string(text);
-    for (char& c : line)
-        if (c == '|') c = ' ';
     // A box with only OK is written before it is shown, so that its line is there even if the program is
     // ended while the box waits; a question is written once answered, with the answer.
     if (buttons == BoxButtons::Ok) {

@@ -6,8 +6,8 @@
 
 namespace orvan {
 
-// Passes every call to the front end. A box goes to orvancom.log as "Caption: text" (its line breaks as
-// blanks; the answer after it when the box asked a question), the detail under it as it is. The log line is
+// Passes every call to the front end. A box goes to orvancom.log as "Caption: text" (with its "|" line
+// breaks; the answer after it when the box asked a question), the detail under it as it is. The log line is
 // written without a box of its own: when the file cannot be opened the person has seen the box anyway.
 class LoggedUserInterface : public UserInterface {
   public:
