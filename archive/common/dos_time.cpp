@@ -1,11 +1,13 @@
 // Conversion between time_t and the MS-DOS date and time words.
 #include "dos_time.h"
 
+#include "platform.h"
+
 namespace vnl {
 
 DosDateTime to_dos_date_time(std::time_t moment) {
     std::tm local{};
-    if (localtime_r(&moment, &local) == nullptr) return {0, (0 << 9) | (1 << 5) | 1};
+    if (!os::local_time(moment, local)) return {0, (0 << 9) | (1 << 5) | 1};
     int year = local.tm_year + 1900;
     if (year < 1980) return {0, (1 << 5) | 1};
     if (year > 2107) return {(23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31};

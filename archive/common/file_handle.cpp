@@ -1,7 +1,7 @@
 // The owning file descriptor.
 #include "file_handle.h"
 
-#include <unistd.h>
+#include "platform.h"
 
 namespace vnl {
 
@@ -21,9 +21,9 @@ int FileHandle::release() {
 
 bool FileHandle::close() {
     if (fd_ < 0) return true;
-    int result = ::close(fd_);
+    bool closed = os::close_file(fd_);
     fd_ = -1;
-    return result == 0;
+    return closed;
 }
 
 } // namespace vnl

@@ -1,9 +1,9 @@
-// An owning POSIX file descriptor for both libraries.
+// An owning file handle of the platform layer for both libraries.
 #pragma once
 
 namespace vnl {
 
-// Owns one open file descriptor; closes it when replaced or destroyed.
+// Owns one open file handle (platform.h); closes it when replaced or destroyed.
 class FileHandle {
   public:
     FileHandle() = default;
@@ -17,7 +17,7 @@ class FileHandle {
     int get() const { return fd_; }
     bool is_open() const { return fd_ >= 0; }
     int release();
-    // Closes the descriptor; false when the close reported an error (a late write failure).
+    // Closes the handle; false when the close reported an error (a late write failure).
     bool close();
 
   private:

@@ -1,29 +1,11 @@
-// Message boxes, progress messages and the message pump, through the caller's hooks.
+// Message boxes, progress messages and the message pump, through the caller's hooks or, without them,
+// the system's own (platform.h).
 #include "library_ui.h"
 
-#include "crc32.h"
-
-#include <cstdio>
+#include "platform.h"
 
 namespace vnl {
 namespace {
-
-// Without a host to register window messages, both libraries must still agree on the numbers: derive
-// them from the name, inside the range the platform uses for registered messages.
-unsigned int fallback_register_message(const char* name) {
-    std::string text(name);
-    return 0xC000u + crc32_update(0, text.data(), text.size()) % 0x4000u;
-}
-
-int default_button(unsigned int style) {
-    bool second = (style & VNL_MB_DEFBUTTON2) != 0;
-    switch (style & VNL_MB_BUTTONS_MASK) {
-    case VNL_MB_OKCANCEL: return second ? VNL_IDCANCEL : VNL_IDOK;
-    case VNL_MB_YESNOCANCEL: return second ? VNL_IDNO : VNL_IDYES;
-    case VNL_MB_YESNO: return second ? VNL_IDNO : VNL_IDYES;
-    default: return VNL_IDOK;
-    }
-}
 
 struct LoadTimeRegistration {
     LoadTimeRegistration() { register_window_messages(); }
@@ -42,8 +24,8 @@ void register_window_messages() {
         ui.progress_message = ui.hooks.register_message(ui.hooks.context, "CVNL1");
         ui.cancel_message = ui.hooks.register_message(ui.hooks.context, "CVNL2");
     } else {
-        ui.progress_message = fallback_register_message("CVNL1");
-        ui.cancel_message = fallback_register_message("CVNL2");
+        ui.progress_message = os::system_register_message("CVNL1");
+        ui.cancel_message = os::system_register_message("CVNL2");
     }
 }
 
@@ -64,8 +46,7 @@ int show_box(const std::string& text, const char* caption, unsigned int style) {
     LibraryUi& ui = library_ui();
     if (ui.hooks.message_box)
         return ui.hooks.message_box(ui.hooks.context, ui.message_owner, text.c_str(), caption, style);
-    std::fprintf(stderr, "%s: %s\n", caption, text.c_str());
-    return default_button(style);
+    return os::system_message_box(ui.message_owner, text.c_str(), caption, style);
 }
 
 void error_box(const char* prefix, const std::string& subject) {
@@ -76,12 +57,16 @@ void error_box(const char* prefix, const std::string& subject) {
 void beep(unsigned int style) {
     LibraryUi& ui = library_ui();
     if (ui.hooks.beep) ui.hooks.beep(ui.hooks.context, style);
+    else os::system_beep(style);
 }
 
 void send_progress(uintptr_t wparam, intptr_t lparam) {
     LibraryUi& ui = library_ui();
-    if (ui.hooks.send_message && ui.progress_window != nullptr)
+    if (ui.progress_window == nullptr) return;
+    if (ui.hooks.send_message)
         ui.hooks.send_message(ui.hooks.context, ui.progress_window, ui.progress_message, wparam, lparam);
+    else
+        os::system_send_message(ui.progress_window, ui.progress_message, wparam, lparam);
 }
 
 void progress_begin(bool on, uint64_t work_bytes) {
@@ -101,8 +86,9 @@ bool progress_step() {
     if (!ui.progress_on) return false;
     ++ui.units_done;
     send_progress(VNL_PROGRESS_STEP, static_cast<intptr_t>(int64_t{ui.units_done} * 100 / ui.total_units));
-    bool abort_requested =
-        ui.hooks.pump_messages != nullptr && ui.hooks.pump_messages(ui.hooks.context, ui.cancel_message) != 0;
+    bool abort_requested = ui.hooks.pump_messages != nullptr
+                               ? ui.hooks.pump_messages(ui.hooks.context, ui.cancel_message) != 0
+                               : os::system_pump_messages(ui.cancel_message);
     if (!abort_requested) return false;
     int answer = show_box("Abort operation?", "Cancel Pressed",
                           VNL_MB_YESNO | VNL_MB_ICONQUESTION | VNL_MB_DEFBUTTON2 | VNL_MB_TASKMODAL);

@@ -4,6 +4,7 @@
 #include "byte_order.h"
 #include "item_header.h"
 #include "library_ui.h"
+#include "platform.h"
 #include "whole_io.h"
 
 #include <algorithm>
@@ -12,8 +13,9 @@
 namespace vnl {
 
 std::string volume_base(std::string_view path) {
-    size_t slash = path.find_last_of('/');
-    size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+    size_t name_start = os::drive_length(path);
+    for (size_t i = name_start; i < path.size(); ++i)
+        if (os::is_separator(path[i])) name_start = i + 1;
     size_t dot = path.find_last_of('.');
     if (dot == std::string_view::npos || dot < name_start) return std::string(path);
     return std::string(path.substr(0, dot));
@@ -26,7 +28,7 @@ std::string volume_name(std::string_view base, int number, bool last) {
 }
 
 bool stands_for_current_folder(std::string_view folder) {
-    return folder.size() < 3 && (folder.empty() || folder[0] != '/');
+    return folder.size() < 3 && (folder.empty() || !os::is_separator(folder[0]));
 }
 
 void mark_first_volume(uint8_t* header, DosDateTime stamp, uint32_t archive_size) {

@@ -28,12 +28,14 @@ enum VolumeSetResult {
     kNotArchive = VNL_NOT_VNL_FILE, // the archive (split) or the first volume (join) is not one
 };
 
-// The folder part of a native path (with its trailing "/") followed by the file name without its
-// extension: "/a/PKG.ADM" gives "/a/PKG", "/a/PKG.-02" gives "/a/PKG", "PKG" gives "PKG".
+// The folder part of a native path (with its trailing separator) followed by the file name without its
+// extension: "/a/PKG.ADM" gives "/a/PKG", "/a/PKG.-02" gives "/a/PKG", "PKG" gives "PKG" (on Windows
+// "C:\a\PKG.ADM" gives "C:\a\PKG").
 std::string volume_base(std::string_view path);
 
 // Whether a destination folder given for a split or a join stands for the current folder: an empty one,
-// or one shorter than three characters that is not a root ("." or "a/", but not "/").
+// or one shorter than three characters that does not begin at a root ("." or "a/", but not "/"; on Windows
+// also "C:", the current folder of that drive).
 bool stands_for_current_folder(std::string_view folder);
 
 // base + ".-" + the number in two digits, or base + "._" + the number for the last volume.

@@ -1,56 +1,48 @@
-// Whole reads and writes on POSIX file descriptors, and the length of an open file.
+// Whole reads and writes over the platform layer, and the length of an open file.
 #include "whole_io.h"
 
-#include <cerrno>
-#include <cstdint>
+#include "platform.h"
+
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vnl {
 
-ssize_t read_full(int fd, void* data, size_t size) {
+int64_t read_full(int fd, void* data, size_t size) {
     size_t done = 0;
     while (done < size) {
-        ssize_t got = ::read(fd, static_cast<uint8_t*>(data) + done, size - done);
-        if (got < 0 && errno == EINTR) continue;
+        long got = os::read_some(fd, static_cast<uint8_t*>(data) + done, size - done);
         if (got < 0) return -1;
         if (got == 0) break;
         done += static_cast<size_t>(got);
     }
-    return static_cast<ssize_t>(done);
+    return static_cast<int64_t>(done);
 }
 
-ssize_t pread_full(int fd, void* data, size_t size, off_t offset) {
+int64_t pread_full(int fd, void* data, size_t size, uint64_t offset) {
     size_t done = 0;
     while (done < size) {
-        ssize_t got =
-            ::pread(fd, static_cast<uint8_t*>(data) + done, size - done, offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
+        long got = os::read_some_at(fd, static_cast<uint8_t*>(data) + done, size - done, offset + done);
         if (got < 0) return -1;
         if (got == 0) break;
         done += static_cast<size_t>(got);
     }
-    return static_cast<ssize_t>(done);
+    return static_cast<int64_t>(done);
 }
 
 bool write_all(int fd, const void* data, size_t size) {
     size_t done = 0;
     while (done < size) {
-        ssize_t put = ::write(fd, static_cast<const uint8_t*>(data) + done, size - done);
-        if (put < 0 && errno == EINTR) continue;
+        long put = os::write_some(fd, static_cast<const uint8_t*>(data) + done, size - done);
         if (put <= 0) return false;
         done += static_cast<size_t>(put);
     }
     return true;
 }
 
-bool pwrite_all(int fd, const void* data, size_t size, off_t offset) {
+bool pwrite_all(int fd, const void* data, size_t size, uint64_t offset) {
     size_t done = 0;
     while (done < size) {
-        ssize_t put = ::pwrite(fd, static_cast<const uint8_t*>(data) + done, size - done,
-                               offset + static_cast<off_t>(done));
-        if (put < 0 && errno == EINTR) continue;
+        long put = os::write_some_at(fd, static_cast<const uint8_t*>(data) + done, size - done, offset + done);
         if (put <= 0) return false;
         done += static_cast<size_t>(put);
     }
@@ -58,15 +50,15 @@ bool pwrite_all(int fd, const void* data, size_t size, off_t offset) {
 }
 
 size_t read_at(int fd, uint64_t offset, uint8_t* out, size_t size) {
-    ssize_t got = pread_full(fd, out, size, static_cast<off_t>(offset));
+    int64_t got = pread_full(fd, out, size, offset);
     size_t held = got < 0 ? 0 : static_cast<size_t>(got);
     std::memset(out + held, 0, size - held);
     return held;
 }
 
 uint64_t file_length(int fd) {
-    struct stat info;
-    return ::fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    os::FileInfo info;
+    return os::info_of(fd, info) ? info.size : 0;
 }
 
 } // namespace vnl

@@ -33,7 +33,8 @@
 extern "C" {
 #endif
 
-/* A window handle of the caller's user interface; the libraries only pass it back through the hooks. */
+/* A window handle of the caller's user interface: an HWND on Windows; elsewhere the libraries only pass it
+ * back through the hooks. */
 typedef void* VNL_HWND;
 
 /* Library version reported by VNL_P_VERSION and VNL_U_VERSION. */
@@ -143,7 +144,9 @@ typedef void* VNL_HWND;
 #define VNL_PROGRESS_END 2
 
 /* The user-interface services a library needs, installed by the caller. Every member may be null; a null
- * member falls back to the library's own behaviour, given with each. `context` is passed back unchanged. */
+ * member falls back to the system's own user interface: on Windows MessageBoxA, MessageBeep,
+ * RegisterWindowMessageA, SendMessageA and the calling thread's message queue; elsewhere the behaviour
+ * given with each member. `context` is passed back unchanged. */
 typedef struct VNL_HOOKS {
     void* context;
     /* Shows a box and returns the pressed button (VNL_IDOK ...). Fallback: "CAPTION: text" on standard
@@ -212,8 +215,8 @@ VNL_API int VNL_CALL VNL_CREATETMP(char* folder, char* name);
 VNL_API int VNL_CALL VNL_FILECOPY(const char* source, const char* target);
 /* Records (on != 0) or forgets (on == 0) a directory that later packs with VNLF_STOREPATH store. */
 VNL_API void VNL_CALL VNL_RELATIVEPATH(const char* path, int on);
-/* Free bytes on a drive, 0 on failure; at most INT_MAX. On Linux drive 0 is the current folder's file system,
- * drive 3 the root "/", and no other drive exists. */
+/* Free bytes on a drive (0 the current one, 1 A:, 3 C: ...), 0 on failure; at most INT_MAX. On Linux drive
+ * 0 is the current folder's file system, drive 3 the root "/", and no other drive exists. */
 VNL_API int VNL_CALL VNL_GETDISKFREE(int drive);
 /* 1 when the path exists (file or folder), else 0. */
 VNL_API int VNL_CALL VNL_ARCHIVEEXISTS(const char* path);

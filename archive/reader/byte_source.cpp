@@ -4,13 +4,11 @@
 #include "item_reader.h"
 #include "library_ui.h"
 #include "reader_state.h"
+#include "platform.h"
 #include "volume_set.h"
 #include "whole_io.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 namespace vnl::reader {
 namespace {
@@ -25,10 +23,7 @@ bool refill() {
     s.input_fill = 0;
     if (!s.archive_file.is_open()) return false;
     size_t want = std::min(kPieceSize, static_cast<size_t>(s.remaining_input));
-    ssize_t n;
-    do {
-        n = read(s.archive_file.get(), s.input, want);
-    } while (n < 0 && errno == EINTR);
+    long n = os::read_some(s.archive_file.get(), s.input, want);
     if (n <= 0) return false;
     s.input_fill = static_cast<size_t>(n);
     return true;
@@ -55,7 +50,7 @@ void source_begin(uint64_t data_offset, uint32_t data_size) {
     s.input_fill = 0;
     s.input_pos = 0;
     last_end = SourceEnd::None;
-    if (s.archive_file.is_open()) lseek(s.archive_file.get(), static_cast<off_t>(data_offset), SEEK_SET);
+    if (s.archive_file.is_open()) os::seek(s.archive_file.get(), data_offset);
 }
 
 SourceEnd source_end() { return last_end; }

@@ -16,16 +16,12 @@
 #include "file_handle.h"
 #include "item_header.h"
 #include "library_ui.h"
+#include "platform.h"
 #include "volume_set.h"
 #include "whole_io.h"
 
 #include <cstring>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace vnl::reader {
 namespace {
@@ -49,30 +45,33 @@ extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int opt
     // A folder that stands for the current one gets the current folder back in the caller's buffer.
     std::string dest = folder;
     if (stands_for_current_folder(dest)) {
-        char cwd[kFolderCapacity];
-        if (::getcwd(cwd, sizeof cwd) == nullptr) return kCreateFailed;
-        dest = cwd;
+        dest = os::current_folder();
+        if (dest.empty() || dest.size() >= kFolderCapacity) return kCreateFailed;
         std::memcpy(folder, dest.c_str(), dest.size() + 1);
     }
     progress_begin((options & VNLF_PROGRESS) != 0, 0);
 
     std::string base = volume_base(archive);
-    std::string name = base.substr(base.find_last_of('/') + 1);
-    std::string output = dest + (dest.back() == '/' ? "" : "/") + name + ".VNL";
+    size_t name_start = os::drive_length(base);
+    for (size_t i = name_start; i < base.size(); ++i)
+        if (os::is_separator(base[i])) name_start = i + 1;
+    std::string name = base.substr(name_start);
+    if (!os::is_separator(dest.back())) dest += os::kSeparator;
+    std::string output = dest + name + ".VNL";
     if (output.size() >= kNameCapacity) return kCreateFailed;
     std::memcpy(archive, output.c_str(), output.size() + 1);
 
-    if (::access(output.c_str(), F_OK) == 0) {
+    if (os::exists(output)) {
         int answer = show_box("Are you sure you wish to replace " + output + " ?", "WARNING",
                               VNL_MB_YESNO | VNL_MB_ICONQUESTION | VNL_MB_TASKMODAL);
         if (answer == VNL_IDNO) return kAnsweredNo;
-        if (::unlink(output.c_str()) != 0) return kCreateFailed;
+        if (!os::remove_file(output)) return kCreateFailed;
     }
-    FileHandle out(::open(output.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666));
+    FileHandle out(os::open_file(output, os::Access::ReadWrite, os::Creation::Truncate));
     if (!out.is_open()) return kCreateFailed;
     auto fail_and_remove = [&](int result) {
         out.close();
-        ::unlink(output.c_str());
+        os::remove_file(output);
         return result;
     };
 
@@ -119,17 +118,12 @@ extern "C" VNL_API int VNL_CALL VNL_COMBINE(char* archive, char* folder, int opt
     DosDateTime stamp = set_stamp(first);
     if (marked) {
         unmark_first_volume(first);
-        if (::pwrite(out.get(), first, sizeof first, 0) != static_cast<ssize_t>(sizeof first))
-            return fail_and_remove(kWriteFailed);
+        if (!pwrite_all(out.get(), first, sizeof first, 0)) return fail_and_remove(kWriteFailed);
+        os::set_modified(out.get(), from_dos_date_time(stamp));
     }
     if (!out.close()) {
-        ::unlink(output.c_str());
+        os::remove_file(output);
         return kWriteFailed;
-    }
-    if (marked) {
-        struct timeval times[2] = {};
-        times[0].tv_sec = times[1].tv_sec = from_dos_date_time(stamp);
-        ::utimes(output.c_str(), times);
     }
     return kDone;
 }

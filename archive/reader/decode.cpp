@@ -6,12 +6,11 @@
 #include "library_ui.h"
 #include "reader_state.h"
 #include "vornel.h"
+#include "whole_io.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace vnl::reader {
 namespace {
@@ -29,14 +28,8 @@ void add_to_crc(const uint8_t* data, size_t size) {
 
 bool write_output(const uint8_t* data, size_t size) {
     ReaderState& s = state();
-    while (size > 0) {
-        ssize_t n = write(s.output_file.get(), data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-        s.written += static_cast<uint32_t>(n);
-    }
+    if (!write_all(s.output_file.get(), data, size)) return false;
+    s.written += static_cast<uint32_t>(size);
     return true;
 }
 

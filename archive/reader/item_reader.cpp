@@ -1,29 +1,15 @@
 // Reading item headers and searching an archive by name.
 #include "item_reader.h"
 
+#include "platform.h"
 #include "whole_io.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstring>
 
 namespace vnl::reader {
 
-int open_for_reading(const std::string& path) {
-    // Opened without blocking, so a FIFO or a device given as an archive is refused at once instead of
-    // waiting for a writer that never comes.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return -1;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
+int open_for_reading(const std::string& path) { return os::open_regular_for_reading(path); }
 
 void upper_case_in_place(char* text) {
     for (; *text != '\0'; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));

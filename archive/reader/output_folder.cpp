@@ -3,38 +3,26 @@
 
 #include "reader_state.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <random>
 
 namespace vnl::reader {
 namespace {
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-
 // Creates every missing folder along `folder`, parents first, following links: this is the caller's part
 // of the path.
 bool create_folders(const std::string& folder) {
-    for (size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos < folder.size() && folder[pos] != '/') continue;
+    for (size_t pos = os::drive_length(folder) + 1; pos <= folder.size(); ++pos) {
+        if (pos < folder.size() && !os::is_separator(folder[pos])) continue;
         std::string prefix = folder.substr(0, pos);
-        struct stat info;
-        if (stat(prefix.c_str(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode)) return false;
+        os::FileInfo info;
+        if (os::info_of(prefix, info)) {
+            if (!info.is_folder) return false;
             continue;
         }
-        if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (!os::make_folder(prefix)) return false;
     }
     return true;
-}
-
-bool is_link(int folder_fd, const std::string& name) {
-    struct stat info;
-    return fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
 } // namespace
@@ -46,8 +34,8 @@ OutputFolder open_output_folder(const std::string& destination, const std::vecto
         out.state = FolderState::CreateFailed;
         return out;
     }
-    int fd = open(destination.c_str(), kFolderFlags);
-    if (fd < 0) {
+    os::Folder folder;
+    if (os::Folder::open(destination, folder) != os::Folder::Open::Done) {
         if (create) out.state = FolderState::CreateFailed;
         else if (parts.empty() && path_exists(destination)) out.state = FolderState::NotFolder;
         return out;
@@ -55,44 +43,38 @@ OutputFolder open_output_folder(const std::string& destination, const std::vecto
     std::string path = destination;
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
-        if (path.empty() || path.back() != '/') path += '/';
+        if (path.empty() || !os::is_separator(path.back())) path += os::kSeparator;
         path += part;
-        int next = openat(fd, part.c_str(), kFolderFlags | O_NOFOLLOW);
-        if (next < 0 && errno == ENOENT && create) {
-            if (mkdirat(fd, part.c_str(), 0777) == 0 || errno == EEXIST)
-                next = openat(fd, part.c_str(), kFolderFlags | O_NOFOLLOW);
-        }
-        if (next < 0) {
-            int error = errno;
-            bool link = is_link(fd, part);
-            close(fd);
-            if (link) {
+        os::Folder next;
+        os::Folder::Open opened = folder.open_child(part, create, next);
+        if (opened != os::Folder::Open::Done) {
+            if (opened == os::Folder::Open::Link) {
                 out.state = FolderState::Link;
                 out.at = path;
             } else if (create) {
                 out.state = FolderState::CreateFailed;
-            } else if (error != ENOENT && i + 1 == parts.size()) {
+            } else if (opened == os::Folder::Open::NotFolder && i + 1 == parts.size()) {
                 out.state = FolderState::NotFolder; // the output folder's name is taken by a file
             }
             return out;
         }
-        close(fd);
-        fd = next;
+        folder = std::move(next);
     }
     out.state = FolderState::Open;
-    out.fd = fd;
+    out.folder = std::move(folder);
     return out;
 }
 
-int create_work_file(int folder_fd, std::string& name) {
+int create_work_file(const os::Folder& folder, std::string& name) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static std::minstd_rand generator(
-        static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^ getpid()));
+        static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^ os::process_seed()));
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = "VNL";
         for (int i = 0; i < 6; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];
-        int fd = openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
+        int fd = folder.create_child(name);
+        os::FileInfo taken;
+        if (fd >= 0 || !folder.child_info(name, taken)) {
             if (fd < 0) name.clear();
             return fd;
         }

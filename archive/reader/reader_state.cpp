@@ -1,9 +1,7 @@
 // The reader state's instance and the routines that reset it.
 #include "reader_state.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform.h"
 
 #include <cstring>
 
@@ -20,16 +18,13 @@ void set_key(const char* key) {
     if (key != nullptr) std::strncpy(s.key, key, kKeyCapacity - 1);
 }
 
-bool path_exists(const std::string& path) {
-    struct stat info;
-    return !path.empty() && lstat(path.c_str(), &info) == 0;
-}
+bool path_exists(const std::string& path) { return os::exists(path); }
 
 void end_call() {
     ReaderState& s = state();
     s.archive_file.close();
     s.output_file.close();
-    if (!s.work_name.empty() && s.output_dir.is_open()) unlinkat(s.output_dir.get(), s.work_name.c_str(), 0);
+    if (!s.work_name.empty() && s.output_dir.is_open()) s.output_dir.remove_child(s.work_name);
     s.work_name.clear();
     s.output_dir.close();
     s.item_position = 0;

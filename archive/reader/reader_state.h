@@ -19,6 +19,7 @@
 #pragma once
 
 #include "file_handle.h"
+#include "platform.h"
 #include "trad_cipher.h"
 
 #include <cstddef>
@@ -59,7 +60,7 @@ struct ReaderState {
 
     // The output. An item that replaces an existing file is decoded into a working file beside it, which
     // takes the file's name only once the item's size and CRC-32 are right.
-    FileHandle output_dir;   // the output folder, opened without following links below the destination
+    os::Folder output_dir;   // the output folder, opened without following links below the destination
     std::string output_name; // the output file's name in that folder
     std::string work_name;   // the working file's name while it is there, else empty
     FileHandle output_file;  // the file being written (the output or the working file), when one is

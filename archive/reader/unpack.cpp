@@ -10,7 +10,7 @@
 // through stop(), which closes what is open and resets the per-call fields of the reader state.
 //
 // Names inside an archive use the backslash as separator; on this side of the file system they are
-// converted to '/'. An item is never written outside the destination folder: a stored name that holds a
+// converted to the platform's separator. An item is never written outside the destination folder: a stored name that holds a
 // separator or is "." or "..", or a stored directory with a ".." component, is refused before anything
 // is created, and so is a stored directory that would lead through a symbolic link below the destination
 // (output_folder.h). An item that replaces an existing file is decoded into a working file beside it and
@@ -22,17 +22,12 @@
 #include "item_reader.h"
 #include "library_ui.h"
 #include "output_folder.h"
+#include "platform.h"
 #include "reader_state.h"
 #include "short_names.h"
 #include "vornel.h"
 #include "whole_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,19 +35,28 @@
 namespace vnl::reader {
 namespace {
 
+// Both separators count in the names an archive stores, whatever the platform.
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 std::string current_folder() {
-    char buffer[PATH_MAX];
-    return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string(".");
+    std::string folder = os::current_folder();
+    return folder.empty() ? std::string(".") : folder;
+}
+
+// The root of the drive an absolute path lies on ("/" on Linux, "C:\" on Windows).
+std::string root_of(const std::string& folder) {
+    return folder.substr(0, os::drive_length(folder)) + os::kSeparator;
 }
 
 // The folder that holds `folder` (an absolute path); the root stays the root.
 std::string parent_folder(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    size_t slash = folder.rfind('/');
+    size_t drive = os::drive_length(folder);
+    while (folder.size() > drive + 1 && os::is_separator(folder.back())) folder.pop_back();
+    size_t slash = std::string::npos;
+    for (size_t i = drive; i < folder.size(); ++i)
+        if (os::is_separator(folder[i])) slash = i;
     if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : folder.substr(0, slash);
+    return slash == drive ? root_of(folder) : folder.substr(0, slash);
 }
 
 // The destination folder of an extraction. A destination shorter than 3 characters is a short form:
@@ -67,7 +71,7 @@ bool resolve_destination(const char* destination, std::string& folder) {
     } else if (form.find('.') != std::string::npos) {
         folder = current_folder();
     } else if (form.find('/') != std::string::npos || form.find('\\') != std::string::npos) {
-        folder = "/";
+        folder = root_of(current_folder());
     } else {
         folder = form;
         return false;
@@ -77,7 +81,7 @@ bool resolve_destination(const char* destination, std::string& folder) {
 
 std::string to_native(std::string path) {
     for (char& c : path)
-        if (c == '\\') c = '/';
+        if (is_separator(c)) c = os::kSeparator;
     return path;
 }
 
@@ -90,10 +94,10 @@ std::string output_folder(const std::string& destination, bool use_path,
     if (use_path) {
         std::string directory = to_native(stored_directory);
         // A directory stored relative to a base ("dados\") still goes below the destination.
-        if (!destination.empty() && !directory.empty() && directory[0] != '/') folder += '/';
+        if (!destination.empty() && !directory.empty() && directory[0] != os::kSeparator) folder += os::kSeparator;
         folder += directory;
     }
-    if (folder.empty() || folder.back() != '/') folder += '/';
+    if (folder.empty() || folder.back() != os::kSeparator) folder += os::kSeparator;
     return folder;
 }
 
@@ -121,7 +125,7 @@ std::vector<std::string> directory_parts(const std::string& stored_directory) {
     std::string native = to_native(stored_directory);
     size_t pos = 0;
     while (pos < native.size()) {
-        size_t end = native.find('/', pos);
+        size_t end = native.find(os::kSeparator, pos);
         if (end == std::string::npos) end = native.size();
         if (end > pos) parts.push_back(native.substr(pos, end - pos));
         pos = end + 1;
@@ -192,8 +196,7 @@ int Unpack::run() {
 
 void Unpack::take_options() {
     ReaderState& s = state();
-    long name_max = pathconf(".", _PC_NAME_MAX);
-    long_names_ = name_max <= 0 || name_max >= 255;
+    long_names_ = os::long_names_in_current_folder();
     s.current_archive = archive_ != nullptr ? archive_ : "";
     library_ui().quiet = option(VNLF_QUIET);
     s.test_mode = option(VNLF_TEST);
@@ -309,10 +312,10 @@ int Unpack::prepare_output() {
         use_path_ ? directory_parts(item_.directory) : std::vector<std::string>{};
     if (!long_names_) {
         folder_ = short_folder_path(folder_);
-        base = short_folder_path(base + '/');
+        base = short_folder_path(base + os::kSeparator);
         if (base.size() > 1) base.pop_back();
         for (std::string& part : parts) {
-            std::string converted = short_folder_path('/' + part + '/');
+            std::string converted = short_folder_path(os::kSeparator + part + os::kSeparator);
             part = converted.substr(1, converted.size() - 2);
         }
     }
@@ -346,7 +349,7 @@ int Unpack::open_folder(const std::string& base, const std::vector<std::string>&
         opened = open_output_folder(base, parts, true);
     }
     switch (opened.state) {
-    case FolderState::Open: s.output_dir = FileHandle(opened.fd); return 0;
+    case FolderState::Open: s.output_dir = std::move(opened.folder); return 0;
     case FolderState::Link: error_box("Symbolic link in output path: ", opened.at); return VNL_UNSAFE_PATH;
     case FolderState::NotFolder: return VNL_VOLUME_CREATE_FAILED; // the output file cannot be made there
     default: error_box("Error creating directory: ", bare); return VNL_MKDIR_FAILED;
@@ -358,8 +361,8 @@ int Unpack::open_folder(const std::string& base, const std::vector<std::string>&
 // 0 with the file open in the reader state.
 int Unpack::create_output() {
     ReaderState& s = state();
-    struct stat existing;
-    bool exists = fstatat(s.output_dir.get(), s.output_name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    os::FileInfo existing;
+    bool exists = s.output_dir.child_info(s.output_name, existing);
     if (exists) {
         if (!option(VNLF_OVERWRITE)) {
             if (option(VNLF_NOOVERWRITE)) return VNL_EXISTS_NOT_REPLACED;
@@ -369,11 +372,10 @@ int Unpack::create_output() {
             if (answer == VNL_IDCANCEL) return VNL_CANCELLED;
             if (answer == VNL_IDNO) return VNL_ANSWERED_NO;
         }
-        if (S_ISDIR(existing.st_mode)) return VNL_VOLUME_CREATE_FAILED; // a folder is never replaced
-        s.output_file = FileHandle(create_work_file(s.output_dir.get(), s.work_name));
+        if (existing.is_folder) return VNL_VOLUME_CREATE_FAILED; // a folder is never replaced
+        s.output_file = FileHandle(create_work_file(s.output_dir, s.work_name));
     } else {
-        s.output_file = FileHandle(openat(s.output_dir.get(), s.output_name.c_str(),
-                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        s.output_file = FileHandle(s.output_dir.create_child(s.output_name));
     }
     return s.output_file.is_open() ? 0 : VNL_VOLUME_CREATE_FAILED;
 }
@@ -399,7 +401,7 @@ void Unpack::remove_partial_output() {
     ReaderState& s = state();
     if (!s.test_mode && s.output_file.is_open() && s.work_name.empty()) {
         s.output_file.close();
-        unlinkat(s.output_dir.get(), s.output_name.c_str(), 0);
+        s.output_dir.remove_child(s.output_name);
     }
 }
 
@@ -417,19 +419,11 @@ int Unpack::finish() {
         return VNL_CRC_FAILURE;
     }
     if (!s.test_mode && s.output_file.is_open()) {
-        struct timespec times[2];
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_OMIT;
-        times[1].tv_sec = from_dos_date_time({header.dos_time, header.dos_date});
-        times[1].tv_nsec = 0;
-        futimens(s.output_file.get(), times);
-        struct stat info;
-        if ((header.flags & kFlagReadOnly) != 0 && fstat(s.output_file.get(), &info) == 0)
-            fchmod(s.output_file.get(), info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) & 07777);
+        os::set_modified(s.output_file.get(), from_dos_date_time({header.dos_time, header.dos_date}));
+        if ((header.flags & kFlagReadOnly) != 0) os::set_read_only(s.output_file.get());
     }
     if (complete && !s.work_name.empty()) {
-        if (renameat(s.output_dir.get(), s.work_name.c_str(), s.output_dir.get(), s.output_name.c_str()) != 0)
-            return VNL_VOLUME_CREATE_FAILED;
+        if (!s.output_dir.replace_child(s.work_name, s.output_name)) return VNL_VOLUME_CREATE_FAILED;
         s.work_name.clear();
     }
     return s.copy_result;

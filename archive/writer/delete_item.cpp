@@ -7,15 +7,13 @@
 #include "file_utilities.h"
 #include "item_walk.h"
 #include "library_ui.h"
+#include "platform.h"
 #include "whole_io.h"
 #include "writer_state.h"
 
 #include "vornel.h"
 
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vnl::writer {
 namespace {
@@ -55,13 +53,13 @@ int copy_other_items(int archive_fd, uint64_t archive_size, int working_fd, cons
         if (step == WalkStep::HeaderError) return out.flush() ? VNL_HEADER_ERROR : VNL_TEMPFILE_FAILED;
         if (is_same_item(item, name, directory)) continue;
         uint64_t left = item.header.item_size();
-        off_t at = static_cast<off_t>(item.offset);
+        uint64_t at = item.offset;
         while (left > 0) {
             size_t take = left < chunk.size() ? static_cast<size_t>(left) : chunk.size();
-            if (pread_full(archive_fd, chunk.data(), take, at) != static_cast<ssize_t>(take))
+            if (pread_full(archive_fd, chunk.data(), take, at) != static_cast<int64_t>(take))
                 return VNL_TEMPFILE_FAILED;
             out.write(chunk.data(), take);
-            at += static_cast<off_t>(take);
+            at += take;
             left -= take;
         }
     }
@@ -80,15 +78,15 @@ int delete_items(const std::string& name, const std::string& directory, const st
     if (int made = make_working_file(folder, flags); made != 0) return finish(made);
     const std::string working_name = writer_state().working_name;
     auto fail = [&](int result) {
-        ::unlink(working_name.c_str());
+        os::remove_file(working_name);
         return finish(result);
     };
 
-    FileHandle working(::open(working_name.c_str(), O_RDWR | O_CLOEXEC));
+    FileHandle working(os::open_file(working_name, os::Access::ReadWrite, os::Creation::Existing));
     if (!working.is_open()) return fail(VNL_OPEN_WORKCOPY_FAILED);
-    FileHandle source(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info;
-    if (!source.is_open() || ::fstat(source.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    FileHandle source(os::open_file(archive, os::Access::Read, os::Creation::Existing));
+    os::FileInfo info;
+    if (!source.is_open() || !os::info_of(source.get(), info) || info.is_folder) {
         fail(VNL_OPEN_ARCHIVE_FAILED); // the end message comes before the box
         error_box("Error opening archive: ", archive);
         return VNL_OPEN_ARCHIVE_FAILED;
@@ -106,7 +104,7 @@ int delete_items(const std::string& name, const std::string& directory, const st
     }
 
     int copied =
-        copy_other_items(source.get(), static_cast<uint64_t>(info.st_size), working.get(), name, directory);
+        copy_other_items(source.get(), info.size, working.get(), name, directory);
     if (copied == VNL_HEADER_ERROR) {
         // The items before the damage are kept in the working file for the user; the archive is untouched.
         working.close();
@@ -116,7 +114,7 @@ int delete_items(const std::string& name, const std::string& directory, const st
     if (copied != 0) return fail(copied);
     if (mode == DeleteMode::CopyForReplace) return working.close() ? 0 : fail(VNL_TEMPFILE_FAILED);
 
-    bool durable = ::fsync(working.get()) == 0;
+    bool durable = os::flush_to_disk(working.get());
     if (!working.close() || !durable) return fail(VNL_TEMPFILE_FAILED);
     source.close();
     progress_end();

@@ -1,26 +1,22 @@
 // The writer's file utilities: folder creation, temporary files, copying, the recorded directory, free
-// space, existence and deletion. On Linux a path beginning with "/" stands where a drive's root would.
+// space, existence and deletion, over the platform layer. On Linux a path beginning with "/" stands where a
+// drive's root would.
 #include "file_utilities.h"
 
 #include "file_handle.h"
 #include "library_ui.h"
 #include "path_text.h"
+#include "platform.h"
 #include "whole_io.h"
 #include "writer_state.h"
 
 #include "vornel.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <random>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace vnl::writer {
 namespace {
@@ -30,13 +26,13 @@ constexpr size_t kSmallestCopyBuffer = 128;
 constexpr size_t kTempNameBufferSize = 260; // the caller's buffer of VNL_CREATETMP
 
 bool is_folder(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    os::FileInfo info;
+    return os::info_of(path, info) && info.is_folder;
 }
 
 std::string joined(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
+    return os::is_separator(folder.back()) ? folder + name : folder + os::kSeparator + name;
 }
 
 std::mt19937& random_numbers() {
@@ -49,13 +45,13 @@ std::mt19937& random_numbers() {
 template <typename NextName> bool create_new_file(NextName next_name, std::string& name) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::string candidate = next_name();
-        int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = os::open_file(candidate, os::Access::ReadWrite, os::Creation::New);
         if (fd >= 0) {
-            ::close(fd);
+            os::close_file(fd);
             name = candidate;
             return true;
         }
-        if (errno != EEXIST) return false;
+        if (!os::exists(candidate)) return false; // not a name taken: the folder refuses new files
     }
     return false;
 }
@@ -63,21 +59,21 @@ template <typename NextName> bool create_new_file(NextName next_name, std::strin
 } // namespace
 
 bool path_exists(const char* path) {
-    struct stat info;
-    return path != nullptr && ::stat(path, &info) == 0;
+    os::FileInfo info;
+    return path != nullptr && os::info_of(path, info);
 }
 
 int create_path(std::string& path) {
-    if (path.size() > 3 && path.back() == '/') path.pop_back();
+    if (path.size() > 3 && os::is_separator(path.back())) path.pop_back();
     if (path.empty() || path_exists(path.c_str())) return 0;
-    // Every prefix that ends before a "/" (and the whole path) must be a folder; the empty prefix before a
-    // leading "/" is the root, which always exists. Prefixes are taken as written, relative to the current
-    // folder, which is never changed.
-    for (size_t end = 1; end <= path.size(); ++end) {
-        if (end < path.size() && path[end] != '/') continue;
+    // Every prefix that ends before a separator (and the whole path) must be a folder; the drive and the
+    // empty prefix before a leading separator make the root, which always exists. Prefixes are taken as
+    // written, relative to the current folder, which is never changed.
+    for (size_t end = os::drive_length(path) + 1; end <= path.size(); ++end) {
+        if (end < path.size() && !os::is_separator(path[end])) continue;
         std::string prefix = path.substr(0, end);
         if (is_folder(prefix)) continue;
-        if (::mkdir(prefix.c_str(), 0777) != 0 && !(errno == EEXIST && is_folder(prefix))) {
+        if (!os::make_folder(prefix)) {
             error_box("Error creating directory: ", path);
             return VNL_MKDIR_FAILED;
         }
@@ -85,19 +81,9 @@ int create_path(std::string& path) {
     return 0;
 }
 
-std::string system_temp_folder() {
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
-}
+std::string system_temp_folder() { return os::temp_folder(); }
 
-bool make_temp_file(const std::string& folder, std::string& name) {
-    std::string pattern = joined(folder, "VNLXXXXXX");
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return false;
-    ::close(fd);
-    name = pattern;
-    return true;
-}
+bool make_temp_file(const std::string& folder, std::string& name) { return os::make_temp_file(folder, name); }
 
 bool make_hex_file(const std::string& folder, std::string& name) {
     return create_new_file(
@@ -122,16 +108,14 @@ bool make_vnl_file(const std::string& folder, std::string& name) {
 
 int file_copy(const char* source, const char* target) {
     if (source == nullptr || target == nullptr) return -1;
-    FileHandle in(::open(source, O_RDONLY | O_CLOEXEC));
-    struct stat source_info, target_info;
+    FileHandle in(os::open_file(source, os::Access::Read, os::Creation::Existing));
+    os::FileInfo source_info, target_info;
     // A folder opens for reading here but is no file to copy: like any source that cannot be opened, it
     // leaves the target untouched.
-    if (!in.is_open() || ::fstat(in.get(), &source_info) != 0 || S_ISDIR(source_info.st_mode)) return -1;
+    if (!in.is_open() || !os::info_of(in.get(), source_info) || source_info.is_folder) return -1;
     // Copying a file onto itself would truncate it before reading: its bytes are already the target's.
-    if (::stat(target, &target_info) == 0 && source_info.st_dev == target_info.st_dev &&
-        source_info.st_ino == target_info.st_ino)
-        return 0;
-    FileHandle out(::open(target, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (os::info_of(target, target_info) && source_info.id == target_info.id) return 0;
+    FileHandle out(os::open_file(target, os::Access::ReadWrite, os::Creation::Truncate));
     if (!out.is_open()) return -1;
 
     size_t size = kCopyBufferSize;
@@ -140,33 +124,33 @@ int file_copy(const char* source, const char* target) {
         size /= 2;
     bool copied = buffer != nullptr;
     while (copied) {
-        ssize_t got = read_full(in.get(), buffer.get(), size);
+        int64_t got = read_full(in.get(), buffer.get(), size);
         if (got < 0 || !write_all(out.get(), buffer.get(), static_cast<size_t>(got))) copied = false;
         if (got <= 0) break;
     }
     if (!out.close()) copied = false;
     if (copied) return 0;
-    ::unlink(target);
+    os::remove_file(target);
     return -1;
 }
 
 bool put_in_place(const std::string& working_name, const std::string& archive) {
-    struct stat info;
-    bool keeps_mode = ::stat(archive.c_str(), &info) == 0;
-    if (keeps_mode) ::chmod(working_name.c_str(), info.st_mode & 07777);
-    if (::rename(working_name.c_str(), archive.c_str()) == 0) return true;
+    os::FileInfo info;
+    bool keeps_mode = os::info_of(archive, info);
+    if (keeps_mode) os::set_permissions(working_name, info.permissions);
+    if (os::replace_file(working_name, archive)) return true;
 
     // The working copy lies on another file system: bring it next to the archive first.
     std::string beside;
     if (!make_temp_file(folder_part(archive), beside)) return false;
     if (file_copy(working_name.c_str(), beside.c_str()) == 0) {
-        if (keeps_mode) ::chmod(beside.c_str(), info.st_mode & 07777);
-        if (::rename(beside.c_str(), archive.c_str()) == 0) {
-            ::unlink(working_name.c_str());
+        if (keeps_mode) os::set_permissions(beside, info.permissions);
+        if (os::replace_file(beside, archive)) {
+            os::remove_file(working_name);
             return true;
         }
     }
-    ::unlink(beside.c_str());
+    os::remove_file(beside);
     return false;
 }
 
@@ -201,7 +185,7 @@ VNL_API int VNL_CALL VNL_CREATETMP(char* folder, char* name) {
     std::string made;
     if (!vnl::writer::make_temp_file(where, made)) return VNL_TEMPFILE_FAILED;
     if (made.size() >= vnl::writer::kTempNameBufferSize) { // would not fit the caller's buffer
-        ::unlink(made.c_str());
+        vnl::os::remove_file(made);
         return VNL_TEMPFILE_FAILED;
     }
     std::memcpy(name, made.c_str(), made.size() + 1);
@@ -220,30 +204,23 @@ VNL_API void VNL_CALL VNL_RELATIVEPATH(const char* path, int on) {
     if (!state.relative_on || path == nullptr) return;
     // The recorded base is the path with a dummy file name "X.X" below it; packs store its folder part.
     std::string base(vnl::writer::trim_trailing_blanks(path));
-    base += !base.empty() && base.back() == '/' ? "X.X" : "/X.X";
+    if (base.empty() || !vnl::os::is_separator(base.back())) base += vnl::os::kSeparator;
+    base += "X.X";
     state.relative_folder = vnl::writer::folder_part(base);
 }
 
 VNL_API int VNL_CALL VNL_GETDISKFREE(int drive) {
-    // Drive 0 is the current folder's file system; drive 3 (the first fixed disk) is the root "/". Linux
-    // has no further drive letters.
-    const char* where = nullptr;
-    switch (drive & 0xFF) {
-    case 0: where = "."; break;
-    case 3: where = "/"; break;
-    default: return 0;
-    }
-    struct statvfs info;
-    if (::statvfs(where, &info) != 0) return 0;
-    unsigned long long free_bytes = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
+    // Drive 0 is the current one, 1 A:, 3 C: ...; the low byte names it.
+    uint64_t free_bytes = 0;
+    if (!vnl::os::free_space(drive & 0xFF, free_bytes)) return 0;
     // The result is a 32-bit int: amounts beyond its range report its largest value.
-    return free_bytes > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(free_bytes);
+    return free_bytes > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(free_bytes);
 }
 
 VNL_API int VNL_CALL VNL_ARCHIVEEXISTS(const char* path) { return vnl::writer::path_exists(path) ? 1 : 0; }
 
 VNL_API int VNL_CALL VNL_REMOVEARCHIVE(const char* path) {
-    return path != nullptr && ::unlink(path) == 0 ? 0 : -1;
+    return path != nullptr && vnl::os::remove_file(path) ? 0 : -1;
 }
 
 } // extern "C"

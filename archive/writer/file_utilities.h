@@ -5,15 +5,16 @@
 
 namespace vnl::writer {
 
-// Creates the folder and its missing parents. Removes one trailing "/" from a path longer than 3
+// Creates the folder and its missing parents. Removes one trailing separator from a path longer than 3
 // characters (in `path`). 0 done or nothing to do; 7 after "Error creating directory: " when a folder
 // cannot be created.
 int create_path(std::string& path);
 
-// The folder for temporary files: $TMPDIR, else /tmp.
+// The folder for temporary files: $TMPDIR, else /tmp (GetTempPathA on Windows).
 std::string system_temp_folder();
 
-// Creates a new empty file "VNL" + six unique characters in `folder`; its path goes to `name`.
+// Creates a new empty file "VNL" + a unique ending in `folder` (six characters; on Windows the hexadecimal
+// digits and ".tmp" of GetTempFileNameA); its path goes to `name`.
 bool make_temp_file(const std::string& folder, std::string& name);
 
 // Creates a new empty file named by eight lower-case hexadecimal digits in `folder` ("" the current

@@ -2,9 +2,8 @@
 #include "item_walk.h"
 
 #include "path_text.h"
+#include "platform.h"
 #include "whole_io.h"
-
-#include <sys/stat.h>
 
 namespace vnl::writer {
 
@@ -13,8 +12,8 @@ WalkStep ItemWalk::next(WalkedItem& item) {
     uint64_t left = file_size_ - std::min(position_, file_size_);
     if (left == 0) return WalkStep::End;
     size_t want = left < kItemHeaderSize ? static_cast<size_t>(left) : kItemHeaderSize;
-    ssize_t got = pread_full(fd_, header, want, static_cast<off_t>(position_));
-    if (got != static_cast<ssize_t>(want)) return WalkStep::ReadError;
+    int64_t got = pread_full(fd_, header, want, position_);
+    if (got != static_cast<int64_t>(want)) return WalkStep::ReadError;
     if (want >= 4 && classify_signature(header) == Signature::End) return WalkStep::End;
     // A few stray bytes or a cut header are damage as much as a wrong signature.
     if (want < kItemHeaderSize || classify_signature(header) != Signature::Item) return WalkStep::HeaderError;
@@ -24,12 +23,10 @@ WalkStep ItemWalk::next(WalkedItem& item) {
     if (item.header.item_size() > left) return WalkStep::HeaderError;
     item.name.resize(item.header.name_length);
     item.directory.resize(item.header.directory_length);
-    off_t names_at = static_cast<off_t>(position_ + kItemHeaderSize);
-    if (pread_full(fd_, item.name.data(), item.name.size(), names_at) !=
-            static_cast<ssize_t>(item.name.size()) ||
-        pread_full(fd_, item.directory.data(), item.directory.size(),
-                   names_at + static_cast<off_t>(item.name.size())) !=
-            static_cast<ssize_t>(item.directory.size()))
+    uint64_t names_at = position_ + kItemHeaderSize;
+    if (pread_full(fd_, item.name.data(), item.name.size(), names_at) != static_cast<int64_t>(item.name.size()) ||
+        pread_full(fd_, item.directory.data(), item.directory.size(), names_at + item.name.size()) !=
+            static_cast<int64_t>(item.directory.size()))
         return WalkStep::ReadError;
     position_ += item.header.item_size();
     return WalkStep::Item;
@@ -40,9 +37,9 @@ bool is_same_item(const WalkedItem& item, const std::string& name, const std::st
 }
 
 FindResult find_item(int fd, const std::string& name, const std::string& directory) {
-    struct stat info;
-    if (::fstat(fd, &info) != 0) return FindResult::ReadError;
-    ItemWalk walk(fd, static_cast<uint64_t>(info.st_size));
+    os::FileInfo info;
+    if (!os::info_of(fd, info)) return FindResult::ReadError;
+    ItemWalk walk(fd, info.size);
     WalkedItem item;
     for (;;) {
         switch (walk.next(item)) {

@@ -19,6 +19,7 @@
 #include "item_walk.h"
 #include "pack_session.h"
 #include "path_text.h"
+#include "platform.h"
 #include "whole_io.h"
 #include "writer_state.h"
 
@@ -30,10 +31,7 @@
 #include "vornel.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace vnl::writer {
@@ -148,7 +146,7 @@ class Pack {
     bool archive_new_ = false;   // this call created the archive
     bool in_place_ = false;      // VNLF_INPLACE: no working copy unless an item is replaced
     bool replacing_ = false;     // the delete step made the working copy without the replaced item
-    off_t item_start_ = -1;      // where the new item begins in the working file, once known
+    int64_t item_start_ = -1;    // where the new item begins in the working file, once known
 };
 
 void Pack::prepare_arguments() {
@@ -170,18 +168,18 @@ void Pack::prepare_arguments() {
 
 // Opens the file and the archive, creating the archive (and its folder) when missing. 0 to go on.
 int Pack::open_files() {
-    input_ = FileHandle(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat input_info {};
-    if (input_.is_open() && (::fstat(input_.get(), &input_info) != 0 || S_ISDIR(input_info.st_mode)))
+    input_ = FileHandle(os::open_file(file_, os::Access::Read, os::Creation::Existing));
+    os::FileInfo input_info;
+    if (input_.is_open() && (!os::info_of(input_.get(), input_info) || input_info.is_folder))
         input_.close(); // folders are not packed
 
     std::string archive_folder = folder_part(archive_);
     if (create_path(archive_folder) != 0) return VNL_MKDIR_FAILED; // no clean-up: nothing else is open
 
-    archive_stream_ = FileHandle(::open(archive_.c_str(), O_RDWR | O_CLOEXEC));
+    archive_stream_ = FileHandle(os::open_file(archive_, os::Access::ReadWrite, os::Creation::Existing));
     if (!archive_stream_.is_open()) {
         // Created only when missing: an archive that exists but cannot be opened is never truncated.
-        archive_stream_ = FileHandle(::open(archive_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        archive_stream_ = FileHandle(os::open_file(archive_, os::Access::ReadWrite, os::Creation::New));
         archive_new_ = archive_stream_.is_open();
     }
     // The end message of the clean-up comes before these boxes, as the progress window expects.
@@ -196,9 +194,8 @@ int Pack::open_files() {
         return VNL_OPEN_ARCHIVE_FAILED;
     }
     // The same file under another spelling: packing the archive into itself is refused like the same path.
-    struct stat archive_info {};
-    if (::fstat(archive_stream_.get(), &archive_info) == 0 && archive_info.st_dev == input_info.st_dev &&
-        archive_info.st_ino == input_info.st_ino) {
+    os::FileInfo archive_info;
+    if (os::info_of(archive_stream_.get(), archive_info) && archive_info.id == input_info.id) {
         error_box("Nothing to do (same archive): ", archive_);
         input_.close();
         archive_stream_.close();
@@ -209,16 +206,15 @@ int Pack::open_files() {
 
 // In a session the archive and its working copy are open already: only the file is. 0 to go on.
 int Pack::open_file_of_session() {
-    input_ = FileHandle(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat input_info {};
-    if (input_.is_open() && (::fstat(input_.get(), &input_info) != 0 || S_ISDIR(input_info.st_mode)))
-        input_.close();
+    input_ = FileHandle(os::open_file(file_, os::Access::Read, os::Creation::Existing));
+    os::FileInfo input_info;
+    if (input_.is_open() && (!os::info_of(input_.get(), input_info) || input_info.is_folder)) input_.close();
     if (!input_.is_open()) {
         clean_up(VNL_OPEN_FILE_FAILED);
         error_box("Error opening file: ", file_);
         return VNL_OPEN_FILE_FAILED;
     }
-    if (session_->is_own_file(input_info.st_dev, input_info.st_ino)) {
+    if (session_->is_own_file(input_info.id)) {
         error_box("Nothing to do (same archive): ", archive_);
         input_.close();
         return VNL_SAME_ARCHIVE;
@@ -270,7 +266,7 @@ int Pack::make_working_copy() {
     std::string& working_name = writer_state().working_name;
     if (session_) {
         working_name = session_->working_name();
-        working_ = FileHandle(::open(working_name.c_str(), O_RDWR | O_CLOEXEC));
+        working_ = FileHandle(os::open_file(working_name, os::Access::ReadWrite, os::Creation::Existing));
         if (working_.is_open()) return 0;
         error_box("Error creating Temp-File: ", working_name);
         return clean_up(VNL_TEMPFILE_FAILED);
@@ -285,7 +281,7 @@ int Pack::make_working_copy() {
         bool made;
         if (flag(VNLF_TEMPDIR)) {
             std::string folder = folder_arg_;
-            if (!folder.empty() && folder.back() != '/') folder += '/';
+            if (!folder.empty() && !os::is_separator(folder.back())) folder += os::kSeparator;
             int created = create_path(folder);
             std::memcpy(folder_arg_, folder.c_str(), folder.size() + 1);
             made = created == 0 && make_hex_file(folder, working_name);
@@ -298,15 +294,15 @@ int Pack::make_working_copy() {
         }
         if (file_copy(archive_.c_str(), working_name.c_str()) != 0) {
             error_box("Error creating Temp-File: ", working_name);
-            ::unlink(working_name.c_str());
+            os::remove_file(working_name);
             return clean_up(VNL_TEMPFILE_FAILED);
         }
     }
     archive_stream_.close();
-    working_ = FileHandle(::open(working_name.c_str(), O_RDWR | O_CLOEXEC));
+    working_ = FileHandle(os::open_file(working_name, os::Access::ReadWrite, os::Creation::Existing));
     if (!working_.is_open()) {
         error_box("Error creating Temp-File: ", working_name);
-        ::unlink(working_name.c_str());
+        os::remove_file(working_name);
         return clean_up(VNL_TEMPFILE_FAILED);
     }
     return 0;
@@ -319,7 +315,7 @@ DataEnd Pack::write_deflated(int input, DataSink& sink, uint32_t& crc, uint64_t&
     uint8_t* in = workspace().input();
     uint8_t* out = workspace().deflated();
     for (;;) {
-        ssize_t got = read_full(input, in, kInputChunk);
+        int64_t got = read_full(input, in, kInputChunk);
         if (got < 0) return DataEnd::ReadFailed;
         crc = crc32_update(crc, in, static_cast<size_t>(got));
         bytes_read += static_cast<uint64_t>(got);
@@ -340,7 +336,7 @@ DataEnd Pack::write_deflated(int input, DataSink& sink, uint32_t& crc, uint64_t&
 DataEnd Pack::write_stored(int input, DataSink& sink, uint32_t& crc, uint64_t& bytes_read) {
     uint8_t* in = workspace().input();
     for (;;) {
-        ssize_t got = read_full(input, in, kInputChunk);
+        int64_t got = read_full(input, in, kInputChunk);
         if (got < 0) return DataEnd::ReadFailed;
         if (got == 0) return DataEnd::Done;
         crc = crc32_update(crc, in, static_cast<size_t>(got));
@@ -354,23 +350,23 @@ DataEnd Pack::write_stored(int input, DataSink& sink, uint32_t& crc, uint64_t& b
 // VNL_OPEN_FILE_FAILED (the file could not be read) or VNL_WRITE_FAILED, without a box: the caller shows
 // it once the partial item is gone and the clean-up has run.
 int Pack::write_item() {
-    struct stat info {};
-    if (::fstat(input_.get(), &info) != 0) return VNL_OPEN_FILE_FAILED;
-    uint64_t file_size = static_cast<uint64_t>(info.st_size);
+    os::FileInfo info;
+    if (!os::info_of(input_.get(), info)) return VNL_OPEN_FILE_FAILED;
+    uint64_t file_size = info.size;
     bool encrypt = flag(VNLF_ENCRYPT);
     int level = level_from_flags(flags_);
 
     ItemHeader header;
     header.version = encrypt ? kVersionEncrypted : kVersionPlain;
     uint16_t attributes = 0;
-    if (flag(VNLF_FILEATTR) && (info.st_mode & S_IWUSR) == 0) attributes |= kFlagReadOnly;
+    if (flag(VNLF_FILEATTR) && info.read_only) attributes |= kFlagReadOnly;
     if (flag(VNLF_READONLY)) attributes |= kFlagReadOnly;
     if (flag(VNLF_HIDDEN)) attributes |= kFlagHidden;
     if (flag(VNLF_SYSTEM)) attributes |= kFlagSystem;
     header.flags = attributes | (level == 3 ? kFlagFastLevel : 0) | (level == 8 ? kFlagMaxLevel : 0) |
                    (encrypt ? kFlagEncrypted : 0);
     header.method = static_cast<uint16_t>(method_);
-    DosDateTime modified = to_dos_date_time(info.st_mtime);
+    DosDateTime modified = to_dos_date_time(info.modified);
     header.dos_time = modified.time;
     header.dos_date = modified.date;
     header.uncompressed_size = static_cast<uint32_t>(file_size);
@@ -379,7 +375,7 @@ int Pack::write_item() {
 
     if (flag(VNLF_PROGRESS)) progress_begin(true, file_size);
 
-    item_start_ = ::lseek(working_.get(), 0, SEEK_END);
+    item_start_ = os::seek(working_.get(), 0, true);
     if (item_start_ < 0) return VNL_WRITE_FAILED;
     BufferedOutput out(working_.get(), workspace().output(), kArchiveOutput);
     uint8_t encoded[kItemHeaderSize];
@@ -414,7 +410,8 @@ int Pack::write_item() {
     header.compressed_size = static_cast<uint32_t>(compressed);
     header.uncompressed_size = static_cast<uint32_t>(bytes_read);
     encode_item_header(header, encoded);
-    bool written = pwrite_all(working_.get(), encoded + 4, kItemHeaderSize - 4, item_start_ + 4);
+    uint64_t item_start = static_cast<uint64_t>(item_start_);
+    bool written = pwrite_all(working_.get(), encoded + 4, kItemHeaderSize - 4, item_start + 4);
     if (written && encrypt) {
         uint8_t check[kEncryptionHeaderSize];
         make_encryption_header(crc, check);
@@ -422,7 +419,7 @@ int Pack::write_item() {
         trad_cipher_init(cipher, key.data(), key.size());
         trad_cipher_encrypt(cipher, check, sizeof check);
         written = pwrite_all(working_.get(), check, sizeof check,
-                             item_start_ + kItemHeaderSize + header.name_length + header.directory_length);
+                             item_start + kItemHeaderSize + header.name_length + header.directory_length);
     }
     return written ? 0 : VNL_WRITE_FAILED;
 }
@@ -433,9 +430,10 @@ void Pack::discard_item() {
     const std::string& working_name = writer_state().working_name;
     if (!working_is_archive() || (archive_new_ && !in_place_)) {
         working_.close();
-        ::unlink(working_name.c_str());
+        os::remove_file(working_name);
     } else if (item_start_ >= 0 && working_.is_open()) {
-        if (::ftruncate(working_.get(), item_start_) != 0) error_box("Output write failure: ", archive_);
+        if (!os::set_length(working_.get(), static_cast<uint64_t>(item_start_)))
+            error_box("Output write failure: ", archive_);
     }
 }
 
@@ -448,6 +446,7 @@ int Pack::clean_up(int result) {
 }
 
 int Pack::run() {
+    os::quiet_critical_errors();
     progress_begin(flag(VNLF_PROGRESS), 0);
     prepare_arguments();
     library_ui().quiet = flag(VNLF_QUIET);
@@ -460,14 +459,14 @@ int Pack::run() {
     if (int opened = session_ ? open_file_of_session() : open_files(); opened != 0) return opened;
     if (method_ != VNL_METHOD_DEFLATE && method_ != VNL_METHOD_STORE) {
         error_box("Unknown compression method: ", file_);
-        if (archive_new_) ::unlink(archive_.c_str());
+        if (archive_new_) os::remove_file(archive_);
         return clean_up(VNL_BAD_METHOD);
     }
     if (!flag(VNLF_STOREPATH)) item_directory_.assign(1, '\\');
     if (item_name_.size() > kMaxNameLength || item_directory_.size() > kMaxNameLength) {
         // The header holds at most 255 bytes of each.
         error_box("Error opening file: ", file_);
-        if (archive_new_) ::unlink(archive_.c_str());
+        if (archive_new_) os::remove_file(archive_);
         return clean_up(VNL_OPEN_FILE_FAILED);
     }
     writer_state().working_name = archive_;
@@ -482,14 +481,17 @@ int Pack::run() {
         return written;
     }
     bool to_replace = !working_is_archive();
-    bool durable = !to_replace || ::fsync(working_.get()) == 0;
+    bool durable = !to_replace || os::flush_to_disk(working_.get());
     bool closed = working_.close();
     clean_up(0);
     const std::string working_name = writer_state().working_name;
     if (!durable || !closed) {
         error_box("Output write failure: ", archive_);
-        if (to_replace) ::unlink(working_name.c_str());
-        if (session_) ::truncate(working_name.c_str(), item_start_); // the session's copy goes on without it
+        if (to_replace) os::remove_file(working_name);
+        if (session_) { // the session's copy goes on without the item
+            FileHandle copy(os::open_file(working_name, os::Access::ReadWrite, os::Creation::Existing));
+            if (copy.is_open()) os::set_length(copy.get(), static_cast<uint64_t>(item_start_));
+        }
         return VNL_WRITE_FAILED;
     }
     if (to_replace && !put_in_place(working_name, archive_)) {

@@ -10,12 +10,8 @@
 #include "library_ui.h"
 #include "vornel.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vnl::writer {
 namespace {
@@ -47,16 +43,15 @@ int PackSession::begin(char* archive, char* folder, int flags) {
     std::string archive_folder = folder_part(archive_);
     if (create_path(archive_folder) != 0) return VNL_MKDIR_FAILED;
     // The archive must open for reading and writing, as for VNL_PACK; a missing one is made at the commit.
-    FileHandle existing(::open(archive_.c_str(), O_RDWR | O_CLOEXEC));
-    struct stat info {};
-    archive_existed_ = existing.is_open() && ::fstat(existing.get(), &info) == 0;
-    if (!archive_existed_ && (existing.is_open() || errno != ENOENT)) {
+    FileHandle existing(os::open_file(archive_, os::Access::ReadWrite, os::Creation::Existing));
+    os::FileInfo info;
+    archive_existed_ = existing.is_open() && os::info_of(existing.get(), info);
+    if (!archive_existed_ && (existing.is_open() || os::exists(archive_))) {
         error_box("Error opening archive: ", archive_);
         return VNL_OPEN_ARCHIVE_FAILED;
     }
     existing.close();
-    archive_device_ = info.st_dev;
-    archive_inode_ = info.st_ino;
+    archive_id_ = info.id;
 
     // Beside the archive the copy takes its place by a rename; in the caller's folder it may be copied.
     std::string working_folder = folder_part(archive_);
@@ -71,7 +66,7 @@ int PackSession::begin(char* archive, char* folder, int flags) {
     }
     if (archive_existed_ && file_copy(archive_.c_str(), working_name_.c_str()) != 0) {
         error_box("Error creating Temp-File: ", working_name_);
-        ::unlink(working_name_.c_str());
+        os::remove_file(working_name_);
         return VNL_TEMPFILE_FAILED;
     }
     index_working_copy();
@@ -79,23 +74,23 @@ int PackSession::begin(char* archive, char* folder, int flags) {
     return 0;
 }
 
-bool PackSession::is_own_file(dev_t device, ino_t inode) const {
-    if (archive_existed_ && device == archive_device_ && inode == archive_inode_) return true;
-    struct stat info {};
-    return ::stat(working_name_.c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode;
+bool PackSession::is_own_file(const os::FileId& file) const {
+    if (archive_existed_ && file == archive_id_) return true;
+    os::FileInfo info;
+    return os::info_of(working_name_, info) && info.id == file;
 }
 
 void PackSession::index_working_copy() {
     items_.clear();
     walk_reaches_end_ = true;
     damaged_ = false;
-    FileHandle copy(::open(working_name_.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (!copy.is_open() || ::fstat(copy.get(), &info) != 0) {
+    FileHandle copy(os::open_file(working_name_, os::Access::Read, os::Creation::Existing));
+    os::FileInfo info;
+    if (!copy.is_open() || !os::info_of(copy.get(), info)) {
         damaged_ = true; // unreadable: every search reports it, as a walk would
         return;
     }
-    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    const uint64_t size = info.size;
     ItemWalk walk(copy.get(), size);
     WalkedItem item;
     uint64_t walked_to = 0; // where the walk stands after the items met
@@ -132,17 +127,16 @@ int PackSession::remove(const std::string& name, const std::string& directory) {
     }
     int copied = VNL_TEMPFILE_FAILED;
     {
-        FileHandle source(::open(working_name_.c_str(), O_RDONLY | O_CLOEXEC));
-        FileHandle target(::open(rewritten.c_str(), O_RDWR | O_CLOEXEC));
-        struct stat info {};
-        if (source.is_open() && target.is_open() && ::fstat(source.get(), &info) == 0)
-            copied = copy_other_items(source.get(), static_cast<uint64_t>(info.st_size), target.get(), name,
-                                      directory);
+        FileHandle source(os::open_file(working_name_, os::Access::Read, os::Creation::Existing));
+        FileHandle target(os::open_file(rewritten, os::Access::ReadWrite, os::Creation::Existing));
+        os::FileInfo info;
+        if (source.is_open() && target.is_open() && os::info_of(source.get(), info))
+            copied = copy_other_items(source.get(), info.size, target.get(), name, directory);
         if (!target.close() && copied == 0) copied = VNL_TEMPFILE_FAILED;
     }
-    if (copied == 0 && ::rename(rewritten.c_str(), working_name_.c_str()) != 0) copied = VNL_TEMPFILE_FAILED;
+    if (copied == 0 && !os::replace_file(rewritten, working_name_)) copied = VNL_TEMPFILE_FAILED;
     if (copied != 0) {
-        ::unlink(rewritten.c_str());
+        os::remove_file(rewritten);
         if (copied == VNL_HEADER_ERROR) error_box("Header error in archive: ", archive_);
         else error_box("Error creating Temp-File: ", rewritten);
         return copied;
@@ -154,11 +148,11 @@ int PackSession::remove(const std::string& name, const std::string& directory) {
 
 int PackSession::commit() {
     active_ = false;
-    FileHandle copy(::open(working_name_.c_str(), O_RDWR | O_CLOEXEC));
-    bool durable = copy.is_open() && ::fsync(copy.get()) == 0;
+    FileHandle copy(os::open_file(working_name_, os::Access::ReadWrite, os::Creation::Existing));
+    bool durable = copy.is_open() && os::flush_to_disk(copy.get());
     if (!copy.close() || !durable) {
         error_box("Output write failure: ", archive_);
-        ::unlink(working_name_.c_str());
+        os::remove_file(working_name_);
         return VNL_WRITE_FAILED;
     }
     if (!put_in_place(working_name_, archive_)) {
@@ -171,7 +165,7 @@ int PackSession::commit() {
 void PackSession::discard() {
     if (!active_) return;
     active_ = false;
-    ::unlink(working_name_.c_str());
+    os::remove_file(working_name_);
 }
 
 } // namespace vnl::writer

@@ -14,9 +14,9 @@
 #pragma once
 
 #include "item_walk.h"
+#include "platform.h"
 
 #include <string>
-#include <sys/types.h>
 #include <unordered_map>
 
 namespace vnl::writer {
@@ -32,7 +32,7 @@ class PackSession {
     const std::string& archive() const { return archive_; }
     const std::string& working_name() const { return working_name_; }
     // Whether the file is the archive or the working copy (a file that cannot be packed into itself).
-    bool is_own_file(dev_t device, ino_t inode) const;
+    bool is_own_file(const os::FileId& file) const;
 
     // Whether a walk of the working copy from its start meets an item of this name and directory first, the
     // end, or damage.
@@ -57,8 +57,7 @@ class PackSession {
     std::string archive_;      // the archive's path
     std::string working_name_; // the working copy's path
     bool archive_existed_ = false;
-    dev_t archive_device_ = 0;
-    ino_t archive_inode_ = 0;
+    os::FileId archive_id_; // the archive's identity, when it existed
     std::unordered_map<std::string, int> items_; // items a walk meets, by name and directory, case folded
     bool walk_reaches_end_ = true;               // the walk runs to the end of the file: appends are met
     bool damaged_ = false;                       // the walk stops at damage after the items it met

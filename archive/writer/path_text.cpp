@@ -1,6 +1,8 @@
 // Text helpers for paths and names.
 #include "path_text.h"
 
+#include "platform.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,19 +19,26 @@ void trim_buffer(char* text) {
     text[trim_trailing_blanks(text).size()] = '\0';
 }
 
-std::string folder_part(std::string_view path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+namespace {
+
+// Where the file name of a native path begins: after the last separator, or after the drive.
+size_t name_start(std::string_view path) {
+    size_t start = os::drive_length(path);
+    for (size_t i = start; i < path.size(); ++i)
+        if (os::is_separator(path[i])) start = i + 1;
+    return start;
 }
 
-std::string name_part(std::string_view path) {
-    size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
+} // namespace
+
+std::string folder_part(std::string_view path) { return std::string(path.substr(0, name_start(path))); }
+
+std::string name_part(std::string_view path) { return std::string(path.substr(name_start(path))); }
 
 std::string archive_directory(std::string_view native_folder) {
-    std::string directory(native_folder);
-    std::replace(directory.begin(), directory.end(), '/', '\\');
+    std::string directory(native_folder.substr(os::drive_length(native_folder)));
+    for (char& c : directory)
+        if (os::is_separator(c)) c = '\\';
     return directory;
 }
 

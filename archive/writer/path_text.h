@@ -13,14 +13,16 @@ std::string_view trim_trailing_blanks(std::string_view text);
 // Cuts the trailing blanks of a caller's zero-terminated buffer in place (null is left alone).
 void trim_buffer(char* text);
 
-// The folder part of a native path, with its trailing "/" ("" when the path has none).
+// The folder part of a native path, with its trailing separator and its drive ("" when the path has
+// neither).
 std::string folder_part(std::string_view path);
 
-// The file name part of a native path (everything after the last "/").
+// The file name part of a native path (everything after the last separator and the drive).
 std::string name_part(std::string_view path);
 
-// A native folder in the archive's directory form: "/" becomes "\", and on Linux a leading "/" takes the
-// place of a drive's root (so "/app/tmp/" gives "\app\tmp\" and "tmp/" gives "tmp\").
+// A native folder in the archive's directory form: without its drive, every separator a "\". On Linux a
+// leading "/" takes the place of a drive's root, so "/app/tmp/" gives "\app\tmp\", as "C:\app\tmp\"
+// and "C:/app/tmp/" do on Windows; "tmp/" gives "tmp\" on both.
 std::string archive_directory(std::string_view native_folder);
 
 // Whether two byte strings are equal when ASCII letters are compared without case.

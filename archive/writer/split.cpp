@@ -24,6 +24,7 @@
 #include "item_header.h"
 #include "library_ui.h"
 #include "path_text.h"
+#include "platform.h"
 #include "volume_set.h"
 #include "whole_io.h"
 
@@ -34,10 +35,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vnl::writer {
 namespace {
@@ -63,10 +60,10 @@ bool is_self_extracting(const std::string& path) {
 std::string destination_prefix(const char* folder) {
     std::string dest = folder ? folder : "";
     if (stands_for_current_folder(dest)) {
-        char cwd[4096];
-        dest = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+        dest = os::current_folder();
+        if (dest.empty()) dest = ".";
     }
-    if (dest.back() != '/') dest += '/';
+    if (!os::is_separator(dest.back())) dest += os::kSeparator;
     return dest;
 }
 
@@ -120,16 +117,16 @@ std::vector<uint64_t> plan_volumes(int archive, uint64_t volume_size, uint64_t a
     return ends;
 }
 
-bool same_file(const struct stat& a, const std::string& path) {
-    struct stat b {};
-    return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool same_file(const os::FileInfo& a, const std::string& path) {
+    os::FileInfo b;
+    return os::info_of(path, b) && a.id == b.id;
 }
 
 // The stale volume of an earlier split under the other name of the same number would be opened first by a
 // reader or a join ("._NN" is looked for after ".-NN"); it goes, so the new set reads back whole.
-void remove_stale_twin(const struct stat& archive, const std::string& base_path, int number, bool last) {
+void remove_stale_twin(const os::FileInfo& archive, const std::string& base_path, int number, bool last) {
     std::string twin = volume_name(base_path, number, !last);
-    if (!same_file(archive, twin)) ::unlink(twin.c_str());
+    if (!same_file(archive, twin)) os::remove_file(twin);
 }
 
 } // namespace
@@ -147,11 +144,11 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
     if (size < 1) return kVolumeTooSmall;
     uint64_t volume_size = uint64_t(size) * 1024;
 
-    FileHandle archive(::open(archive_path.c_str(), O_RDWR));
+    FileHandle archive(os::open_file(archive_path, os::Access::ReadWrite, os::Creation::Existing));
     if (!archive.is_open()) return kOpenFailed;
-    struct stat archive_stat {};
-    if (::fstat(archive.get(), &archive_stat) != 0 || !S_ISREG(archive_stat.st_mode)) return kOpenFailed;
-    uint64_t archive_size = static_cast<uint64_t>(archive_stat.st_size);
+    os::FileInfo archive_stat;
+    if (!os::info_of(archive.get(), archive_stat) || !archive_stat.is_regular) return kOpenFailed;
+    uint64_t archive_size = archive_stat.size;
     if (archive_size <= 1024) return kArchiveTooSmall;
 
     // The first volume of an ordinary archive is marked as the start of a set. An archive that begins with
@@ -168,7 +165,7 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
         }
         if (signature == Signature::Item) {
             mark_first = true;
-            mark_first_volume(set_header, to_dos_date_time(archive_stat.st_mtime),
+            mark_first_volume(set_header, to_dos_date_time(archive_stat.modified),
                               static_cast<uint32_t>(archive_size));
         }
     }
@@ -179,7 +176,7 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
     if (ends.size() > kMaxVolumes) return kTooManyVolumes;
 
     std::string base_name = volume_base(archive_path);
-    base_name.erase(0, base_name.find_last_of('/') + 1);
+    base_name = name_part(base_name);
     std::string base_path = destination_prefix(folder) + base_name;
     int count = static_cast<int>(ends.size());
     ChunkCount pieces;
@@ -198,20 +195,19 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
         // destroy the archive being split.
         if (same_file(archive_stat, volume_path)) return kCreateFailed;
         remove_stale_twin(archive_stat, base_path, number, last);
-        FileHandle volume(::open(volume_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+        FileHandle volume(os::open_file(volume_path, os::Access::ReadWrite, os::Creation::Truncate));
         if (!volume.is_open()) return kCreateFailed;
 
         CopyEnd copied = copy_pieces(archive.get(), position, ends[number - 1], volume.get(), pieces);
         if (copied == CopyEnd::Failed) return kWriteFailed;
         if (copied == CopyEnd::Aborted) {
             volume.close();
-            ::unlink(volume_path.c_str());
+            os::remove_file(volume_path);
             return kAborted;
         }
         position = ends[number - 1];
         if (number == 1 && mark_first &&
-            (::lseek(volume.get(), 0, SEEK_SET) != 0 ||
-             !write_all(volume.get(), set_header, sizeof set_header)))
+            !pwrite_all(volume.get(), set_header, sizeof set_header, 0))
             return kWriteFailed;
         if (!volume.close()) return kWriteFailed;
 
@@ -219,7 +215,7 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
         // that name (the archive itself, when split into its own folder) is never replaced.
         if (number == 1 && self_extracting) {
             std::string exe_path = base_path + ".EXE";
-            if (::link(volume_path.c_str(), exe_path.c_str()) == 0) ::unlink(volume_path.c_str());
+            os::rename_new(volume_path, exe_path);
         }
     }
     return kDone;

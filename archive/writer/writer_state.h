@@ -11,7 +11,7 @@ namespace vnl::writer {
 struct WriterState {
     std::string key;             // key of packs given VNLF_ENCRYPT: at most 83 bytes, empty at load
     bool relative_on = false;    // VNL_RELATIVEPATH switched the recorded directory on
-    std::string relative_folder; // the recorded base's folder, native form with trailing "/"
+    std::string relative_folder; // the recorded base's folder, native form with a trailing separator
     std::string working_name;    // the file that receives the new archive: a working copy, or the archive
 };
 

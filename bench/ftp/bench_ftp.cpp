@@ -1,9 +1,11 @@
 // Upload and download speed of the FTP client against the loopback test server, and the growth of the
 // process's peak resident memory across the transfers: a streamed transfer keeps it flat whatever the
-// file's size (compare the 5 MB and 50 MB rows).
+// file's size (compare the 5 MB and 50 MB rows). The Tls rows make the same transfers over explicit TLS
+// (passive, encrypted data connections, a certificate made for the run), to compare with the plain ones.
 #include "ftp_test_server.h"
 #include "recording_ui.h"
 #include "services/ftp_session.h"
+#include "tls_certificates.h"
 #include "work_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -30,11 +32,18 @@ void WriteFile(const std::filesystem::path& file, size_t size) {
         out.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), size - done)));
 }
 
-// Runs `size` bytes up (to the server) and back down, timing the chosen direction.
-void Transfer(benchmark::State& state, bool upload) {
+// Runs `size` bytes up (to the server) and back down, timing the chosen direction; with `tls`, over TLS.
+void Transfer(benchmark::State& state, bool upload, bool tls = false) {
     size_t size = static_cast<size_t>(state.range(0)) << 20;
     testing::WorkFolder work;
-    FtpTestServer server;
+    testing::TlsTestCertificates certificates;
+    testing::FtpServerOptions options;
+    if (tls) options.tls_cert = certificates.server();
+    FtpTestServer server(options);
+    if (tls && !certificates.made()) {
+        state.SkipWithError(certificates.error().c_str());
+        return;
+    }
     if (!server.running()) {
         state.SkipWithError(server.error().c_str());
         return;
@@ -43,7 +52,8 @@ void Transfer(benchmark::State& state, bool upload) {
     WriteFile("local.bin", size);
     testing::RecordingUi ui;
     FtpSession* session = OpenFtpSession(ui, "Comunicação");
-    FtpConnection* connection = ConnectFtp(session, server.address(), "vendas", "segredo");
+    FtpTls security{tls ? FtpTlsMode::Require : FtpTlsMode::Off, tls ? certificates.ca() : ""};
+    FtpConnection* connection = ConnectFtp(session, server.address(), "vendas", "segredo", security);
     if (!connection || !FtpChangeFolder(connection, "vesto") ||
         !FtpPutFile(connection, "local.bin", "remote.bin")) {
         state.SkipWithError("FTP setup failed");
@@ -64,9 +74,13 @@ void Transfer(benchmark::State& state, bool upload) {
 
 void BM_FtpUpload(benchmark::State& state) { Transfer(state, true); }
 void BM_FtpDownload(benchmark::State& state) { Transfer(state, false); }
+void BM_FtpUploadTls(benchmark::State& state) { Transfer(state, true, true); }
+void BM_FtpDownloadTls(benchmark::State& state) { Transfer(state, false, true); }
 
 BENCHMARK(BM_FtpUpload)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FtpDownload)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FtpUploadTls)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FtpDownloadTls)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -4,8 +4,6 @@
 #include "common/text.h"
 #include "cp1252.h"
 
-#include <filesystem>
-
 namespace orvan {
 
 using store::Table;
@@ -81,26 +79,20 @@ bool OpenChecked(UserInterface& ui, Table& table, bool create_when_missing, bool
     case store::kOk:
     case store::kAlreadyOpen: return true;
     case store::kFileNotFound: {
+        // Missing, or without any table (a creation cut short): an older structure's file of that name
+        // would have been converted; otherwise the table is made. A table that a sales application made
+        // meanwhile is opened as it is, never replaced with an empty one.
         rc = upgrade_and_open();
-        std::error_code exists_error;
-        if (rc != store::kOk && std::filesystem::exists(table.name(), exists_error)) {
-            // A sales application made the file meanwhile: open it as it is, never replace its records
-            // with an empty table.
-            rc = table.open(access);
-            break;
+        if (rc != store::kFileNotFound) break;
+        if (!create_when_missing || table.create_missing() != store::kOk) {
+            FileError(ui, kCreateError, table);
+            return false;
         }
-        if (rc != store::kOk) {
-            if (!create_when_missing || table.create() != store::kOk) {
-                FileError(ui, kCreateError, table);
-                return false;
-            }
-            if (table.open(access) != store::kOk) {
-                FileError(ui, kOpenCreatedError, table);
-                return false;
-            }
-            return true;
+        if (table.open(access) != store::kOk) {
+            FileError(ui, kOpenCreatedError, table);
+            return false;
         }
-        break;
+        return true;
     }
     case store::kKeysNeedRebuilding:
         if (FileError(ui, kInvalidKey, table) != BoxAnswer::Yes) return false;

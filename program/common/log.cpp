@@ -5,9 +5,11 @@
 #include "table.h"
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace orvan {
@@ -17,6 +19,12 @@ namespace {
 // The log line's fixed prefix ("06/12/2008 14:03:59 - ") and its whole width before the line end.
 constexpr size_t kLogPrefixChars = 22;
 constexpr size_t kLogLineChars = 255;
+
+// How long a line waits for another writer's lock on the file, and the pause between two tries. A line is
+// written in well under a millisecond; a second outlasts many writers at once on a busy machine, and
+// is short enough for a run whose log another program holds for good.
+constexpr auto kLockPatience = std::chrono::seconds(1);
+constexpr auto kLockRetryPause = std::chrono::milliseconds(2);
 
 // The store's error number for a file that cannot be opened: 2 when it is missing, 5 when it may not be
 // opened for writing (no permission, a read-only disk, a folder of that name), else the system error's.
@@ -43,14 +51,21 @@ int OpenLogFile(int& error) {
         error = OpenErrorNumber(errno);
         return -1;
     }
-    // Others may read the file while a line is written, but not write to it.
+    // Others may read the file while a line is written, but not write to it. Another run or program that
+    // holds the lock is writing a line of its own, which takes a moment: the lock is asked for again until
+    // kLockPatience has passed, and only then is the line given up.
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_SETLK, &lock) != 0) {
-        error = store::kFileLocked; // another program is writing to it
-        ::close(fd);
-        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+    while (::fcntl(fd, F_SETLK, &lock) != 0) {
+        bool held = errno == EACCES || errno == EAGAIN;
+        if (!held || std::chrono::steady_clock::now() >= deadline) {
+            error = held ? store::kFileLocked : OpenErrorNumber(errno);
+            ::close(fd);
+            return -1;
+        }
+        std::this_thread::sleep_for(kLockRetryPause);
     }
     return fd;
 }

@@ -13,8 +13,8 @@ inline constexpr const char* kLogFileName = "orvancom.log";
 
 // Appends one line to orvancom.log: "dd/mm/yyyy hh:mm:ss - " and the text (UTF-8, written in Windows-1252),
 // the whole line cut at 255 characters, ended by CR LF. The file is opened and closed for each line and is
-// locked against other writers meanwhile; when it cannot be opened the user is told
-// "Erro (n) ao abrir arquivo de log." and the line is lost.
+// locked against other writers meanwhile (a line waits a moment for another writer's lock); when it cannot
+// be opened or locked the user is told "Erro (n) ao abrir arquivo de log." and the line is lost.
 void WriteLog(UserInterface& ui, std::string_view text);
 
 // The same line without a box when the file cannot be opened: false then, and the line is lost.

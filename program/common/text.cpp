@@ -1,5 +1,6 @@
 // Small text helpers of the core: checking, cutting and trimming UTF-8 texts.
 #include "common/text.h"
+#include "cp1252.h"
 
 #include <cstdio>
 
@@ -54,6 +55,18 @@ std::string TwoDigits(int number) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02d", number);
     return buffer;
+}
+
+bool FitsWindows1252(std::string_view utf8) { return cp1252_to_utf8(utf8_to_cp1252(utf8)) == utf8; }
+
+std::string LiteralBoxText(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text) {
+        if (c == '|') shown += "\u00a6";
+        else shown += c;
+    }
+    return shown;
 }
 
 } // namespace orvan

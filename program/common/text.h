@@ -24,7 +24,16 @@ size_t CharCount(std::string_view utf8);
 // The text without trailing blanks.
 std::string_view TrimRight(std::string_view text);
 
+// True when Windows-1252, the code page of every stored text, holds each character of the UTF-8 text, so
+// that storing it keeps it as it was written.
+bool FitsWindows1252(std::string_view utf8);
+
 // The number with two digits and a leading zero, as representative numbers are written ("05").
 std::string TwoDigits(int number);
+
+// A text from outside the program (a database's message, a statement, a library's box text, none of which
+// uses "|" as a line break) made to show as it is in a box, whose "|" stands for a line break: each "|"
+// becomes "¦" (U+00A6, also in Windows-1252), so that such a text can never add a line of its own.
+std::string LiteralBoxText(std::string_view text);
 
 } // namespace orvan

@@ -15,9 +15,11 @@
 
 #include "run/run_status.h"
 #include "services/archive_calls.h"
+#include "status/exchange_record.h"
 #include "steps.h"
 #include "tables.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -305,9 +307,17 @@ constexpr std::string_view kPackageItems[] = {"pedidos.sap", "peditens.sap", "cl
 // A package without item accessories has no file of them; every other item must be there.
 constexpr std::string_view kOptionalItem = "pedacess.sap";
 
-// Imports the package NAME, downloaded as tmp/LOCAL. Nothing when every order of it is now at the head
-// office, whole; otherwise, after the boxes, why not (the caller keeps the package aside).
-std::optional<std::string> ImportUserPackage(RunContext& run, const std::string& name) {
+// What a package carried: its orders and the clients created at the installation.
+struct PackageContent {
+    int orders = 0;
+    int new_clients = 0;
+};
+
+// Imports the package NAME, downloaded as tmp/LOCAL, and tells what it carried. Nothing when every order of
+// it is now at the head office, whole; otherwise, after the boxes, why not (the caller keeps the package
+// aside).
+std::optional<std::string> ImportUserPackage(RunContext& run, const std::string& name,
+                                             PackageContent& content) {
     Show(run, "Descompactando o arquivo " + name + "...");
     for (const char* file : kExchangeFiles) Table::remove_file(file);
     const std::string package = TmpPath(LocalPackageName(name));
@@ -318,6 +328,7 @@ std::optional<std::string> ImportUserPackage(RunContext& run, const std::string&
 
     Import in(run);
     if (!OpenExchangeTables(in)) return "uma tabela do pacote não foi aceita";
+    content = {int(std::max<int64_t>(0, in.vdacom.count())), int(std::max<int64_t>(0, in.clicom.count()))};
     Show(run, "Atualizando tabela de pedidos...");
     in.vdacom.set_physical();
     int code;
@@ -348,11 +359,14 @@ void ReceiveUserPackages(RunContext& run) {
         if (download == Download::LeftOnServer) continue;
         Show(run, "Testando o arquivo " + name + "...");
         std::optional<std::string> refused = CheckPackageItems(run, name, kPackageItems);
-        if (!refused) refused = ImportUserPackage(run, name);
+        PackageContent content;
+        if (!refused) refused = ImportUserPackage(run, name, content);
         // A package that was not wholly imported is kept aside before the server copy goes; when it cannot
         // be kept, the server copy stays.
         bool kept = !refused || KeepPackageAside(run, name, *refused);
         DeleteLocalFile(TmpPath(LocalPackageName(name)));
+        if (kept)
+            RecordReceivedPackage(run.ui, name, run.clock(), content.orders, content.new_clients, !refused);
         if (kept && !DeleteServerFile(run, name)) return;
     }
 }

@@ -8,11 +8,13 @@
 #include "head_office_send.h"
 #include "run/run_status.h"
 #include "services/archive_calls.h"
+#include "services/database.h"
+#include "settings/representatives.h"
+#include "status/exchange_record.h"
 #include "steps.h"
 #include "tables.h"
 #include "text_lines.h"
 
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -180,20 +182,6 @@ bool PrepareLogo(RunContext& run) {
     return false;
 }
 
-// The names a package goes under on the server: once as it is, or once per installation point from "A" up
-// to the representative's last one, the letter following the two digits (07A_20081015_143005.adm).
-std::vector<std::string> UploadNames(const std::string& package, const Representative& rep) {
-    const std::string_view points = rep.ULT_PONTO_INSTALACAO.view();
-    const char last =
-        points.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(points[0])));
-    // Anything but a letter names no point: the package still goes out once, never zero times.
-    if (last < 'A' || last > 'Z') return {package};
-    std::vector<std::string> names;
-    for (char letter = 'A'; letter <= last; ++letter)
-        names.push_back(package.substr(0, 2) + letter + package.substr(2));
-    return names;
-}
-
 // One representative: its tables, its package, the configuration and the package on the server, the copy
 // in bkp/, and its records confirmed. False when FALHA is set.
 bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
@@ -201,7 +189,8 @@ bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
     if (run.FALHA) return false;
 
     Show(run, "Compactando arquivos para transmissão...");
-    const std::string package = NewPackageName(run, rep.ID, ".adm");
+    std::string package = NewPackageName(run, rep.ID, "", ".adm");
+    if (package.empty()) return false;
     const std::string package_path = TmpPath(package);
     DeleteLocalFile(package_path); // a leftover of an interrupted run would take no new items
     for (std::string_view file : kPackageFiles)
@@ -217,13 +206,15 @@ bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
         DeleteLocalFile(package_path);
         return false;
     }
-    for (const std::string& remote : UploadNames(package, rep)) {
-        if (!SendServerFile(run, package_path, remote)) {
-            DeleteLocalFile(package_path);
+    // An upload that finds its name taken moves the package (and its copy in bkp/) to a later name.
+    for (const std::string& point : InstallationPoints(rep)) {
+        if (!SendPackage(run, package, point)) {
+            DeleteLocalFile(TmpPath(package));
             return false;
         }
+        RecordSentPackage(run.ui, package.substr(0, 2) + point + package.substr(2), run.clock());
     }
-    DeleteLocalFile(package_path);
+    DeleteLocalFile(TmpPath(package));
     ConfirmRepresentativeData(run);
     return run.FALHA == 0;
 }
@@ -270,6 +261,8 @@ void SendAdminPackages(RunContext& run) {
     SetAction(run, "Preparando e transmitindo arquivos...");
     if (!PrepareLogo(run) || !PrepareSharedTables(run)) return;
 
+    // One connection to the management database for every representative's receivables.
+    KeptConnection kept(run.database);
     store::Table& representatives = run.table(kRepresentante);
     representatives.set_physical();
     while (representatives.next() == store::kOk) {

@@ -86,6 +86,7 @@ Download ReceivePackage(RunContext& run, const std::string& name) {
     // The run's log takes in the box; the cause of the failure follows it.
     if (why.empty()) {
         // The connection itself: no later entry would come either.
+        if (run.last_error == kFtpTimedOut) text += "|" + TooSlowText();
         FtpErrorBox(run, text);
         run.FALHA = 1;
         return Download::Failed;

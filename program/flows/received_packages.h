@@ -38,7 +38,8 @@ enum class Download {
 
 // Shows "Recebendo arquivo NAME de SERVER..." and logs it, and downloads the entry into tmp/. An entry left
 // on the server has the box "Erro ao receber arquivo (NAME) do servidor" with a second line that says why
-// and that it stays on the server, the same in the log, and a line in the run's last box.
+// and that it stays on the server, the same in the log, and a line in the run's last box. A failed one whose
+// server stopped answering or sent too slowly says so in its box's second line (TooSlowText).
 Download ReceivePackage(RunContext& run, const std::string& name);
 
 // Bounds on extraction. An item is a table of one representative or of the head office's data for one, or

@@ -163,15 +163,30 @@ bool FindLocalClient(store::Table& clients, const Client& received) {
     return clients.get(Client::KEYID) == store::kOk;
 }
 
-// Deletes the consultation items of an order.
-void DeleteConsultItems(RunContext& run, store::Table& items, int32_t number, int32_t company) {
+// Positions the key KEYNUM_PEDIDO before the first consultation item of order number `number`. The number
+// alone names an order's items: they are taken in every company.
+void SetConsultItemsOf(store::Table& items, int32_t number) {
     items.clear();
     items.rec<ConsultItem>().NUM_PEDIDO = number;
-    items.rec<ConsultItem>().ID_EMPRESA = company;
+    items.rec<ConsultItem>().ID_EMPRESA = std::numeric_limits<int32_t>::min();
     items.set_key(ConsultItem::KEYNUM_PEDIDO);
-    while (items.next() == store::kOk && items.rec<ConsultItem>().NUM_PEDIDO == number &&
-           items.rec<ConsultItem>().ID_EMPRESA == company)
-        EraseCurrent(run, items, "ao excluir item pedido consulta.");
+}
+
+// The places of the local consultation items of order number `number`, in key order, read before any of
+// them is written: an item that a merge overwrites may move within the key (it takes the company of the
+// item written over it), and is not met again.
+std::vector<int64_t> ConsultItemPlaces(store::Table& items, int32_t number) {
+    std::vector<int64_t> places;
+    SetConsultItemsOf(items, number);
+    while (items.next() == store::kOk && items.rec<ConsultItem>().NUM_PEDIDO == number)
+        places.push_back(items.position());
+    return places;
+}
+
+// Deletes the consultation items of order number `number`.
+void DeleteConsultItems(RunContext& run, store::Table& items, int32_t number) {
+    for (int64_t place : ConsultItemPlaces(items, number))
+        if (items.reget(place) == store::kOk) EraseCurrent(run, items, "ao excluir item pedido consulta.");
 }
 
 // The local consultation orders that the head office sends again: those not invoiced whose order date is
@@ -184,42 +199,32 @@ void PurgeRecentConsultOrders(RunContext& run, store::Table& orders, store::Tabl
         if (!order.DATA_FATUR.empty() || order.DATA_PEDIDO.empty()) continue;
         if (today - store::day_number(order.DATA_PEDIDO.civil()) > 60) continue;
         const int32_t number = order.NUMERO;
-        const int32_t company = order.ID_EMPRESA;
         if (int code = orders.erase(); code != store::kOk) {
             RecordErrorBox(run, code, "ao excluir pedido consulta.");
             continue;
         }
-        DeleteConsultItems(run, items, number, company);
+        DeleteConsultItems(run, items, number);
     }
 }
 
-// The local items of an order become the received ones: walking both side by side, each received item
-// overwrites the next local one, the received items beyond the local ones are added, and local items
-// beyond the received ones are deleted.
-void MergeConsultItems(RunContext& run, store::Table& items, store::Table& received, int32_t number,
-                       int32_t company) {
-    auto of_order = [&](const store::Table& table) {
-        const ConsultItem& item = table.rec<ConsultItem>();
-        return item.NUM_PEDIDO == number && item.ID_EMPRESA == company;
-    };
-    for (store::Table* table : {&items, &received}) {
-        table->clear();
-        table->rec<ConsultItem>().NUM_PEDIDO = number;
-        table->rec<ConsultItem>().ID_EMPRESA = company;
-        table->set_key(ConsultItem::KEYNUM_PEDIDO);
-    }
-    // Once the local items have run out the walk of them stops, so the added items are not met again.
-    bool local_left = true;
-    auto next_local = [&] {
-        local_left = local_left && items.next() == store::kOk && of_order(items);
-        return local_left;
-    };
-    while (NextReceived(run, received) && of_order(received)) {
-        bool overwrite = next_local();
+// The local items of order number `number` become the received ones: walking both side by side in key
+// order, each received item overwrites the next local one, the received items beyond the local ones are
+// added, and local items beyond the received ones are deleted.
+void MergeConsultItems(RunContext& run, store::Table& items, store::Table& received, int32_t number) {
+    const std::vector<int64_t> local = ConsultItemPlaces(items, number);
+    std::size_t next_local = 0;
+    SetConsultItemsOf(received, number);
+    while (NextReceived(run, received) && received.rec<ConsultItem>().NUM_PEDIDO == number) {
+        // A local item deleted meanwhile by another program is passed over.
+        bool overwrite = false;
+        while (!overwrite && next_local < local.size())
+            overwrite = items.reget(local[next_local++]) == store::kOk;
         items.copy_record_from(received);
         Write(run, items, overwrite, "ao gravar item pedido consulta.");
     }
-    while (next_local()) EraseCurrent(run, items, "ao excluir item pedido consulta.");
+    for (; next_local < local.size(); ++next_local)
+        if (items.reget(local[next_local]) == store::kOk)
+            EraseCurrent(run, items, "ao excluir item pedido consulta.");
 }
 
 } // namespace
@@ -395,7 +400,7 @@ void ImportOrderConsultations(RunContext& run, store::Table& orders, store::Tabl
             RecordErrorBox(run, code, "ao gravar pedido consulta.", "Erro2");
         } else {
             const ConsultOrder& order = orders.rec<ConsultOrder>();
-            MergeConsultItems(run, local_items, items, order.NUMERO, order.ID_EMPRESA);
+            MergeConsultItems(run, local_items, items, order.NUMERO);
         }
         ShowRecordProgress(run, ++done);
     }

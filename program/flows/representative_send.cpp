@@ -209,14 +209,17 @@ void BuildAndSendPackage(RunContext& run) {
     if (run.FALHA) return;
 
     Show(run, "Compactando arquivos para transmissão...");
-    const std::string name = NewPackageName(run, run.settings.ID_REPRESENTANTE, ".usr");
-    const std::string package = TmpPath(name);
-    DeleteLocalFile(package); // a leftover of a run that ended in the middle would refuse the items
+    // The installation point's letter is part of the name (01A_20261213_104951.usr), so the points of one
+    // representative never name their packages alike.
+    std::string name =
+        NewPackageName(run, run.settings.ID_REPRESENTANTE, run.settings.PONTO_INSTALACAO.view(), ".usr");
+    if (name.empty()) return;
+    DeleteLocalFile(TmpPath(name)); // a leftover of a run that ended in the middle would refuse the items
     // The copy in bkp/ is made before the upload and stays whatever the upload does; without it nothing is
-    // uploaded, and the orders wait for the next run.
-    if (PackPackage(run, name) && CopyToBackup(run, name) && SendServerFile(run, package, name))
+    // uploaded, and the orders wait for the next run. The upload may move the package to a later name.
+    if (PackPackage(run, name) && CopyToBackup(run, name) && SendPackage(run, name))
         ConfirmSentOrders(run, sent);
-    DeleteLocalFile(package);
+    DeleteLocalFile(TmpPath(name));
 }
 
 } // namespace

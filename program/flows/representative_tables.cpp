@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace orvan {
@@ -155,8 +156,9 @@ std::vector<int64_t> ClientPlaces(store::Table& clients, const std::vector<int32
 }
 
 // The changed clients (every one with "Atualizar todos os Clientes") of the representative's sellers, with
-// their partners, in physical order. Clients a representative created (ids above 900000) are never sent
-// back. The marks and the copies are written in one stretch per table, as the products are.
+// their partners, in physical order. Clients above 900000, which the head office numbered for what its
+// representatives created, are never sent back; 900000 itself is a head-office id like those below it. The
+// marks and the copies are written in one stretch per table, as the products are.
 bool WriteClients(RunContext& run) {
     Show(run, "Preparando arquivo de clientes...");
     store::Table clients_out(kClicom);
@@ -183,7 +185,7 @@ bool WriteClients(RunContext& run) {
         if (read == store::kRecordNotFound) continue;
         if (read != store::kOk) break;
         Client& client = clients.rec<Client>();
-        if (client.ID >= kFirstRepresentativeClientId ||
+        if (client.ID > kFirstRepresentativeClientId ||
             std::find(sellers.begin(), sellers.end(), client.VENDE) == sellers.end())
             continue;
         if (client.SIT_ATUAL == 0 && !run.options.TODOS_CLIENTES) continue;
@@ -212,7 +214,27 @@ bool WriteClients(RunContext& run) {
 
 // ---- Receivables ----
 
-// The files the receivables are read from and written to, open for the length of WriteReceivablesFile.
+// The receivables of one representative are read in one statement for all its sellers, and the latest
+// receipts of those that are settled in one statement per kReceiptBatch of them, instead of a statement
+// per seller and per settled receivable: on a database at the far end of a network each statement costs a
+// round trip, and a representative has thousands of receivables.
+constexpr size_t kReceiptBatch = 1000; // receivable ids in one receipts statement
+
+// The latest receipt of a settled receivable: its date (for the 60-day rule) and its "bom" date (written
+// in the line).
+struct LatestReceipt {
+    Date data{};
+    Date bom{};
+};
+
+// The files the receivables are read from and written to, open for the length of WriteReceivablesFile,
+// and the carrier and portfolio names looked up meanwhile.
+//
+// The names are kept for one representative's step: portador.tps and auxiliar.tps are small and a step
+// asks them the same few keys thousands of times. They are read afresh by the next representative's step,
+// so a name that another program changes between two representatives reaches the next package; one
+// changed in the middle of a step reaches the rest of that step no more than it would have reached the
+// lines written before it.
 struct ReceivableFiles {
     explicit ReceivableFiles(Database& database)
         : receivables(database, DbReceivable::layout(), "tandro.ctr"),
@@ -223,6 +245,8 @@ struct ReceivableFiles {
     store::Table carriers{kPortador};
     store::Table portfolios{kAuxiliar};
     store::TextFile text{std::string(kCtrText)};
+    std::unordered_map<int32_t, std::string> carrier_names;   // NOME by carrier ID, blank when none
+    std::unordered_map<int32_t, std::string> portfolio_names; // DESCRICAO by portfolio code, blank when none
 };
 
 // Opens the files in order; on failure shows the box, sets FALHA and leaves the rest to the destructors.
@@ -265,60 +289,122 @@ int32_t ManagementCompanyId(RunContext& run) {
     return companies.rec<Company>().ID_EMP_GERENCIAL;
 }
 
-// Looks up the row's latest receipt when nothing is left to pay: false when that receipt is older than 60
-// days (the receivable stays home). A settled receivable without a receipt goes out as unpaid.
-bool KeepReceivable(RunContext& run, ReceivableFiles& files, DbReceivable& row, int32_t today) {
-    files.receipts.clear();
-    if (row.SALDO.units() >= 1) return true; // 0.01 or more still open
-    std::string found =
-        ExecSql(run.ui, files.receipts,
-                "SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=" + std::to_string(row.ID_CTR) +
-                    " ORDER BY bom DESC LIMIT 1;");
-    if (found == "1") return !OlderThan(files.receipts.rec<DbReceipt>().DATA, today, kReceiptDays);
-    row.RECBT.set_units(0);
-    row.SALDO.set_units(row.VALOR.units());
-    files.receipts.clear();
-    return true;
+// Numbers as a list for an SQL "IN (...)".
+template <typename It> std::string SqlList(It first, It last) {
+    std::string list;
+    for (It i = first; i != last; ++i) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(*i);
+    }
+    return list;
 }
 
-// One line of tmp/ctr.sap with the row's carrier and portfolio names (blank when not found).
-int WriteReceivable(ReceivableFiles& files, const DbReceivable& row) {
-    files.carriers.clear();
-    files.carriers.rec<BankCarrier>().ID = row.PORTA;
-    if (files.carriers.get(BankCarrier::KEYID) != store::kOk) files.carriers.clear();
-    files.portfolios.clear();
-    files.portfolios.rec<CodedDescription>().TIPO = "CAR";
-    files.portfolios.rec<CodedDescription>().CODIGO = row.COD_CARTEIRA;
-    if (files.portfolios.get(CodedDescription::KEYCODIGO) != store::kOk) files.portfolios.clear();
-    return WriteReceivableLine(files.text, row, files.receipts.rec<DbReceipt>().BOM,
-                               files.carriers.rec<BankCarrier>().NOME.raw(),
-                               files.portfolios.rec<CodedDescription>().DESCRICAO.raw());
-}
-
-// The receivables of one seller: open ones and those settled since `limit`. A refused statement or read is
-// shown and the next seller follows; false when tmp/ctr.sap could not be written.
-bool WriteSellerReceivables(RunContext& run, ReceivableFiles& files, int32_t company, int32_t seller,
-                            const std::string& limit, int32_t today) {
-    SqlTable& receivables = files.receivables;
+// The representative's receivables of the company, open ones and those settled since `limit`, in the order
+// of `sellers` and, within a seller, in the order the table holds them (the order of one statement per
+// seller). A refused statement or read is shown; the rows read until then are kept.
+std::vector<DbReceivable> ReadReceivables(RunContext& run, SqlTable& table, int32_t company,
+                                          const std::vector<int32_t>& sellers, const std::string& limit) {
+    std::vector<DbReceivable> rows;
+    if (sellers.empty()) return rows;
     auto show_refusal = [&](int code) {
-        ErrorBox(run, receivables.error_text(), "Erro (" + std::to_string(code) + ")/CTR");
+        ErrorBox(run, table.error_text(), "Erro (" + std::to_string(code) + ")/CTR");
     };
-    if (int code = receivables.send("SELECT * FROM ONLY tandro.ctr WHERE id_empresa=" +
-                                    std::to_string(company) + " AND cod_vendedor=" + std::to_string(seller) +
-                                    " AND (dt_baixa>='" + limit + "' or dt_baixa IS NULL);");
+    if (int code = table.send("SELECT * FROM ONLY tandro.ctr WHERE id_empresa=" + std::to_string(company) +
+                              " AND cod_vendedor IN (" + SqlList(sellers.begin(), sellers.end()) +
+                              ") AND (dt_baixa>='" + limit + "' or dt_baixa IS NULL) ORDER BY ctid;");
         code != store::kOk)
         show_refusal(code);
     int code;
-    while ((code = receivables.next()) == store::kOk) {
-        DbReceivable& row = receivables.rec<DbReceivable>();
-        if (!KeepReceivable(run, files, row, today)) continue;
+    while ((code = table.next()) == store::kOk) rows.push_back(table.rec<DbReceivable>());
+    if (code != store::kRecordNotAvailable) show_refusal(code);
+    auto place = [&](int32_t seller) {
+        return std::find(sellers.begin(), sellers.end(), seller) - sellers.begin();
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const DbReceivable& a, const DbReceivable& b) {
+        return place(a.COD_VENDEDOR) < place(b.COD_VENDEDOR);
+    });
+    return rows;
+}
+
+// A receivable with less than 0.01 left to pay is settled: its latest receipt decides whether it goes out.
+bool Settled(const DbReceivable& row) { return row.SALDO.units() < 1; }
+
+// The latest receipt (the greatest "bom") of every settled receivable that has one. A refused statement or
+// read is shown as ExecSql shows it; the receivables it left without a receipt go out as unpaid.
+std::unordered_map<int32_t, LatestReceipt> ReadLatestReceipts(RunContext& run, SqlTable& table,
+                                                              const std::vector<DbReceivable>& rows) {
+    std::vector<int32_t> ids;
+    for (const DbReceivable& row : rows)
+        if (Settled(row)) ids.push_back(row.ID_CTR);
+    std::unordered_map<int32_t, LatestReceipt> latest;
+    for (size_t at = 0; at < ids.size(); at += kReceiptBatch) {
+        auto end = ids.begin() + static_cast<ptrdiff_t>(std::min(ids.size(), at + kReceiptBatch));
+        const std::string statement =
+            "SELECT DISTINCT ON (id_ctr) * FROM ONLY tandro.recbtos WHERE id_ctr IN (" +
+            SqlList(ids.begin() + static_cast<ptrdiff_t>(at), end) + ") ORDER BY id_ctr, bom DESC;";
+        if (table.send(statement) != store::kOk) {
+            ShowSqlError(run.ui, table.error_text(), statement, table.error_code());
+            continue;
+        }
+        int code;
+        while ((code = table.next()) == store::kOk) {
+            const DbReceipt& receipt = table.rec<DbReceipt>();
+            latest.try_emplace(receipt.ID_CTR, LatestReceipt{receipt.DATA, receipt.BOM});
+        }
+        if (code != store::kRecordNotAvailable) ShowSqlError(run.ui, table.error_text(), statement, code);
+    }
+    table.clear();
+    return latest;
+}
+
+// The name of carrier `id` (blank when portador.tps has none), looked up once per step.
+const std::string& CarrierName(ReceivableFiles& files, int32_t id) {
+    auto [name, fresh] = files.carrier_names.try_emplace(id);
+    if (fresh) {
+        files.carriers.clear();
+        files.carriers.rec<BankCarrier>().ID = id;
+        if (files.carriers.get(BankCarrier::KEYID) != store::kOk) files.carriers.clear();
+        name->second = files.carriers.rec<BankCarrier>().NOME.raw();
+    }
+    return name->second;
+}
+
+// The description of portfolio `code` (auxiliar.tps, TIPO "CAR"; blank when none), looked up once per step.
+const std::string& PortfolioName(ReceivableFiles& files, int32_t code) {
+    auto [name, fresh] = files.portfolio_names.try_emplace(code);
+    if (fresh) {
+        files.portfolios.clear();
+        files.portfolios.rec<CodedDescription>().TIPO = "CAR";
+        files.portfolios.rec<CodedDescription>().CODIGO = code;
+        if (files.portfolios.get(CodedDescription::KEYCODIGO) != store::kOk) files.portfolios.clear();
+        name->second = files.portfolios.rec<CodedDescription>().DESCRICAO.raw();
+    }
+    return name->second;
+}
+
+// Writes the lines of the receivables that go out: a settled one only with a receipt of the last 60 days,
+// or as unpaid (RECBT 0, SALDO the whole value) when it has no receipt. False when tmp/ctr.sap could not be
+// written.
+bool WriteReceivableLines(RunContext& run, ReceivableFiles& files, std::vector<DbReceivable>& rows,
+                          const std::unordered_map<int32_t, LatestReceipt>& receipts, int32_t today) {
+    for (DbReceivable& row : rows) {
+        Date latest{};
+        if (Settled(row)) {
+            if (auto receipt = receipts.find(row.ID_CTR); receipt != receipts.end()) {
+                if (OlderThan(receipt->second.data, today, kReceiptDays)) continue;
+                latest = receipt->second.bom;
+            } else {
+                row.RECBT.set_units(0);
+                row.SALDO.set_units(row.VALOR.units());
+            }
+        }
         // A file cut short would replace the representative's receivables with part of them.
-        if (WriteReceivable(files, row) != store::kOk) {
+        if (WriteReceivableLine(files.text, row, latest, CarrierName(files, row.PORTA),
+                                PortfolioName(files, row.COD_CARTEIRA)) != store::kOk) {
             Fail(run, files.text.error_code(), "ao gravar o arquivo: " + files.text.name());
             return false;
         }
     }
-    if (code != store::kRecordNotAvailable) show_refusal(code);
     return true;
 }
 
@@ -331,10 +417,15 @@ void WriteReceivablesFile(RunContext& run) {
     if (!OpenReceivableFiles(run, files)) return;
     const int32_t company = ManagementCompanyId(run);
     const int32_t today = DayNumber(run.clock());
-    const std::string limit = SqlDate(today - kReceiptDays);
+    std::vector<int32_t> sellers;
     ForEachSellerOf(run.table(kVendedor), CurrentRepresentative(run).ID, [&](const Seller& seller) {
-        return WriteSellerReceivables(run, files, company, seller.ID, limit, today);
+        sellers.push_back(seller.ID);
+        return true;
     });
+    std::vector<DbReceivable> rows =
+        ReadReceivables(run, files.receivables, company, sellers, SqlDate(today - kReceiptDays));
+    const std::unordered_map<int32_t, LatestReceipt> receipts = ReadLatestReceipts(run, files.receipts, rows);
+    WriteReceivableLines(run, files, rows, receipts, today);
     if (files.text.close() != store::kOk && !run.FALHA) // the lines still buffered
         Fail(run, files.text.error_code(), "ao gravar o arquivo: " + files.text.name());
 }

@@ -43,8 +43,14 @@ void FtpErrorBox(RunContext& run, std::string_view text);
 
 // Files on the server.
 
-// The names of the server folder that match the pattern, sorted by name, ascending.
+// The names of the server folder that match the pattern, sorted by name, ascending. A listing that passes
+// the session's bounds (a server that sends names without end) is a failure: the box "Erro ao receber a
+// lista de arquivos do servidor" with its reason in a second line (ListingTooLongText), logged too, FALHA,
+// and no names. Any other failed listing reads as an empty folder.
 std::vector<std::string> ListServerFiles(RunContext& run, std::string_view pattern);
+
+// The second line of the box about a listing that passed its bounds.
+std::string ListingTooLongText();
 
 // The largest package a run downloads. A package holds one representative's tables, compressed: tens of
 // megabytes at the most. The format's 32-bit sizes and offsets end well before 4 GiB, and a larger file
@@ -54,6 +60,10 @@ inline constexpr uint64_t kMaxPackageBytes = uint64_t(2) << 30;
 // The second line of a box about a download refused for its size: "O arquivo NAME passa de N MB, o limite
 // para este tipo de arquivo; a transferência foi interrompida."
 std::string TooLargeText(std::string_view name, uint64_t max_bytes);
+
+// The second line of a box about a download that the session gave up on: the server stopped answering, or
+// sent under the session's minimum rate for its stall time (ftp_session.h).
+std::string TooSlowText();
 
 // Downloads `name` into tmp/: shows "Recebendo arquivo NAME de SERVER..." and logs it. On failure: the box
 // "Erro ao receber arquivo (NAME) do servidor", logged too, FALHA, and the local file deleted. A file of
@@ -65,20 +75,41 @@ bool ReceiveServerFile(RunContext& run, const std::string& name, uint64_t max_by
 // box "Erro ao excluir o arquivo (NAME) do servidor", logged too, and FALHA.
 bool DeleteServerFile(RunContext& run, const std::string& name);
 
-// Uploads the local file under `remote`: shows "Transferindo arquivo REMOTE para SERVER..." and logs it.
-// On failure: the box "Erro ao transmitir arquivo (REMOTE) para servidor", or with the FTP client's error
-// number in front ("Erro (n) ao transmitir arquivo (REMOTE) para servidor") when `with_error_number`,
-// logged too, and FALHA.
+// Uploads go to a temporary name of their own ("<remote>.<8 random hex digits>.tmp", unique to the
+// installation and the run, and matched by no listing of the exchange) and are renamed once complete. The
+// installation notes each temporary name in tmp/ before its upload begins and forgets it once renamed, so
+// a run that was killed or lost the server in an upload leaves a note of the half-written file, and the
+// next run deletes it (RemoveUnfinishedUploads): its own, never another installation's upload.
+
+// Uploads the local file under `remote`, replacing a file of that name (the head office's settings file
+// for a representative): shows "Transferindo arquivo REMOTE para SERVER..." and logs it. On failure: the
+// box "Erro ao transmitir arquivo (REMOTE) para servidor", or with the FTP client's error number in front
+// ("Erro (n) ao transmitir arquivo (REMOTE) para servidor") when `with_error_number`, logged too, and
+// FALHA.
 bool SendServerFile(RunContext& run, const std::string& local, const std::string& remote,
                     bool with_error_number = false);
 
+// Uploads the package tmp/NAME, kept in bkp/NAME, under its name with the installation point `point`
+// ("" or one letter) after the two digits, never replacing a file on the server: right before the rename
+// the name is looked for, and when it is taken (by another run of the same second) the stamp moves on
+// (NewPackageName from the next second), tmp/NAME and bkp/NAME take the new name, and `name` becomes it.
+// Shows and logs as SendServerFile, with the same box on failure.
+bool SendPackage(RunContext& run, std::string& name, std::string_view point = {});
+
+// Deletes on the server the half-written uploads this installation's earlier runs left (see above), each
+// shown and logged as "Excluindo arquivo NAME em SERVER..."; one that cannot be deleted now (the
+// connection failed) is kept in the note for the next run. Never a failure of the run.
+void RemoveUnfinishedUploads(RunContext& run);
+
 // Packages.
 
-// The name of a new package for representative `representative`: its two digits, "_", the stamp of the
-// run's clock (yyyymmdd_hhmmss) and `extension` (".adm", ".usr"). When the server or bkp/ already holds a
-// package of that representative with that stamp (another run in the same second, or an installation
-// point's copy), the stamp moves on by a second, so that no package is ever uploaded over another.
-std::string NewPackageName(RunContext& run, int representative, std::string_view extension);
+// The name of a new package for representative `representative`: its two digits, the installation point
+// `point` ("" for none, or one letter: 01A_...), "_", the stamp of the run's clock (yyyymmdd_hhmmss) and
+// `extension` (".adm", ".usr"). When the server or bkp/ already holds a package of that representative
+// with that stamp (another run in the same second, or an installation point's copy), the stamp moves on by
+// a second. Empty, after ListServerFiles' box and FALHA, when the server's listing cannot be read.
+std::string NewPackageName(RunContext& run, int representative, std::string_view point,
+                           std::string_view extension);
 
 // Copies tmp/NAME to bkp/NAME (replacing an older copy). False after the box "Erro ao copiar o arquivo
 // (NAME) para bkp/" and FALHA.

@@ -9,7 +9,9 @@
 #include "tables.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,6 +53,19 @@ ConfigWindow::ConfigWindow(UserInterface& ui, QWidget* parent) : QDialog(parent)
     ftpPasswordEdit->setEchoMode(QLineEdit::Password);
     userPasswordEdit = MakeEntry(kUserPasswordChars, QStringLiteral("Senha do Usuário"), this);
     userPasswordEdit->setEchoMode(QLineEdit::Password);
+    // The connection's security: explicit TLS, and the authority of a company's own certificate.
+    tlsComboBox = new QComboBox(this);
+    tlsComboBox->addItems({QStringLiteral("Não usar"), QStringLiteral("Usar se o servidor oferecer"),
+                           QStringLiteral("Exigir")});
+    tlsComboBox->setToolTip(QStringLiteral("Conexão criptografada com o servidor FTP (TLS explícito)"));
+    caFileEdit = new QLineEdit(this);
+    caFileEdit->setPlaceholderText(QStringLiteral("as do sistema"));
+    caFileEdit->setToolTip(
+        QStringLiteral("Arquivo PEM com o certificado da autoridade que assina o certificado do servidor"));
+    caFileButton = new QPushButton(QStringLiteral("..."), this);
+    caFileButton->setAutoDefault(false);
+    caFileButton->setFixedWidth(caFileButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    caFileButton->setToolTip(QStringLiteral("Escolher o arquivo de certificados"));
 
     auto* idRow = new QHBoxLayout;
     idRow->addWidget(representativeEdit);
@@ -69,6 +84,13 @@ ConfigWindow::ConfigWindow(UserInterface& ui, QWidget* parent) : QDialog(parent)
     grid->addWidget(ftpPasswordEdit, 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("Senha do usuário:"), this), 5, 0);
     grid->addWidget(userPasswordEdit, 5, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Conexão segura (TLS):"), this), 6, 0);
+    grid->addWidget(tlsComboBox, 6, 1, Qt::AlignLeft);
+    auto* caRow = new QHBoxLayout;
+    caRow->addWidget(caFileEdit);
+    caRow->addWidget(caFileButton);
+    grid->addWidget(new QLabel(QStringLiteral("Certificados (CA):"), this), 7, 0);
+    grid->addLayout(caRow, 7, 1);
 
     okButton = new QPushButton(QStringLiteral("&Ok"), this);
     cancelButton = new QPushButton(QStringLiteral("&Cancelar"), this);
@@ -90,12 +112,16 @@ ConfigWindow::ConfigWindow(UserInterface& ui, QWidget* parent) : QDialog(parent)
     QWidget::setTabOrder(serverEdit, userEdit);
     QWidget::setTabOrder(userEdit, ftpPasswordEdit);
     QWidget::setTabOrder(ftpPasswordEdit, userPasswordEdit);
-    QWidget::setTabOrder(userPasswordEdit, okButton);
+    QWidget::setTabOrder(userPasswordEdit, tlsComboBox);
+    QWidget::setTabOrder(tlsComboBox, caFileEdit);
+    QWidget::setTabOrder(caFileEdit, caFileButton);
+    QWidget::setTabOrder(caFileButton, okButton);
     QWidget::setTabOrder(okButton, cancelButton);
 
     connect(administratorCheckBox, &QCheckBox::toggled, this, &ConfigWindow::administratorToggled);
     connect(okButton, &QPushButton::clicked, this, &ConfigWindow::pressOk);
     connect(cancelButton, &QPushButton::clicked, this, &ConfigWindow::reject);
+    connect(caFileButton, &QPushButton::clicked, this, &ConfigWindow::chooseCaFile);
     pointEdit->installEventFilter(this);
     new FormKeys(this, {.keypad_comma = false, .on_ctrl_k = [this] { unlock(); }});
 
@@ -121,6 +147,8 @@ void ConfigWindow::showForm(const ConfigForm& form) {
     userEdit->setText(FromCore(form.ftp_user));
     ftpPasswordEdit->setText(FromCore(form.ftp_password));
     userPasswordEdit->setText(FromCore(form.user_password));
+    tlsComboBox->setCurrentIndex(static_cast<int>(form.tls.mode));
+    caFileEdit->setText(QString::fromStdString(form.tls.ca_file));
     // A head office has no representative number or installation point to edit.
     representativeEdit->setEnabled(!form.administrator);
     pointEdit->setEnabled(!form.administrator);
@@ -135,6 +163,8 @@ ConfigForm ConfigWindow::typedForm() const {
     form.ftp_user = ToCore(userEdit->text());
     form.ftp_password = ToCore(ftpPasswordEdit->text());
     form.user_password = ToCore(userPasswordEdit->text());
+    form.tls.mode = static_cast<FtpTlsMode>(tlsComboBox->currentIndex());
+    form.tls.ca_file = caFileEdit->text().trimmed().toStdString();
     return form;
 }
 
@@ -180,6 +210,8 @@ void ConfigWindow::pressOk() {
     case ConfigControl::FtpPassword: ftpPasswordEdit->setFocus(); return;
     case ConfigControl::UserPassword: userPasswordEdit->setFocus(); return;
     case ConfigControl::FtpUser:
+    case ConfigControl::TlsMode:
+    case ConfigControl::CaFile:
     case ConfigControl::None: break;
     }
     // A value the run could not use is explained, as the point is, and gets the focus.
@@ -189,12 +221,20 @@ void ConfigWindow::pressOk() {
         switch (refused.front().control) {
         case ConfigControl::FtpServer: serverEdit->setFocus(); break;
         case ConfigControl::FtpUser: userEdit->setFocus(); break;
+        case ConfigControl::CaFile: caFileEdit->setFocus(); break;
         default: ftpPasswordEdit->setFocus(); break;
         }
         return;
     }
     if (!StoreConfigForm(ui_, form)) return;
     accept();
+}
+
+void ConfigWindow::chooseCaFile() {
+    QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Certificados da autoridade (CA)"),
+                                                caFileEdit->text(),
+                                                QStringLiteral("Certificados PEM (*.pem *.crt);;Todos (*)"));
+    if (!file.isEmpty()) caFileEdit->setText(file);
 }
 
 void ConfigWindow::reject() {

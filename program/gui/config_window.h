@@ -8,6 +8,7 @@
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -32,6 +33,9 @@ class ConfigWindow : public QDialog {
     QLineEdit* userEdit;
     QLineEdit* ftpPasswordEdit;
     QLineEdit* userPasswordEdit;
+    QComboBox* tlsComboBox; // off, try, require, in this order
+    QLineEdit* caFileEdit;  // the CA file; empty: the system's authorities
+    QPushButton* caFileButton;
     QPushButton* okButton;
     QPushButton* cancelButton;
 
@@ -46,6 +50,7 @@ class ConfigWindow : public QDialog {
     void administratorToggled(bool marked);
     bool checkPoint();
     void pressOk();
+    void chooseCaFile();
 
     UserInterface& ui_;
     std::unique_ptr<store::Table> settings_table_; // vestocfg, open while the window lives

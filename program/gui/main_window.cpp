@@ -4,6 +4,7 @@
 #include "key_handling.h"
 #include "progress_window.h"
 #include "qt_user_interface.h"
+#include "status_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,10 +62,11 @@ MainWindow::MainWindow(UserInterface& ui, RunOptions& options, const MainWindowS
     layout->addWidget(userGroup);
 
     configButton = new QPushButton(QStringLiteral("Co&nfigurações"), this);
+    statusButton = new QPushButton(QStringLiteral("&Situação da rede"), this);
     okButton = new QPushButton(QStringLiteral("&OK"), this);
     cancelButton = new QPushButton(QStringLiteral("&Cancelar"), this);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {configButton, okButton, cancelButton}) {
+    for (QPushButton* b : {configButton, statusButton, okButton, cancelButton}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -82,6 +84,7 @@ MainWindow::MainWindow(UserInterface& ui, RunOptions& options, const MainWindowS
         refreshControls();
     });
     connect(configButton, &QPushButton::clicked, this, &MainWindow::pressConfig);
+    connect(statusButton, &QPushButton::clicked, this, &MainWindow::pressStatus);
     connect(okButton, &QPushButton::clicked, this, &MainWindow::pressOk);
     connect(cancelButton, &QPushButton::clicked, this, &MainWindow::reject);
     new FormKeys(this, {.keypad_comma = true, .on_ctrl_k = [this] { configButton->setEnabled(true); }});
@@ -111,6 +114,7 @@ void MainWindow::refreshControls() {
     for (QCheckBox* box : optionCheckBoxes) box->setVisible(admin);
     representativeLabel->setVisible(admin);
     representativeEdit->setVisible(admin);
+    statusButton->setVisible(admin);
     // Receiving only: nothing to choose for the send, but the logo box stays free.
     bool sending = options_.SO_RECEBER == 0;
     for (int i = 1; i <= 6; ++i) optionCheckBoxes[i]->setEnabled(sending);
@@ -123,6 +127,11 @@ void MainWindow::pressConfig() {
     ReadMainWindowSetup(options_, setup_);
     userLabel->setText(FromCore(options_.NOME_USUARIO));
     refreshControls();
+}
+
+void MainWindow::pressStatus() {
+    StatusWindow status(ui_, this);
+    if (status.refresh()) status.exec();
 }
 
 void MainWindow::pressOk() {

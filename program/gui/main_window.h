@@ -1,5 +1,5 @@
 // The main window: the run options, the representative entry, the user line and the buttons
-// "Co&nfigurações", "&OK" and "&Cancelar".
+// "Co&nfigurações", "&OK" and "&Cancelar", and at the head office "&Situação da rede".
 #pragma once
 
 #include "common/user_interface.h"
@@ -35,6 +35,7 @@ class MainWindow : public QDialog {
     QGroupBox* userGroup;
     QLabel* userLabel;
     QPushButton* configButton;
+    QPushButton* statusButton; // the head office's "&Situação da rede"
     QPushButton* okButton;
     QPushButton* cancelButton;
 
@@ -47,6 +48,7 @@ class MainWindow : public QDialog {
   private:
     void readControls();
     void pressConfig();
+    void pressStatus();
     void pressOk();
 
     UserInterface& ui_;

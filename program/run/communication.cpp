@@ -12,11 +12,13 @@
 #include "run/run_tables.h"
 #include "services/archive_hooks.h"
 #include "services/ftp_session.h"
+#include "settings/ftp_tls_settings.h"
 #include "settings/settings_record.h"
 #include "table.h"
 #include "tables.h"
 
 #include <string>
+#include <utility>
 
 namespace orvan {
 
@@ -74,6 +76,22 @@ bool CheckRepresentativePassword(RunContext& ctx) {
     return true;
 }
 
+// What a connect that failed on TLS means for the user, as a second line of the box; empty for another
+// failure.
+std::string TlsFailure(const RunContext& ctx) {
+    switch (ctx.last_error) {
+    case kFtpTlsRefused: return "O servidor não oferece conexão segura (TLS), que a configuração exige.";
+    case kFtpCertificateNotTrusted:
+        return "O certificado do servidor não foi reconhecido: não é assinado por uma autoridade confiável" +
+               std::string(ctx.tls.ca_file.empty() ? "" : " (" + ctx.tls.ca_file + ")") +
+               " ou não é deste servidor.";
+    case kFtpCaFileUnreadable:
+        return "Não foi possível ler os certificados da autoridade (CA) em " + ctx.tls.ca_file + ".";
+    case kFtpTlsHandshakeFailed: return "A conexão segura (TLS) com o servidor falhou.";
+    default: return {};
+    }
+}
+
 // The run's steps, from reading the settings to closing the connection; `ctx.incomplete` stays set unless
 // every one succeeded.
 void RunSteps(RunContext& ctx) {
@@ -90,6 +108,8 @@ void RunSteps(RunContext& ctx) {
     ctx.user = ctx.settings.FTP_USER.str();
     ctx.password = ctx.settings.FTP_SENHA.str();
     ctx.folder = "vesto";
+    // An installation from before TLS, without its settings, connects as it always did.
+    ctx.tls = ReadFtpTlsSettings(FtpTls{FtpTlsMode::Off, {}});
 
     SetAction(ctx, "Iniciando serviços da internet...");
     AddHistory(ctx, "Iniciando funções da internet...");
@@ -102,10 +122,13 @@ void RunSteps(RunContext& ctx) {
 
     AddHistory(ctx, "Funções da internet iniciadas com sucesso.");
     AddHistory(ctx, "Conectando a " + ctx.server + "...");
-    ctx.connection = ConnectFtp(ctx.session, ctx.server, ctx.user, ctx.password);
+    ctx.connection = ConnectFtp(ctx.session, ctx.server, ctx.user, ctx.password, ctx.tls);
     if (!ctx.connection) {
         ctx.last_error = FtpLastError(ctx.session);
-        FtpFailAndDisconnect(ctx, "Erro (" + std::to_string(ctx.last_error) + ") ao conectar " + ctx.server);
+        std::string text = "Erro (" + std::to_string(ctx.last_error) + ") ao conectar " + ctx.server;
+        if (std::string why = ctx.tls.mode == FtpTlsMode::Off ? "" : TlsFailure(ctx); !why.empty())
+            text += "|" + why;
+        FtpFailAndDisconnect(ctx, text);
         return;
     }
 
@@ -123,6 +146,8 @@ void RunSteps(RunContext& ctx) {
     if (!(head_office ? CheckHeadOfficePassword(ctx) : CheckRepresentativePassword(ctx))) return;
     AddHistory(ctx, "Senha do usuário é valida.");
     AddHistory(ctx, "Pronto para receber e transmitir arquivos...");
+    // What an earlier run of this installation left half-written on the server goes first.
+    RemoveUnfinishedUploads(ctx);
 
     // The flows of the role, in order; a flow that fails has shown its message and set FALHA.
     using Flow = void (*)(RunContext&);
@@ -176,13 +201,14 @@ void CloseInternet(RunContext& ctx) {
 }
 
 bool RunProgress(UserInterface& ui, const RunOptions& options, Database* database,
-                 std::vector<std::string>* set_aside) {
+                 std::vector<std::string>* set_aside, Clock clock) {
     RunLock lock;
     if (!lock.acquire(ui)) return false;
     RemoveRunLeftovers(); // of a run that was killed
     RunTables tables;
     if (!tables.open(ui)) return false;
     RunContext ctx(ui, options, &tables, database);
+    ctx.clock = std::move(clock);
     RunCommunication(ctx);
     RemoveRunLeftovers();
     if (set_aside) *set_aside = ctx.set_aside;

@@ -32,8 +32,9 @@ void CloseInternet(RunContext& ctx);
 // tables, runs RunCommunication on a fresh run context, removes what the run left in tmp/ and releases the
 // tables and the lock. True when the run completed.
 // The run reaches the head office's database through `database` (null: none). `set_aside`, when given,
-// receives the run's lines of what it received and did not load (RunContext::set_aside).
+// receives the run's lines of what it received and did not load (RunContext::set_aside). The run takes
+// today and the time of day from `clock`.
 bool RunProgress(UserInterface& ui, const RunOptions& options, Database* database = nullptr,
-                 std::vector<std::string>* set_aside = nullptr);
+                 std::vector<std::string>* set_aside = nullptr, Clock clock = SystemLocalTime);
 
 } // namespace orvan

@@ -13,6 +13,7 @@
 #include "run/logged_ui.h"
 #include "run/run_options.h"
 #include "run/run_tables.h"
+#include "services/ftp_session.h"
 
 #include <cstdint>
 #include <string>
@@ -61,6 +62,7 @@ struct RunContext {
     std::string server;                  // vestocfg FTP_SERVER without trailing blanks (may carry ":port")
     std::string user;                    // vestocfg FTP_USER as stored, Windows-1252 (may be empty)
     std::string password;                // vestocfg FTP_SENHA as stored, Windows-1252
+    FtpTls tls;                          // how the connection is secured (dados/conexao.cfg)
     std::string folder;                  // the FTP data folder, "vesto"
     FtpSession* session = nullptr;       // open internet session, null when closed
     FtpConnection* connection = nullptr; // open FTP connection, null when closed

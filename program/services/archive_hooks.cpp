@@ -1,5 +1,6 @@
 // The libraries' user-interface hooks: a library's box becomes a box of the program's interface.
 #include "services/archive_hooks.h"
+#include "common/text.h"
 #include "cp1252.h"
 #include "vornel.h"
 
@@ -22,9 +23,10 @@ int HookMessageBox(void* context, VNL_HWND, const char* text, const char* captio
     case VNL_MB_YESNOCANCEL: buttons = BoxButtons::YesNoCancel; break;
     case VNL_MB_YESNO: buttons = BoxButtons::YesNo; break;
     }
-    // The libraries' texts are in the program's code page, Windows-1252; the interface takes UTF-8.
-    switch (ui.message_box(cp1252_to_utf8(caption ? caption : ""), cp1252_to_utf8(text ? text : ""), icon,
-                           buttons)) {
+    // The libraries' texts are in the program's code page, Windows-1252; the interface takes UTF-8. They
+    // name items and files of archives from outside, and a "|" there is no line break.
+    switch (ui.message_box(cp1252_to_utf8(caption ? caption : ""),
+                           LiteralBoxText(cp1252_to_utf8(text ? text : "")), icon, buttons)) {
     case BoxAnswer::Ok: return VNL_IDOK;
     case BoxAnswer::Cancel: return VNL_IDCANCEL;
     case BoxAnswer::Yes: return VNL_IDYES;

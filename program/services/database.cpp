@@ -30,16 +30,6 @@ bool IsSelect(std::string_view statement) {
     return true;
 }
 
-// The message of a refused statement: the error's text and the statement, under the error's number (90
-// for every failure of the database or its driver).
-void ShowSqlError(UserInterface& ui, std::string_view message, std::string_view statement,
-                  int code = store::kDriverError) {
-    std::string text(message);
-    text += "|Comando SQL: ";
-    text += statement;
-    ui.message_box("Erro SQL (" + std::to_string(code) + ")", text, BoxIcon::Stop, BoxButtons::Ok);
-}
-
 // The generic query cursor: a statement of its own on the shared connection, opened for one statement.
 class QueryCursor {
   public:
@@ -113,11 +103,12 @@ std::string ExecOnTable(UserInterface& ui, SqlTable& table, std::string_view sta
     return {};
 }
 
-// A value of the connection string. A value that holds ";" (a password may) would end early and let its
-// rest pass for further attributes, so it goes in braces, with "}" doubled; so does one that begins with
-// "{". Every other value stands as it is.
+// A value of the connection string, as the ODBC grammar writes one. A value that holds ";" (a password
+// may) would end early and let its rest pass for further attributes, and one that holds "{" may be read as
+// the start of a value in braces: such a value goes in braces, with each "}" doubled. Every other value
+// stands as it is.
 std::string ConnectionValue(std::string_view value) {
-    if (value.find(';') == std::string_view::npos && !value.starts_with('{')) return std::string(value);
+    if (value.find_first_of(";{") == std::string_view::npos) return std::string(value);
     std::string quoted = "{";
     for (char c : value) {
         quoted += c;
@@ -166,16 +157,35 @@ ServerAddress SplitServer(std::string_view server) {
 
 } // namespace
 
+void ShowSqlError(UserInterface& ui, std::string_view message, std::string_view statement, int code) {
+    // Both come from outside the box's own text (the server's words, SQL's "||"): their "|" is no line break.
+    std::string text = LiteralBoxText(message);
+    text += "|Comando SQL: ";
+    text += LiteralBoxText(statement);
+    ui.message_box("Erro SQL (" + std::to_string(code) + ")", text, BoxIcon::Stop, BoxButtons::Ok);
+}
+
 std::shared_ptr<odbc::Connection> Database::acquire(odbc::Diagnostic& error) {
     std::shared_ptr<odbc::Connection> connection = connection_.lock();
-    if (connection && connection->alive()) return connection;
-    connection = std::make_shared<odbc::Connection>();
-    if (!connection->connect(connection_string_)) {
-        error = connection->error();
-        return nullptr;
+    if (!connection || !connection->alive()) {
+        kept_.reset(); // a dropped connection is let go; those still holding it keep it until they close
+        connection = std::make_shared<odbc::Connection>();
+        if (!connection->connect(connection_string_)) {
+            error = connection->error();
+            return nullptr;
+        }
+        connection_ = connection;
     }
-    connection_ = connection;
+    if (keepers_ > 0) kept_ = connection;
     return connection;
+}
+
+KeptConnection::KeptConnection(Database* database) : database_(database) {
+    if (database_) ++database_->keepers_;
+}
+
+KeptConnection::~KeptConnection() {
+    if (database_ && --database_->keepers_ == 0) database_->kept_.reset();
 }
 
 std::string BuildConnectionString(const DatabaseSettings& s) {
@@ -201,8 +211,8 @@ void OpenDatabase(UserInterface& ui, Database& database, const DatabaseSettings&
     // A connection of its own: it tests this connection string even while tables hold the shared one.
     odbc::Connection test;
     if (!test.connect(database.connection_string())) {
-        ui.message_box("Erro (" + std::to_string(store::kDriverError) + ")", test.error().message,
-                       BoxIcon::Stop, BoxButtons::Ok);
+        ui.message_box("Erro (" + std::to_string(store::kDriverError) + ")",
+                       LiteralBoxText(test.error().message), BoxIcon::Stop, BoxButtons::Ok);
     }
     ui.hide_wait_window();
     test.disconnect();
@@ -266,6 +276,19 @@ std::optional<store::CivilDate> ParseDate(std::string_view text) {
     if (!part(0, 4, date.year) || !part(5, 2, date.month) || !part(8, 2, date.day)) return std::nullopt;
     if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return std::nullopt;
     return date;
+}
+
+// Rows a block fetch of an SQL-backed table asks the driver for at a time.
+constexpr size_t kRowsPerFetch = 256;
+
+// The UTF-16 code units kept of a column for its field: a text field takes at most one character per byte
+// and a character at most two units (a longer value is cut by the field all the same); a number or a date
+// arrives as a short text.
+size_t ColumnUnits(const store::FieldDesc& field) {
+    constexpr size_t kNumberUnits = 128;
+    if (field.kind == store::FieldKind::String || field.kind == store::FieldKind::CString)
+        return 2 * static_cast<size_t>(field.size);
+    return kNumberUnits;
 }
 
 } // namespace
@@ -334,25 +357,40 @@ int SqlTable::send(std::string_view statement) {
     // When none can be made, the driver's reason is given and the next statement tries again.
     if ((!connection_ || !connection_->alive()) && connect() != 0) return error_code_;
     if (!statement_.execute(statement)) return fail(store::kDriverError, statement_.error());
+    // The columns that have a field are fetched in blocks into bound buffers, each as long as its field
+    // can use; the others are never read.
+    std::vector<odbc::Statement::TextColumn> bound;
     int columns = statement_.column_count();
-    for (int c = 1; c <= columns; ++c) fields_.push_back(layout_.find_field(statement_.column_name(c)));
+    for (int c = 1; c <= columns; ++c) {
+        int field = layout_.find_field(statement_.column_name(c));
+        if (field < 0) continue;
+        fields_.push_back(field);
+        bound.push_back({c, ColumnUnits(layout_.fields[field])});
+    }
+    if (!bound.empty() && !statement_.bind_texts(bound, kRowsPerFetch))
+        return fail(store::kDriverError, statement_.error());
     return fail(0);
 }
 
 int SqlTable::next() {
     if (!open_) return fail(store::kFileNotOpen);
     if (!statement_.is_open()) return fail(store::kRecordNotAvailable); // no statement went out
-    switch (statement_.fetch()) {
+    if (fields_.empty()) { // no column of the result has a field: the rows are counted, nothing is read
+        switch (statement_.fetch()) {
+        case odbc::Statement::Fetched::NoRow: return fail(store::kRecordNotAvailable);
+        case odbc::Statement::Fetched::Error: return fail(store::kDriverError, statement_.error());
+        case odbc::Statement::Fetched::Row: clear(); return fail(0);
+        }
+    }
+    switch (statement_.next_bound_row()) {
     case odbc::Statement::Fetched::NoRow: return fail(store::kRecordNotAvailable);
     case odbc::Statement::Fetched::Error: return fail(store::kDriverError, statement_.error());
     case odbc::Statement::Fetched::Row: break;
     }
     clear();
     for (size_t c = 0; c < fields_.size(); ++c) {
-        if (fields_[c] < 0) continue;
-        std::optional<std::string> value = statement_.text(static_cast<int>(c) + 1);
-        if (!value && !statement_.error().empty()) return fail(store::kDriverError, statement_.error());
-        store_column(layout_.fields[fields_[c]], value);
+        std::optional<std::u16string_view> value = statement_.bound_text(c);
+        store_column(layout_.fields[fields_[c]], value ? std::optional(odbc::ToUtf8(*value)) : std::nullopt);
     }
     return fail(0);
 }

@@ -15,6 +15,7 @@
 #include "common/user_interface.h"
 #include "layout.h"
 #include "services/odbc.h"
+#include "table.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +36,7 @@ struct DatabaseSettings {
 };
 
 // The driver connection string of the settings, cut to 199 characters. Values stand as they are, except
-// that one holding ";" or beginning with "{" goes in braces so that it stays one value.
+// that one holding ";" or "{" goes in braces, each "}" doubled, so that it stays one value.
 //
 // "Servidor" gives SERVER and PORT: "host:port" when the text after its one ":" is a port, 1 to 65535 in
 // digits only ("db.local:5433"); an IPv6 address takes a port only in brackets ("[::1]:5433"; "[::1]" is
@@ -61,8 +62,27 @@ class Database {
     std::shared_ptr<odbc::Connection> acquire(odbc::Diagnostic& error);
 
   private:
+    friend class KeptConnection;
     std::string connection_string_;
-    std::weak_ptr<odbc::Connection> connection_; // held by the open tables and statements only
+    std::weak_ptr<odbc::Connection> connection_; // held by the open tables and statements
+    std::shared_ptr<odbc::Connection> kept_;     // and, while a KeptConnection lives, by the database
+    int keepers_ = 0;                            // KeptConnection objects alive
+};
+
+// While one lives, the database keeps the connection its tables and statements make, so tables that one
+// step after another opens and closes (a representative's receivables, then the next one's) share one
+// connection instead of connecting anew each time; the connection ends with the last keeper, or with the
+// last table after it. A dropped connection is replaced by the next acquire as before. A null database
+// keeps nothing.
+class KeptConnection {
+  public:
+    explicit KeptConnection(Database* database);
+    ~KeptConnection();
+    KeptConnection(const KeptConnection&) = delete;
+    KeptConnection& operator=(const KeptConnection&) = delete;
+
+  private:
+    Database* database_;
 };
 
 // Sets the database's connection string from the settings and tests the connection behind the database
@@ -133,6 +153,11 @@ class SqlTable {
     void store_column(const store::FieldDesc& field, const std::optional<std::string>& value);
     void check_record(const store::Layout& layout) const;
 };
+
+// The message of a refused statement: caption "Erro SQL (code)" (90 for every failure of the database or
+// its driver), the database's message and, after a line break, "Comando SQL: " and the statement.
+void ShowSqlError(UserInterface& ui, std::string_view message, std::string_view statement,
+                  int code = store::kDriverError);
 
 // Sends a statement and reads one value back. An error of the database is shown as "Erro SQL (90)" with
 // the database's message and the statement.

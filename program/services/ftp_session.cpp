@@ -28,11 +28,12 @@ struct FtpSession {
     std::string agent;                   // agent name given when opening (FTP sends none)
     FtpTimeouts timeouts;                // how long a server may make no progress
     CURL* easy = nullptr;                // the one easy handle: its cache keeps the control connection
-    bool passive = false;                // active mode failed once: the data connections are ours to open
+    bool passive = false;                // active mode failed once, or TLS is on: data connections are ours
     FtpConnection* connection = nullptr; // the open connection, null when none
     uint32_t last_error = 0;             // the result code of its last failed call (FtpLastError)
     std::string last_reply{};            // the server's last reply line of the current request
     FtpFailure failure{};                // what is known of the last failed call (FtpLastFailure)
+    FtpTls tls{};                        // whether and how the connection is secured (ConnectFtp's)
 };
 
 // A logged-in connection on the session's easy handle.
@@ -42,6 +43,7 @@ struct FtpConnection {
     std::string folder_url; // the current folder's URL, ending in "/"
     std::string user;       // login name (may be empty)
     std::string password;
+    bool secured = false; // the server accepted AUTH TLS: control and data connections are encrypted
 };
 
 namespace {
@@ -79,11 +81,12 @@ std::string EscapeSegment(CURL* easy, std::string_view segment) {
     return result;
 }
 
-// A name that is safe to use as a local file name and in a command: no separator of any platform, no "..",
-// no control character.
+// A name that is safe to use as a local file name, in a command and in a box's text: no separator of any
+// platform, no "..", no control character, and no "|", which stands for a line break in a box's text (and
+// is no character of a file name on Windows).
 bool IsPlainFileName(std::string_view name) {
     for (char c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '|') return false;
     return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
            name.find("..") == std::string_view::npos;
 }
@@ -130,9 +133,25 @@ size_t CollectReply(char* data, size_t size, size_t count, void* sink) {
     return size * count;
 }
 
-size_t AppendToString(char* data, size_t size, size_t count, void* text) {
-    static_cast<std::string*>(text)->append(data, size * count);
-    return size * count;
+// A name listing on its way in, with its bounds.
+struct Listing {
+    std::string text;
+    uint64_t names = 0;     // line ends received so far
+    bool too_long = false; // the bytes or the names passed their bound
+};
+
+// Bytes past a bound are not kept: the short count makes libcurl end the transfer (CURLE_WRITE_ERROR).
+size_t AppendToListing(char* data, size_t size, size_t count, void* target) {
+    Listing& listing = *static_cast<Listing*>(target);
+    size_t bytes = size * count;
+    uint64_t names = listing.names + static_cast<uint64_t>(std::count(data, data + bytes, '\n'));
+    if (bytes > kFtpMaxListingBytes - listing.text.size() || names > kFtpMaxListingNames) {
+        listing.too_long = true;
+        return 0;
+    }
+    listing.text.append(data, bytes);
+    listing.names = names;
+    return bytes;
 }
 
 // A download on its way into a file, with the size it may not pass.
@@ -187,6 +206,23 @@ int PumpEvents(void* pump, curl_off_t download_total, curl_off_t downloaded, cur
     return 0;
 }
 
+// Explicit TLS as the session asks for it. Set the same way on every request, so that libcurl keeps
+// reusing the one secured control connection. A CA file replaces the system's authorities altogether (the
+// folder of them too), so that only a certificate of the company's own authority is taken. The TLS
+// authentication is asked for as "AUTH TLS", the command of RFC 4217.
+void ApplyTls(CURL* easy, const FtpTls& tls) {
+    if (tls.mode == FtpTlsMode::Off) return;
+    curl_easy_setopt(easy, CURLOPT_USE_SSL,
+                     tls.mode == FtpTlsMode::Require ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
+    curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!tls.ca_file.empty()) {
+        curl_easy_setopt(easy, CURLOPT_CAINFO, tls.ca_file.c_str());
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    }
+}
+
 // A time-out in whole seconds for libcurl, at least one (libcurl reads zero as "no limit" or "default").
 long TimeoutSeconds(std::chrono::seconds value) { return std::max(1L, static_cast<long>(value.count())); }
 
@@ -195,9 +231,9 @@ long TimeoutSeconds(std::chrono::seconds value) { return std::max(1L, static_cas
 // connection's own address unless the session turned passive, binary transfers, the session's time-outs.
 // The server connecting back for a transfer in active mode is given the accept time. The stall time bounds
 // every other wait on the server: a reply (also the one that ends a transfer), and the data, which fails
-// once it moves under one byte a second for the stall time (libcurl takes the rate over its last few
-// seconds, so a transfer that stops dead fails a few seconds after the stall time). There is no limit on a
-// transfer's total length.
+// once it moves under the minimum rate for the stall time (libcurl takes the rate over its last few
+// seconds, so a transfer that stops dead fails a few seconds after the stall time); so does one that keeps
+// under the session's minimum rate for the stall time. There is no limit on a transfer's total length.
 CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request& request,
                  std::string_view user = {}, std::string_view password = {}) {
     CURL* easy = session.easy;
@@ -213,12 +249,13 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     // Always a direct connection: an empty proxy also keeps libcurl from taking one from the environment
     // (ftp_proxy, all_proxy).
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    ApplyTls(easy, session.tls);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     long stall = TimeoutSeconds(session.timeouts.stall);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, TimeoutSeconds(session.timeouts.connect));
     curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
     curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, TimeoutSeconds(session.timeouts.accept) * 1000);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, static_cast<long>(session.timeouts.min_rate)));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stall);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, PumpEvents);
@@ -336,14 +373,17 @@ FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeout
 }
 
 FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::string_view user,
-                          std::string_view password) {
+                          std::string_view password, const FtpTls& tls) {
     if (!session || session->connection || HasLineBreak(user) || HasLineBreak(password)) {
         Fail(session, CURLE_BAD_FUNCTION_ARGUMENT, false);
         return nullptr;
     }
+    session->tls = tls;
     Request request;
     request.url = "ftp://" + std::string(TrimRight(server)) + "/";
     request.no_body = true;
+    std::vector<std::string> replies;
+    request.replies = &replies;
     CURLcode code = Perform(*session, nullptr, request, user, password);
     if (code != CURLE_OK) {
         Fail(session, code);
@@ -351,8 +391,21 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
     }
     session->connection =
         new FtpConnection{*session, request.url, request.url, std::string(user), std::string(password)};
+    // 234 is the one answer that accepts AUTH TLS; libcurl went on only after securing the connection.
+    bool secured = tls.mode != FtpTlsMode::Off &&
+                   std::any_of(replies.begin(), replies.end(),
+                               [](const std::string& reply) { return reply.starts_with("234"); });
+    session->connection->secured = secured;
+    if (secured) {
+        session->passive = true;
+        WriteLog(session->ui, "Conexão protegida por TLS; usando modo passivo.");
+    } else if (tls.mode == FtpTlsMode::Try) {
+        WriteLog(session->ui, "O servidor não oferece TLS; a conexão segue sem criptografia.");
+    }
     return session->connection;
 }
+
+bool FtpConnectionSecured(const FtpConnection* connection) { return connection && connection->secured; }
 
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
     if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
@@ -386,23 +439,19 @@ bool CloseFtpSession(FtpSession* session) {
     return true;
 }
 
-std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_view pattern) {
-    std::vector<std::string> names;
-    if (!connection) {
-        Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
-        return names;
-    }
-    std::string listing;
+bool FtpListFiles(FtpConnection* connection, std::string_view pattern, std::vector<std::string>& names) {
+    names.clear();
+    if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
+    Listing received;
     Request request;
     request.url = connection->folder_url;
     request.list_only = true;
-    request.write = AppendToString;
-    request.write_data = &listing;
+    request.write = AppendToListing;
+    request.write_data = &received;
     CURLcode code = PerformTransfer(*connection, request);
-    if (code != CURLE_OK) {
-        Fail(SessionOf(connection), code);
-        return names;
-    }
+    if (received.too_long) code = static_cast<CURLcode>(kFtpListingTooLong);
+    if (code != CURLE_OK) return Fail(SessionOf(connection), code);
+    const std::string& listing = received.text;
 
     // One name per line, ended by CR LF (or LF alone).
     std::string refused;
@@ -427,6 +476,12 @@ std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_vie
     if (!refused.empty())
         ShowNotice(connection->session.ui,
                    "O servidor listou nomes de arquivo inválidos, que foram ignorados:" + refused);
+    return true;
+}
+
+std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_view pattern) {
+    std::vector<std::string> names;
+    FtpListFiles(connection, pattern, names);
     return names;
 }
 
@@ -458,14 +513,13 @@ bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::s
     return true;
 }
 
-bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string_view remote) {
-    if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
+bool FtpUploadFile(FtpConnection* connection, const std::string& local, std::string_view temporary) {
+    if (!connection || temporary.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
     std::error_code ec;
     uintmax_t size = std::filesystem::file_size(local, ec);
     FILE* in = ec ? nullptr : std::fopen(local.c_str(), "rb");
     if (!in) return Fail(SessionOf(connection), CURLE_READ_ERROR, false);
 
-    std::string temporary = std::string(remote) + ".tmp";
     Request request;
     request.url = connection->folder_url + EscapeSegment(connection->session.easy, temporary);
     request.read = ReadFromFile;
@@ -475,24 +529,36 @@ bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string
     std::fclose(in);
     if (code != CURLE_OK) {
         // The server still answers after these: take away what it may have kept of the file. After a
-        // lost connection the remainder stays, under a name that no listing of the system matches.
+        // lost connection the remainder stays, under a name that no listing of the system matches, for
+        // the caller that chose the name to remove on a later run.
         if (code == CURLE_UPLOAD_FAILED || code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_PARTIAL_FILE) {
             FtpFailure failure = connection->session.failure; // the upload's, not the clean-up's
-            SendCommands(*connection, {"DELE " + temporary});
+            SendCommands(*connection, {"DELE " + std::string(temporary)});
             connection->session.failure = failure;
         }
         return Fail(SessionOf(connection), code);
     }
+    return true;
+}
 
+bool FtpRenameFile(FtpConnection* connection, std::string_view from, std::string_view to, bool replace) {
+    if (!connection || from.empty() || to.empty())
+        return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
     bool source_accepted = false;
-    code = RenameRemote(*connection, temporary, remote, source_accepted);
-    if (code == CURLE_QUOTE_ERROR && source_accepted) {
+    CURLcode code = RenameRemote(*connection, from, to, source_accepted);
+    if (replace && code == CURLE_QUOTE_ERROR && source_accepted) {
         // Some servers refuse to rename over an existing file: delete it, then rename again.
-        code = SendCommands(*connection, {"DELE " + std::string(remote)});
-        if (code == CURLE_OK) code = RenameRemote(*connection, temporary, remote, source_accepted);
+        code = SendCommands(*connection, {"DELE " + std::string(to)});
+        if (code == CURLE_OK) code = RenameRemote(*connection, from, to, source_accepted);
     }
     if (code != CURLE_OK) return Fail(SessionOf(connection), code);
     return true;
+}
+
+bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string_view remote) {
+    if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
+    const std::string temporary = std::string(remote) + ".tmp";
+    return FtpUploadFile(connection, local, temporary) && FtpRenameFile(connection, temporary, remote, true);
 }
 
 bool FtpDeleteFile(FtpConnection* connection, std::string_view remote) {
@@ -552,6 +618,10 @@ std::string CauseOf(const FtpFailure& failure) {
     case CURLE_FILESIZE_EXCEEDED: return "o arquivo passa do tamanho permitido";
     case CURLE_WRITE_ERROR: return "o arquivo local não pôde ser gravado";
     case CURLE_READ_ERROR: return "o arquivo local não pôde ser lido";
+    case CURLE_USE_SSL_FAILED: return "o servidor não aceitou a conexão segura (TLS)";
+    case CURLE_PEER_FAILED_VERIFICATION: return "o certificado do servidor não foi reconhecido";
+    case CURLE_SSL_CACERT_BADFILE: return "os certificados da autoridade (CA) não puderam ser lidos";
+    case CURLE_SSL_CONNECT_ERROR: return "a negociação da conexão segura (TLS) falhou";
     case CURLE_OUT_OF_MEMORY: return "memória insuficiente";
     case CURLE_BAD_FUNCTION_ARGUMENT: return "nome, usuário ou senha inválidos para o servidor";
     case CURLE_FAILED_INIT: return "o cliente FTP não pôde ser iniciado";

@@ -4,7 +4,7 @@
 // ConnectFtp stays open from transfer to transfer. Transfers are binary, in active mode, streamed between
 // the file and the network (memory stays flat whatever the file's size), and never leave a half-written
 // file under its final name: a download goes to "<local>.part" and replaces the local file only when
-// complete; an upload goes to "<remote>.tmp" on the server and is renamed once complete.
+// complete; an upload goes to a temporary name on the server and is renamed once complete.
 //
 // Active mode needs the server to connect back to us, which a router or firewall in front of the
 // installation often prevents. When the server refuses the PORT command, reports that it could not open
@@ -15,7 +15,18 @@
 // A server that stops answering without closing the connection never holds the run forever: connecting
 // and logging in, each reply to a command, the server opening a data connection and the data itself are
 // all given a bounded time without progress (FtpTimeouts), after which the operation fails with
-// CURLE_OPERATION_TIMEDOUT. A transfer that is slow but keeps moving has no limit on its length.
+// CURLE_OPERATION_TIMEDOUT. A transfer must keep a minimum average rate (FtpTimeouts::min_rate over the
+// stall time), so a server that trickles a few bytes a second cannot hold the run either; a transfer that
+// keeps that rate has no limit on its length. A name listing is bounded in bytes and names
+// (kFtpMaxListingBytes, kFtpMaxListingNames), so a server that sends names without end never fills memory.
+//
+// The connection may be secured with explicit TLS (RFC 4217): AUTH TLS on the control connection, then
+// PBSZ 0 and PROT P so that every data connection is encrypted too. The server's certificate is verified
+// against the system's certificate authorities, or only against those of a PEM file the installation names
+// (a company's own authority, or the server's self-signed certificate itself), and must name the server's
+// host or address. Over TLS the data connections are passive from the start: the server cannot read a PORT
+// command to open a way back through a router, and the libcurl of Debian 12 (7.88) cannot secure a data
+// connection that the server opens.
 //
 // Every call that fails sets the error number that FtpLastError returns: the libcurl result code
 // (CURLcode) of the failed operation. The session keeps the number of its own last failed call; like the
@@ -46,11 +57,31 @@ struct FtpTimeouts {
     // Reaching the server and logging in, from the first packet to the last reply of the login.
     std::chrono::seconds connect{30};
     // With nothing happening: waiting for the reply to a command, opening a data connection in passive
-    // mode, and a transfer that moves less than one byte a second over this whole time.
+    // mode; and a transfer that moves less than `min_rate` bytes a second over this whole time.
     std::chrono::seconds stall{120};
     // In active mode, waiting for the server to connect back for a transfer; past it the session turns
     // passive. Short, since a server that can reach us does so at once.
     std::chrono::seconds accept{10};
+    // The slowest average rate a transfer may keep for the stall time, in bytes a second. 512 bytes a
+    // second (4 kbit/s) is a tenth of what the slowest mobile data line in use (GPRS, some 40 kbit/s)
+    // carries, so such a line gets through with room for a bad signal, and a line that loses its signal
+    // for less than the stall time goes on; a server that trickles bytes ends within the stall time and a
+    // few seconds more (the rate is measured over the last few seconds).
+    uint32_t min_rate = 512;
+};
+
+// Explicit TLS on the connection.
+enum class FtpTlsMode {
+    Off,     // plain FTP: the password and the files cross the network as they are
+    Try,     // TLS when the server offers it (AUTH TLS accepted), plain FTP when it does not
+    Require, // TLS or no connection: a server without it is refused (CURLE_USE_SSL_FAILED)
+};
+
+struct FtpTls {
+    FtpTlsMode mode = FtpTlsMode::Off;
+    // A PEM file of the certificate authorities that the server's certificate must be signed by, instead
+    // of the system's; empty: the system's.
+    std::string ca_file;
 };
 
 // Opens the internet session under an agent name. The user interface is where the session reports what
@@ -61,10 +92,15 @@ FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeout
 // (port 21 otherwise), trailing blanks ignored. The user and password are zero-terminated texts in which a
 // blank is a character like any other: they go to the server byte for byte, trailing blanks included, in
 // no particular encoding; an empty user is sent as it is. A user or password holding a line break is
-// refused before anything is sent.
+// refused before anything is sent. `tls` says whether the connection is secured; when TLS fails (the server
+// offers none under Require, its certificate is not trusted or names another host, the CA file cannot be
+// read) nothing of the login is sent in clear.
 // Null on failure (FtpLastError tells why). A session holds at most one connection.
 FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::string_view user,
-                          std::string_view password);
+                          std::string_view password, const FtpTls& tls = {});
+
+// Whether the connection is secured with TLS (under Try: whether the server accepted it).
+bool FtpConnectionSecured(const FtpConnection* connection);
 
 // Makes `folder` (below the login folder) the current folder of the connection.
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder);
@@ -75,11 +111,20 @@ bool CloseFtpSession(FtpSession* session);
 
 // Files of the current folder. An empty remote name names no file: get, put and delete refuse it.
 
+// The most a name listing may hold: past either bound the listing stops and fails with kFtpListingTooLong.
+// The folder of an exchange holds a few files per installation (hundreds in a large network), each name
+// well under 100 bytes: 100,000 names or 8 MB refuse nothing real and bound what a hostile server costs.
+inline constexpr uint64_t kFtpMaxListingBytes = uint64_t(8) << 20;
+inline constexpr uint64_t kFtpMaxListingNames = 100000;
+
 // The names of the current folder that match `pattern` ("*" any run of characters, "?" one character,
-// case-sensitive), in the server's order, read whole. A name that holds "/", "\", ".." or a control
-// character never becomes a local path or part of a command: it is left out and shown to the user in one
-// notice (its control characters and any "|" shown as "?"). Empty when nothing matches or when the
-// listing fails (FtpLastError then tells why).
+// case-sensitive), in the server's order, read whole. A name that holds "/", "\", "..", "|" or a control
+// character never becomes a local path, part of a command or a line of a box ("|" breaks the line in a
+// box's text): it is left out and shown to the user in one notice (its control characters and any "|"
+// shown as "?"). False when the listing fails (FtpLastError tells why; kFtpListingTooLong when it passed
+// its bounds); `names` is then empty.
+bool FtpListFiles(FtpConnection* connection, std::string_view pattern, std::vector<std::string>& names);
+// The same, empty when nothing matches or when the listing fails.
 std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_view pattern);
 
 // Downloads `remote` into `local`, replacing a local file of that name only once the whole file arrived.
@@ -89,9 +134,17 @@ std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_vie
 bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local,
                 uint64_t max_bytes = 0);
 
-// Uploads `local` as `remote`: the bytes go to "<remote>.tmp", which is then renamed to `remote`. A file
-// already named `remote` is replaced; when the server refuses to rename over it, it is deleted and the
-// rename tried again.
+// Uploads `local` as `temporary`, a name no other installation uses. When the transfer fails while the
+// server still answers, what it kept of the file is deleted; after a lost connection it stays.
+bool FtpUploadFile(FtpConnection* connection, const std::string& local, std::string_view temporary);
+
+// Renames `from` to `to`. With `replace`, a file already named `to` is replaced: when the server refuses
+// to rename over it, it is deleted and the rename tried again. Without, the rename is left to the server,
+// which may replace the file or refuse: a caller that must keep a file of that name checks first.
+bool FtpRenameFile(FtpConnection* connection, std::string_view from, std::string_view to, bool replace);
+
+// Uploads `local` as `remote`, replacing a file of that name: the bytes go to "<remote>.tmp", which is
+// then renamed to `remote` (FtpUploadFile, FtpRenameFile).
 bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string_view remote);
 
 // Deletes `remote` on the server.
@@ -131,6 +184,23 @@ inline constexpr uint32_t kFtpFileTooLarge = 63;
 // CURLE_FTP_COULDNT_RETR_FILE).
 inline constexpr uint32_t kFtpNoSuchFile = 78;
 inline constexpr uint32_t kFtpCannotRetrieve = 19;
+// FtpLastError after a connect that failed on TLS: the server offers no TLS and it was required
+// (CURLE_USE_SSL_FAILED); its certificate is not signed by a trusted authority or does not name the server
+// (CURLE_PEER_FAILED_VERIFICATION); the CA file could not be read (CURLE_SSL_CACERT_BADFILE); the TLS
+// handshake failed (CURLE_SSL_CONNECT_ERROR).
+inline constexpr uint32_t kFtpTlsRefused = 64;
+inline constexpr uint32_t kFtpCertificateNotTrusted = 60;
+inline constexpr uint32_t kFtpCaFileUnreadable = 77;
+inline constexpr uint32_t kFtpTlsHandshakeFailed = 35;
+// FtpLastError after the server made no progress for the stall time: no reply, or a transfer under the
+// minimum rate (CURLE_OPERATION_TIMEDOUT).
+inline constexpr uint32_t kFtpTimedOut = 28;
+// FtpLastError after the server answered a command (DELE, RNFR, RNTO) with an error: no such file, a name
+// it will not take (CURLE_QUOTE_ERROR).
+inline constexpr uint32_t kFtpCommandRefused = 21;
+// FtpLastError after a listing stopped at kFtpMaxListingBytes or kFtpMaxListingNames (the listing is a
+// transfer that passed its size limit too).
+inline constexpr uint32_t kFtpListingTooLong = kFtpFileTooLarge;
 
 // Whether `name` matches the wildcard `pattern` ("*" and "?"), case-sensitive.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);

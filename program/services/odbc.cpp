@@ -5,6 +5,7 @@
 
 #include <sqlucode.h>
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 #include <vector>
@@ -176,6 +177,7 @@ bool Statement::execute(std::string_view sql) {
     error_ = {};
     if (!stmt_) return false;
     SQLFreeStmt(stmt_.get(), SQL_CLOSE); // a result still open from an earlier statement
+    unbind();
     std::u16string wide = ToUtf16(sql);
     SQLRETURN rc = SQLExecDirectW(stmt_.get(), const_cast<SQLWCHAR*>(Wide(wide)), SQL_NTS);
     // SQL_NO_DATA: a searched UPDATE or DELETE that touched no row, which is no failure.
@@ -238,6 +240,68 @@ std::optional<std::string> Statement::text(int column) {
         if (rc == SQL_SUCCESS) break;
     }
     return ToUtf8(value);
+}
+
+void Statement::unbind() {
+    if (bound_.empty()) return;
+    SQLFreeStmt(stmt_.get(), SQL_UNBIND);
+    SQLSetStmtAttr(stmt_.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN{1}), 0);
+    SQLSetStmtAttr(stmt_.get(), SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    bound_.clear();
+}
+
+bool Statement::bind_texts(const std::vector<TextColumn>& columns, size_t rows) {
+    error_ = {};
+    if (!stmt_ || rows == 0) return false;
+    unbind();
+    *rows_fetched_ = 0;
+    row_in_block_ = 0;
+    if (!Succeeded(SQLSetStmtAttr(stmt_.get(), SQL_ATTR_ROW_BIND_TYPE,
+                                  reinterpret_cast<SQLPOINTER>(SQLULEN{SQL_BIND_BY_COLUMN}), 0)) ||
+        !Succeeded(
+            SQLSetStmtAttr(stmt_.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0)) ||
+        !Succeeded(SQLSetStmtAttr(stmt_.get(), SQL_ATTR_ROWS_FETCHED_PTR, rows_fetched_.get(), 0))) {
+        fail();
+        return false;
+    }
+    bound_.resize(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        BoundColumn& b = bound_[i];
+        b.units = columns[i].units;
+        b.values.assign(rows * (b.units + 1), 0);
+        b.indicators.assign(rows, 0);
+        if (!Succeeded(SQLBindCol(stmt_.get(), static_cast<SQLUSMALLINT>(columns[i].column), SQL_C_WCHAR,
+                                  b.values.data(), static_cast<SQLLEN>((b.units + 1) * sizeof(SQLWCHAR)),
+                                  b.indicators.data()))) {
+            fail();
+            unbind();
+            return false;
+        }
+    }
+    return true;
+}
+
+Statement::Fetched Statement::next_bound_row() {
+    if (row_in_block_ + 1 < *rows_fetched_) {
+        ++row_in_block_;
+        return Fetched::Row;
+    }
+    *rows_fetched_ = 0;
+    row_in_block_ = 0;
+    Fetched fetched = fetch();
+    if (fetched == Fetched::Row && *rows_fetched_ == 0) return Fetched::NoRow;
+    return fetched;
+}
+
+std::optional<std::u16string_view> Statement::bound_text(size_t index) const {
+    const BoundColumn& b = bound_[index];
+    SQLLEN indicator = b.indicators[row_in_block_];
+    if (indicator == SQL_NULL_DATA) return std::nullopt;
+    size_t units = indicator == SQL_NO_TOTAL || indicator < 0
+                       ? b.units
+                       : std::min(b.units, indicator / sizeof(SQLWCHAR));
+    return std::u16string_view(
+        reinterpret_cast<const char16_t*>(b.values.data() + row_in_block_ * (b.units + 1)), units);
 }
 
 } // namespace orvan::odbc

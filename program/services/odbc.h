@@ -3,9 +3,11 @@
 // calls), so accented texts arrive exactly whatever the database's encoding.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -100,12 +102,38 @@ class Statement {
     // error() says why).
     std::optional<std::string> text(int column);
 
+    // Block fetches into bound buffers, for results read column by column into records: after execute(),
+    // bind the columns wanted as UTF-16 texts of up to `units` code units each (a longer value arrives cut
+    // there), then read the rows with next_bound_row(), which fetches `rows` at a time from the driver, and
+    // their values with bound_text(). The binding ends with the next execute().
+    struct TextColumn {
+        int column;   // numbered from 1
+        size_t units; // longest value kept, in UTF-16 code units
+    };
+    bool bind_texts(const std::vector<TextColumn>& columns, size_t rows);
+    Fetched next_bound_row();
+    // The value of the `index`-th bound column (in the order bound) of the current row; nullopt for NULL.
+    std::optional<std::u16string_view> bound_text(size_t index) const;
+
     const Diagnostic& error() const { return error_; }
 
   private:
+    // One bound column: a block of `rows` values of `units` code units and a terminating zero each.
+    struct BoundColumn {
+        size_t units = 0;
+        std::vector<SQLWCHAR> values;
+        std::vector<SQLLEN> indicators; // byte length of each value, or SQL_NULL_DATA
+    };
+
     Handle stmt_;
     Diagnostic error_;
+    std::vector<BoundColumn> bound_;
+    // Where the driver puts the count of rows of the last block fetch: allocated apart, because the driver
+    // keeps its address while the statement moves.
+    std::unique_ptr<SQLULEN> rows_fetched_ = std::make_unique<SQLULEN>(0);
+    size_t row_in_block_ = 0; // the current row of the block
     void fail();
+    void unbind();
 };
 
 // UTF-8 <-> UTF-16 as the driver's wide calls take them. Malformed UTF-8 becomes U+FFFD.

@@ -3,19 +3,26 @@
 #include "settings/config.h"
 #include "common/file_errors.h"
 #include "common/log.h"
+#include "common/owner_only.h"
 #include "common/text.h"
 #include "cp1252.h"
+#include "settings/ftp_tls_settings.h"
 #include "settings/settings_record.h"
 #include "table.h"
 #include "tables.h"
 
 namespace orvan {
 
+bool RepresentativeNumberValid(int number) { return number >= 1 && number <= 99; }
+
+bool UserPasswordGiven(std::string_view password) { return !TrimRight(password).empty(); }
+
 ConfigControl FirstFailingCheck(const ConfigForm& form) {
-    if (form.representative == 0 && !form.administrator) return ConfigControl::RepresentativeNumber;
+    if (!RepresentativeNumberValid(form.representative) && !form.administrator)
+        return ConfigControl::RepresentativeNumber;
     if (form.ftp_server.empty()) return ConfigControl::FtpServer;
     if (form.ftp_password.empty()) return ConfigControl::FtpPassword;
-    if (TrimRight(form.user_password).empty()) return ConfigControl::UserPassword;
+    if (!UserPasswordGiven(form.user_password)) return ConfigControl::UserPassword;
     return ConfigControl::None;
 }
 
@@ -80,6 +87,12 @@ std::vector<ConfigRefusal> RefusedValues(const ConfigForm& form) {
     if (HasLineBreak(form.ftp_password))
         refused.push_back(
             {ConfigControl::FtpPassword, "Senha para acesso FTP: não pode ter quebra de linha."});
+    const std::string& ca = form.tls.ca_file;
+    if (!ca.empty() && (HasLineBreak(ca) || !ReadableCertificateFile(ca)))
+        refused.push_back(
+            {ConfigControl::CaFile, "Certificados da autoridade (CA): não há certificado PEM que "
+                                    "se possa ler em " +
+                                        ca + "."});
     return refused;
 }
 
@@ -110,8 +123,12 @@ void RecordFromForm(const ConfigForm& form, tables::Settings& r) {
 bool LoadConfigForm(ConfigForm& form) {
     form = ConfigForm{};
     tables::Settings record;
-    if (ReadSettings(record) != 0) return false;
+    if (ReadSettings(record) != 0) {
+        form.tls = ReadFtpTlsSettings(form.tls);
+        return false;
+    }
     FormFromRecord(record, form);
+    form.tls = ReadFtpTlsSettings(FtpTls{FtpTlsMode::Off, {}});
     return true;
 }
 
@@ -119,6 +136,9 @@ bool StoreConfigForm(UserInterface& ui, ConfigForm& form, std::optional<std::str
     if (form.administrator) form.representative = 0;
     store::Table table(tables::kVestocfg);
     OpenChecked(ui, table);
+    // The record holds the passwords: nobody but the owner reads it, nor the SQLite logs made beside it,
+    // which take the file's permissions.
+    RestrictToOwner(tables::kVestocfg.path);
     bool existing = ReadFirstRecord(table) == 0;
     if (!existing) {
         table.clear();
@@ -130,6 +150,11 @@ bool StoreConfigForm(UserInterface& ui, ConfigForm& form, std::optional<std::str
     table.close();
     if (error != 0) {
         ShowError(ui, "Erro (" + std::to_string(error) + ") ao gravar arquivo de configurações.");
+        return false;
+    }
+    // Once the record is stored: a record that could not be written leaves the TLS settings as they were.
+    if (!WriteFtpTlsSettings(form.tls)) {
+        ShowError(ui, std::string("Erro ao gravar arquivo ") + kConnectionSettingsFile + ".");
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/user_interface.h"
+#include "services/ftp_session.h"
 
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ struct ConfigForm {
     std::string ftp_user;       // FTP_USER, at most 19 characters, may stay empty
     std::string ftp_password;   // FTP_SENHA, at most 19 characters
     std::string user_password;  // SENHA_USUARIO, at most 20 characters
+    // Explicit TLS to the FTP server and the authorities that sign its certificate (dados/conexao.cfg):
+    // a new configuration tries TLS, one from before TLS stays as it was, without.
+    FtpTls tls{FtpTlsMode::Try, {}};
 };
 
 // The entry widths of the window.
@@ -39,7 +43,17 @@ enum class ConfigControl {
     FtpUser = 9,
     FtpPassword = 11,
     UserPassword = 12,
+    // The connection's security, after the window's own controls.
+    TlsMode = 20,
+    CaFile = 21,
 };
+
+// The rules of single fields, which the head office's records of its representatives (represen.tps) follow
+// too, since a representative types the same values into its own window.
+// A representative's number: 1 to 99, the two digits of every file name of it.
+bool RepresentativeNumberValid(int number);
+// The user's password: not all blanks (its width, kUserPasswordChars, is the entry's).
+bool UserPasswordGiven(std::string_view password);
 
 // The checks of "&Ok" in their order; the first failing one names the control to focus, None when all
 // pass: a representative needs a number, then a server, an FTP password and a user password that is not
@@ -57,21 +71,26 @@ struct ConfigRefusal {
 // given: a "@" (a user put in the server's place), a "/", blanks or other characters a host name cannot
 // hold would make another address of it, and port 99999 names no port. The FTP user and password go to the
 // server as command lines, so a line break in them would end the command early. An empty server is left
-// to FirstFailingCheck.
+// to FirstFailingCheck. A CA file, when named, must be a readable PEM file holding a certificate (a path
+// without line breaks).
 std::vector<ConfigRefusal> RefusedValues(const ConfigForm& form);
 
 // The installation point must be one character from "A" to "J" (upper case).
 bool InstallationPointValid(std::string_view point);
 inline constexpr const char* kPointMessage = "Ponto de Instalação tem que estar entre \"A\" e \"J\"!";
 
-// Loads the first record of vestocfg into the form; clears the form and returns false when there is none.
+// Loads the first record of vestocfg and the TLS settings into the form; clears the form and returns false
+// when there is no record (the TLS settings are then a stored file's, else a new configuration's). An
+// installation with a record and no TLS settings connects without TLS, as it did before TLS existed.
 bool LoadConfigForm(ConfigForm& form);
 
 // Stores the form as the settings record: a head office gets representative 0; an existing record is
 // overwritten (its other fields kept), else a new one is added with price code 2. `data_folder` (UTF-8),
 // when given, becomes the head office's data folder PASTA_DADOS in the same write; without it the stored
-// folder stays. On a storage error the user is told "Erro (n) ao gravar arquivo de configurações." and
-// false comes back.
+// folder stays; the settings file is kept readable by its owner only. Then the TLS settings are written to
+// dados/conexao.cfg. On a storage error the user is told "Erro (n) ao gravar arquivo de configurações."
+// (the TLS settings then stay as they were too) or "Erro ao gravar arquivo dados/conexao.cfg.", and false
+// comes back.
 bool StoreConfigForm(UserInterface& ui, ConfigForm& form,
                      std::optional<std::string_view> data_folder = std::nullopt);
 

@@ -1,6 +1,7 @@
 // Start-up: the working folders, and the registrations of the local tables.
 #include "startup/startup.h"
 #include "common/log.h"
+#include "common/owner_only.h"
 #include "tables.h"
 
 #include <filesystem>
@@ -17,6 +18,11 @@ bool CreateWorkingFolders(UserInterface& ui) {
             return false;
         }
     }
+    // tmp/ holds a run's packages in transit and the settings file of a representative, with its password;
+    // the settings record holds the FTP and user passwords. Neither is for other users of the machine.
+    for (std::string_view secret : {std::string_view("tmp"), tables::kVestocfg.path})
+        if (!RestrictToOwner(secret))
+            WriteLog(ui, "Não foi possível restringir ao dono as permissões de " + std::string(secret) + ".");
     return true;
 }
 

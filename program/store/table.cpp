@@ -296,6 +296,9 @@ int Table::check_schema() {
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return fail(kFileLocked);
         if (rc != SQLITE_DONE) return fail_driver(rc);
     }
+    // A local file without any table is what a creation cut short leaves (make_table): no table file yet.
+    // A file from outside without its table is refused like any other.
+    if (master.empty() && mode_ != AccessMode::ReadOnlyUntrusted) return fail(kFileNotFound);
     bool found = false;
     for (const Master& m : master)
         if (m.type == "table" && same_name(m.name, prefix_)) {
@@ -444,27 +447,60 @@ int Table::remove() {
 
 int Table::create() {
     if (db_) return fail(kAlreadyOpen);
-    int removed = remove_file(path_);
-    if (removed == kAccessDenied) return fail(kAccessDenied);
+    if (remove_file(path_) == kAccessDenied) return fail(kAccessDenied);
+    if (make_table() != kOk) remove_file(path_);
+    return error_;
+}
+
+int Table::create_missing() {
+    if (db_) return fail(kAlreadyOpen);
+    return make_table();
+}
+
+// Gives the file this layout's table, empty, unless it holds a table already. The table, its indexes and
+// its structure version are written in one transaction, which holds the file for writing from its start: a
+// creation cut short (the program killed, the disk full) leaves a file without any table, which open()
+// takes for a missing one, never a table without its indexes or version; and of two programs creating the
+// same table at once, the second finds the first one's table and leaves it, with whatever was written in
+// it meanwhile.
+int Table::make_table() {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK) {
-        const Registration* reg = UpgradeRegistry::instance().find(label_);
-        // Write-ahead logging lets other programs read while this one writes and the other way round; the
-        // log is folded back into the file when the last connection closes.
-        std::string sql =
-            "PRAGMA journal_mode = WAL; BEGIN; " + schema::create_table_sql(layout_, prefix_) + "; ";
-        for (const schema::Index& index : schema::indexes(layout_, prefix_)) sql += index.sql + "; ";
-        sql += "PRAGMA user_version = " + std::to_string(reg ? reg->version : 0) + "; COMMIT;";
-        rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    }
+    struct Closer {
+        sqlite3*& db;
+        ~Closer() { sqlite3_close(db); }
+    } closer{db};
+    if (rc != SQLITE_OK) return fail_driver_of(rc, db);
+    sqlite3_busy_timeout(db, busy_timeout_ms_);
+    // Write-ahead logging lets other programs read while this one writes and the other way round; the
+    // log is folded back into the file when the last connection closes.
+    rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        fail_driver_of(rc, db);
-        sqlite3_close(db);
-        remove_file(path_);
+        int code = sqlite3_extended_errcode(db);
+        return (code & 0xFF) == SQLITE_BUSY ? fail(kFileLocked) : fail_driver_of(code, db);
+    }
+    int64_t objects = -1;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        objects = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (objects != 0) { // made meanwhile, or the count failed
+        int code = objects < 0 ? sqlite3_extended_errcode(db) : SQLITE_OK;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return objects < 0 ? fail_driver_of(code, db) : ok();
+    }
+    const Registration* reg = UpgradeRegistry::instance().find(label_);
+    std::string sql = schema::create_table_sql(layout_, prefix_) + "; ";
+    for (const schema::Index& index : schema::indexes(layout_, prefix_)) sql += index.sql + "; ";
+    sql += "PRAGMA user_version = " + std::to_string(reg ? reg->version : 0) + "; COMMIT;";
+    rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        int code = sqlite3_extended_errcode(db);
+        fail_driver_of(code, db);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return error_;
     }
-    sqlite3_close(db);
     return ok();
 }
 

@@ -101,6 +101,10 @@ class Table {
     // Files.
     int open(AccessMode mode = AccessMode::ReadWriteShared);
     int create(); // a new empty file (replacing one of that name); the table stays closed
+    // The file gets the table, empty, unless it holds one already (another program made it meanwhile): a
+    // missing file, or one without any table, which a creation cut short leaves and open() takes for a
+    // missing file (2). The table stays closed.
+    int create_missing();
     int close();  // ends buffered writing first
     int remove(); // deletes the file; the table must be closed
     static int remove_file(const std::string& path);
@@ -173,6 +177,7 @@ class Table {
     int fail_driver_of(int sqlite_code, sqlite3* db);
     int ok() { return fail(kOk); }
     int check_schema();
+    int make_table();
     sqlite3_stmt* prepare(std::string_view sql);
     void finalize_all();
     int bind_record(sqlite3_stmt* stmt, int first);

@@ -84,6 +84,7 @@ int Table::upgrade() {
     // The old table: the one named by the prefix, else the only table of the file.
     std::vector<std::string> tables;
     int file_version = 0;
+    int64_t objects = 0;
     {
         sqlite3_stmt* stmt = nullptr;
         rc = sqlite3_prepare_v2(
@@ -95,6 +96,10 @@ int Table::upgrade() {
         sqlite3_finalize(stmt);
         if ((rc & 0xFF) == SQLITE_BUSY) return fail(kFileLocked);
         if (rc != SQLITE_DONE) return fail_driver_of(rc, db);
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            objects = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
         if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
             sqlite3_step(stmt) == SQLITE_ROW)
             file_version = sqlite3_column_int(stmt, 0);
@@ -104,7 +109,7 @@ int Table::upgrade() {
     for (const std::string& t : tables)
         if (same_name(t, prefix_)) old = t;
     if (old.empty() && tables.size() == 1) old = tables.front();
-    if (old.empty()) return fail(kLayoutMismatch);
+    if (old.empty()) return fail(objects == 0 ? kFileNotFound : kLayoutMismatch); // nothing: not made yet
 
     std::vector<std::string> old_columns;
     std::vector<std::string> old_types;

@@ -54,7 +54,8 @@ inline constexpr TableDef kPedacom{"pedacom", "PEDACOM", "tmp/pedacess.sap", &It
 
 // Client ids from 900000 on were given on a representative machine: its first new client is 900000, and it
 // sends every client from there on until the head office moves it to an id of its own. The head office
-// gives such a client the next id above its highest, never below 900001, and never sends these back.
+// gives such a client the next id above its highest, never below 900001, and never sends back a client
+// above 900000.
 inline constexpr int32_t kFirstRepresentativeClientId = 900000;
 inline constexpr int32_t kFirstHeadOfficeIdOfRepresentativeClient = 900001;
 

@@ -55,8 +55,9 @@ TEST(ItemHeader, ClassifiesSignatures) {
 }
 
 TEST(DosTime, ConvertsLocalTimeBothWays) {
-    setenv("TZ", "America/Sao_Paulo", 1);
-    tzset();
+    // A zone with summer time; Windows' C library reads only the POSIX form of TZ.
+    set_environment("TZ", kWindows ? "BRT3BRST" : "America/Sao_Paulo");
+    reread_time_zone();
     std::time_t moment = LocalMoment(2008, 3, 15, 10, 20, 30);
     vnl::DosDateTime dos = vnl::to_dos_date_time(moment);
     EXPECT_EQ(dos.time, 0x528F);

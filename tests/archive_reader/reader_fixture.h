@@ -9,8 +9,6 @@
 #include "work_folder.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -81,16 +79,8 @@ class ReaderTest : public ::testing::Test {
 // The moment 15 March 2008 10:20:30 local time, which the test items carry as their DOS time.
 inline time_t example_item_time() { return LocalMoment(2008, 3, 15, 10, 20, 30); }
 
-inline time_t modification_time(const fs::path& path) {
-    struct stat info {};
-    stat(path.c_str(), &info);
-    return info.st_mtime;
-}
+inline time_t modification_time(const fs::path& path) { return file_time(path.string()); }
 
-inline bool is_read_only(const fs::path& path) {
-    struct stat info {};
-    stat(path.c_str(), &info);
-    return (info.st_mode & S_IWUSR) == 0;
-}
+inline bool is_read_only(const fs::path& path) { return is_read_only_file(path.string()); }
 
 } // namespace orvan::testing

@@ -249,9 +249,9 @@ TEST(ReaderUtilities, VersionProgressWindowAndExistence) {
     WorkFolder scratch(false);
     const fs::path& folder = scratch.path();
     std::ofstream(folder / "file") << "x";
-    EXPECT_EQ(VNL_FILEEXISTS(folder.c_str()), 1);
-    EXPECT_EQ(VNL_FILEEXISTS((folder / "file").c_str()), 1);
-    EXPECT_EQ(VNL_FILEEXISTS((folder / "none").c_str()), 0);
+    EXPECT_EQ(VNL_FILEEXISTS(folder.string().c_str()), 1);
+    EXPECT_EQ(VNL_FILEEXISTS((folder / "file").string().c_str()), 1);
+    EXPECT_EQ(VNL_FILEEXISTS((folder / "none").string().c_str()), 0);
     EXPECT_EQ(VNL_FILEEXISTS(""), 0);
     fs::remove_all(folder);
 }

@@ -2,7 +2,6 @@
 // time and attributes, and test mode confirms it.
 #include "reader_fixture.h"
 
-#include <sys/time.h>
 
 namespace orvan::testing {
 namespace {
@@ -36,14 +35,14 @@ TEST_F(RoundTrip, WriterArchivesExtractIdentically) {
     fs::create_directories(source);
     std::string archive = (root / "round.vnl").string();
 
-    struct timeval moment[2] = {{1560000000, 0}, {1560000000, 0}}; // an even number of seconds
+    const std::time_t moment = 1560000000; // an even number of seconds
     std::vector<std::string> names;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const PackCase& c = cases[i];
         std::string name = "F" + std::to_string(i) + ".dat";
         fs::path file = source / name;
         std::ofstream(file, std::ios::binary) << mixed_string(c.size, static_cast<uint32_t>(i + 1));
-        ASSERT_EQ(utimes(file.c_str(), moment), 0);
+        ASSERT_TRUE(set_file_time(file.string(), moment));
         char file_buffer[256] = {}, archive_buffer[256] = {}, folder_buffer[256] = {};
         file.string().copy(file_buffer, 255);
         archive.copy(archive_buffer, 255);

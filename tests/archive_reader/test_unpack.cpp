@@ -49,7 +49,7 @@ TEST_F(Unpack, SearchIgnoresCaseAndFillsTheDirectoryBuffer) {
     std::string path = write_archive("a.vnl", archive({item}));
     char name[256] = "REPORT.TXT";
     char directory[256] = "";
-    ASSERT_EQ(VNL_UNPACK(name, directory, path.c_str(), dest.c_str(), 0), 0);
+    ASSERT_EQ(VNL_UNPACK(name, directory, path.c_str(), dest.string().c_str(), 0), 0);
     EXPECT_STREQ(directory, "\\");
     // Long names: the output carries the name as stored.
     EXPECT_EQ(ReadBytes(dest / "Report.Txt"), "hello");
@@ -291,7 +291,7 @@ TEST_F(Unpack, TestModeOnADamagedStoredItemWritesNothing) {
     EXPECT_EQ(unpack("S.DAT", "", path, dest.string(), VNLF_TEST), 31);
     EXPECT_EQ(files_below_root(), before);
     ASSERT_EQ(user.boxes.size(), 1u);
-    EXPECT_EQ(user.boxes[0].text, "CRC-failure: /");
+    EXPECT_EQ(user.boxes[0].text, std::string("CRC-failure: ") + kPathSeparator);
     // Extracted for real, the damaged file stays as written and the CRC failure names it.
     EXPECT_EQ(unpack("S.DAT", "", path, dest.string(), 0), 31);
     EXPECT_EQ(user.boxes.back().text, "CRC-failure: " + (dest / "S.DAT").string());
@@ -326,7 +326,7 @@ TEST_F(Unpack, WhatIsNotAnArchive) {
         char name[256] = "a.txt";
         char directory[256] = "\\sub\\";
         user.boxes.clear();
-        EXPECT_EQ(VNL_UNPACK(name, directory, path.c_str(), dest.c_str(), 0), c.expected) << c.label;
+        EXPECT_EQ(VNL_UNPACK(name, directory, path.c_str(), dest.string().c_str(), 0), c.expected) << c.label;
         EXPECT_STREQ(name, c.name_after) << c.label;
         EXPECT_STREQ(directory, c.directory_after) << c.label;
         ASSERT_EQ(user.boxes.size(), 1u) << c.label;

@@ -42,6 +42,7 @@ Item item_in(const std::string& directory, const std::string& data = "payload") 
 }
 
 TEST_F(UnpackSafety, NeverGoesThroughALinkBelowTheDestination) {
+    if (kWindows) GTEST_SKIP() << "making symbolic links takes a privilege on Windows that tests do not have";
     struct Case {
         const char* label;
         const char* directory; // stored directory of the item
@@ -80,6 +81,7 @@ TEST_F(UnpackSafety, NeverGoesThroughALinkBelowTheDestination) {
 }
 
 TEST_F(UnpackSafety, TheUsersOwnLinksAreHonoured) {
+    if (kWindows) GTEST_SKIP() << "making symbolic links takes a privilege on Windows that tests do not have";
     // The destination itself may be a link the user chose; the stored directory goes below its target.
     fs::create_directory(root / "real_dest");
     fs::create_directory_symlink(root / "real_dest", root / "chosen");

@@ -7,9 +7,6 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/time.h>
 
 namespace orvan::testing {
 namespace {
@@ -40,8 +37,7 @@ class CombineTest : public VolumeTest {
     // Splits `archive` as PKG.ADM into the folder "vol" in volumes of `kb` KB.
     void split(int kb = 2) {
         write_bytes(path("PKG.ADM"), archive);
-        struct timeval times[2] = {{1205576431, 0}, {1205576431, 0}};
-        ASSERT_EQ(::utimes(path("PKG.ADM").c_str(), times), 0);
+        ASSERT_TRUE(set_file_time(path("PKG.ADM"), 1205576431));
         stamp = vnl::from_dos_date_time(vnl::to_dos_date_time(1205576431)); // two-second steps
         fs::create_directories(dir / "vol");
         fs::create_directories(dir / "out");
@@ -56,7 +52,7 @@ TEST_F(CombineTest, JoinGivesTheArchiveBackWhicheverSetNameIsPassed) {
         fs::remove(dir / "out" / "PKG.VNL");
         CombineCall call(path("vol/") + name, path("out"));
         ASSERT_EQ(call.result, VNL_OK) << name;
-        EXPECT_STREQ(call.archive, path("out/PKG.VNL").c_str());
+        EXPECT_EQ(call.archive, (dir / "out" / "PKG.VNL").string());
         EXPECT_EQ(read_bytes(dir / "out" / "PKG.VNL"), archive) << name;
         struct stat st {};
         ASSERT_EQ(::stat(path("out/PKG.VNL").c_str(), &st), 0);
@@ -70,7 +66,7 @@ TEST_F(CombineTest, ShortFolderStandsForTheCurrentFolderAndSingleVolumeSetsJoin)
     ASSERT_EQ(volumes_of(dir / "vol" / "PKG").size(), 1u);
     CombineCall call(path("vol/PKG._01"), ".");
     ASSERT_EQ(call.result, VNL_OK);
-    EXPECT_STREQ(call.folder, dir.c_str()) << "the current folder is written back";
+    EXPECT_STREQ(call.folder, dir.string().c_str()) << "the current folder is written back";
     EXPECT_EQ(read_bytes(path("PKG.VNL")), archive);
 }
 
@@ -137,7 +133,7 @@ TEST_F(CombineTest, ExistingOutputIsReplacedOnlyAfterYes) {
     EXPECT_EQ(kept.result, VNL_ANSWERED_NO);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "WARNING");
-    EXPECT_EQ(ui.boxes[0].text, "Are you sure you wish to replace " + path("out/PKG.VNL") + " ?");
+    EXPECT_EQ(ui.boxes[0].text, "Are you sure you wish to replace " + (dir / "out" / "PKG.VNL").string() + " ?");
     EXPECT_EQ(ui.boxes[0].style & VNL_MB_BUTTONS_MASK, unsigned{VNL_MB_YESNO});
     EXPECT_EQ(read_bytes(dir / "out" / "PKG.VNL"), (Bytes{'o', 'l', 'd'}));
 
@@ -151,6 +147,7 @@ TEST_F(CombineTest, ExistingOutputIsReplacedOnlyAfterYes) {
 }
 
 TEST_F(CombineTest, WriteFailureRemovesTheOutput) {
+    if (kWindows) GTEST_SKIP() << "Windows has no per-process file size limit to make the writes fail";
     split();
     // Files may grow to 2 KB only: the join's writes fail beyond that.
     std::unique_ptr<CombineCall> call;

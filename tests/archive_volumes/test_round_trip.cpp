@@ -80,7 +80,7 @@ TEST_F(RoundTripTest, SplitSetIsWalkedExtractedAndJoinedBackWhole) {
     expect_headers_whole(archive, volumes);
 
     char volume[256] = {};
-    std::strcpy(volume, volumes[0].c_str());
+    std::strcpy(volume, volumes[0].string().c_str());
     VNL_RESETDLL();
     size_t walked = 0;
     for (;;) {
@@ -107,7 +107,7 @@ TEST_F(RoundTripTest, SplitSetIsWalkedExtractedAndJoinedBackWhole) {
 
     char joined[256] = {};
     char folder[260] = {};
-    std::strcpy(joined, volumes[1].c_str());
+    std::strcpy(joined, volumes[1].string().c_str());
     std::strcpy(folder, path("joined").c_str());
     fs::create_directory(dir / "joined");
     ASSERT_EQ(VNL_COMBINE(joined, folder, 0), VNL_OK);

@@ -4,8 +4,6 @@
 
 #include "dos_time.h"
 
-#include <sys/stat.h>
-#include <sys/time.h>
 
 namespace orvan::testing {
 namespace {
@@ -31,8 +29,7 @@ void expect_set_holds(const Bytes& archive, const std::vector<fs::path>& volumes
 }
 
 void set_mtime(const std::string& file, time_t when) {
-    struct timeval times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(::utimes(file.c_str(), times), 0);
+    ASSERT_TRUE(set_file_time(file, when));
 }
 
 using SplitTest = VolumeTest;
@@ -176,7 +173,7 @@ TEST_F(SplitTest, SelfExtractingArchiveKeepsItsProgramAsFirstVolume) {
 
     // Split into its own folder, the archive is not replaced by its first volume.
     write_bytes(path("SETUP.EXE"), program);
-    ASSERT_EQ(VNL_SPLIT(path("SETUP.EXE").c_str(), dir.c_str(), 2, 0), VNL_OK);
+    ASSERT_EQ(VNL_SPLIT(path("SETUP.EXE").c_str(), dir.string().c_str(), 2, 0), VNL_OK);
     EXPECT_EQ(read_bytes(path("SETUP.EXE")), program);
     EXPECT_TRUE(fs::exists(path("SETUP.-01")));
 }
@@ -184,7 +181,7 @@ TEST_F(SplitTest, SelfExtractingArchiveKeepsItsProgramAsFirstVolume) {
 TEST_F(SplitTest, AsksForADiskBeforeEveryVolumeAndStopsOnCancel) {
     write_bytes(path("PKG.VNL"), stored_item("A.DAT", filler(5000)));
     ui.answers = {VNL_IDOK, VNL_IDCANCEL};
-    EXPECT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), dir.c_str(), 2, VNLF_ASKDISK), VNL_CANCELLED);
+    EXPECT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), dir.string().c_str(), 2, VNLF_ASKDISK), VNL_CANCELLED);
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[0].caption, "Change Disk");
     EXPECT_EQ(ui.boxes[0].text, "Please insert disk # 01 and click OK to continue.");
@@ -203,7 +200,7 @@ TEST_F(SplitTest, AbortAtAProgressStepRemovesOnlyTheVolumeBeingWritten) {
     // 32 KB volumes: the first progress step (after 64 pieces of 1 KB) comes at the end of volume 2.
     ui.abort_next_pumps(1);
     ui.answers = {VNL_IDYES};
-    EXPECT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), dir.c_str(), 32, VNLF_PROGRESS), VNL_ABORTED);
+    EXPECT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), dir.string().c_str(), 32, VNLF_PROGRESS), VNL_ABORTED);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "Cancel Pressed");
     EXPECT_EQ(ui.boxes[0].text, "Abort operation?");
@@ -218,7 +215,7 @@ TEST_F(SplitTest, AbortAtAProgressStepRemovesOnlyTheVolumeBeingWritten) {
     ui.reset();
     ui.abort_next_pumps(1);
     ui.answers = {VNL_IDNO};
-    EXPECT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), dir.c_str(), 32, VNLF_PROGRESS), VNL_OK);
+    EXPECT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), dir.string().c_str(), 32, VNLF_PROGRESS), VNL_OK);
     EXPECT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.progress.size(), 3u) << "one step per 64 KB, no end message";
     for (auto& [w, l] : ui.progress_pairs()) EXPECT_EQ(w, uintptr_t{1});
@@ -228,14 +225,16 @@ TEST_F(SplitTest, AbortAtAProgressStepRemovesOnlyTheVolumeBeingWritten) {
 TEST_F(SplitTest, FailingVolumesAreReportedAndTheArchiveIsNeverOverwritten) {
     Bytes archive = stored_item("A.DAT", filler(5000));
     write_bytes(path("PKG.VNL"), archive);
-    fs::create_directory(path("out"));
-    fs::create_symlink("/dev/full", dir / "out" / "PKG.-02");
-    EXPECT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), path("out").c_str(), 2, 0), VNL_REPLACE_FAILED);
-    EXPECT_TRUE(ui.boxes.empty());
+    if (!kWindows) { // Windows has no full device to link a volume to
+        fs::create_directory(path("out"));
+        fs::create_symlink("/dev/full", dir / "out" / "PKG.-02");
+        EXPECT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), path("out").c_str(), 2, 0), VNL_REPLACE_FAILED);
+        EXPECT_TRUE(ui.boxes.empty());
+    }
 
     // An archive named like its own first volume, split into its own folder.
     write_bytes(path("SET.-01"), archive);
-    EXPECT_EQ(VNL_SPLIT(path("SET.-01").c_str(), dir.c_str(), 2, 0), VNL_VOLUME_CREATE_FAILED);
+    EXPECT_EQ(VNL_SPLIT(path("SET.-01").c_str(), dir.string().c_str(), 2, 0), VNL_VOLUME_CREATE_FAILED);
     EXPECT_EQ(read_bytes(path("SET.-01")), archive);
 }
 
@@ -246,7 +245,7 @@ TEST_F(SplitTest, StaleVolumeOfAnEarlierSetCannotShadowTheLastVolume) {
     write_bytes(path("PKG._03"), filler(10));
     Bytes archive = stored_item("A.DAT", filler(3000));
     write_bytes(path("PKG.VNL"), archive);
-    ASSERT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), dir.c_str(), 2, 0), VNL_OK);
+    ASSERT_EQ(VNL_SPLIT(path("PKG.VNL").c_str(), dir.string().c_str(), 2, 0), VNL_OK);
     std::vector<fs::path> volumes = volumes_of(dir / "PKG");
     ASSERT_EQ(volumes.size(), 2u);
     EXPECT_EQ(volumes[1].filename(), "PKG._02");

@@ -57,8 +57,10 @@ TEST_F(DeleteTest, RemovesEveryMatchingItemIgnoringCaseAndKeepsTheOthersInOrder)
         EXPECT_TRUE(folder_entries(temp_).empty());
     }
     EXPECT_TRUE(folder_entries("work").empty());
-    EXPECT_EQ(folder_entries("."),
-              (std::vector<std::string>{"A.TXT", "B.TXT", "a.txt", "pkg.vnl", "sub", "tmp", "work"}));
+    // Windows names files without regard to case: a.txt is A.TXT there.
+    std::vector<std::string> files = {"A.TXT", "B.TXT", "a.txt", "pkg.vnl", "sub", "tmp", "work"};
+    if (kWindows) files.erase(files.begin() + 2);
+    EXPECT_EQ(folder_entries("."), files);
 }
 
 TEST_F(DeleteTest, DeletingTheOnlyItemLeavesAnEmptyArchive) {
@@ -118,11 +120,12 @@ TEST_F(DeleteTest, DamageAfterTheItemLeavesTheCopySoFarAndTheArchiveUnchanged) {
     std::vector<std::string> left = folder_entries(temp_);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(boxes(), (std::vector<RecordedBox>{
-                           {"New VNL file left as: " + temp_ + "/" + left[0], "WARNING", kErrorBox}}));
-    EXPECT_EQ(read_bytes(temp_ + "/" + left[0]), items_bytes({0, 2, 3}));
+                           {"New VNL file left as: " + temp_ + kPathSeparator + left[0], "WARNING", kErrorBox}}));
+    EXPECT_EQ(read_bytes(temp_ + kPathSeparator + left[0]), items_bytes({0, 2, 3}));
 }
 
 TEST_F(DeleteTest, ReplacedArchiveKeepsItsPermissions) {
+    if (kWindows) GTEST_SKIP() << "Windows files have no permission bits";
     std::filesystem::permissions("pkg.vnl", std::filesystem::perms(0604));
     EXPECT_EQ(remove_item("B.TXT", "\\", "pkg.vnl"), 0);
     EXPECT_EQ(std::filesystem::status("pkg.vnl").permissions(), std::filesystem::perms(0604));

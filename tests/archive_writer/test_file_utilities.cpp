@@ -46,13 +46,13 @@ TEST_F(FileUtilitiesTest, CreateTempMakesANewEmptyVnlFile) {
     char name[260];
     char empty[1] = "";
     ASSERT_EQ(VNL_CREATETMP(empty, name), 0);
-    EXPECT_EQ(std::string(name).rfind(temp_ + "/VNL", 0), 0u) << name;
+    EXPECT_EQ(std::string(name).rfind(temp_ + kPathSeparator + "VNL", 0), 0u) << name;
     EXPECT_EQ(std::filesystem::file_size(name), 0u);
 
     char folder[300] = "made/here/";
     ASSERT_EQ(VNL_CREATETMP(folder, name), 0);
     EXPECT_STREQ(folder, "made/here");
-    EXPECT_EQ(std::string(name).rfind("made/here/VNL", 0), 0u) << name;
+    EXPECT_EQ(std::string(name).rfind(std::string("made/here") + kPathSeparator + "VNL", 0), 0u) << name;
     std::string second = name;
     ASSERT_EQ(VNL_CREATETMP(folder, name), 0);
     EXPECT_NE(second, name);

@@ -125,7 +125,8 @@ TEST_F(PackTest, StoredDirectoryFollowsFlagAndRecordedPath) {
     std::filesystem::create_directory("sub");
     write_text("sub/B.DAT", "b");
     write_text("B.DAT", "b");
-    std::string absolute_dir = root_ + "/sub/";
+    // The stored directory has no drive: "C:\\work\\sub\\" is stored as "\\work\\sub\\".
+    std::string absolute_dir = root_.substr(kWindows ? 2 : 0) + "/sub/";
     std::replace(absolute_dir.begin(), absolute_dir.end(), '/', '\\');
     // clang-format off
     const struct {
@@ -224,7 +225,9 @@ TEST_F(PackTest, ReplacingKeepsTheOtherItemsByteForByteAndTheArchiveMode) {
     ASSERT_GT(after.size(), kept.size());
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), after.begin()));
     EXPECT_EQ(decode_archive(after).items.back().name, "A.TXT");
-    EXPECT_EQ(std::filesystem::status("pkg.vnl").permissions(), std::filesystem::perms(0640));
+    if (!kWindows) { // Windows files have no permission bits
+        EXPECT_EQ(std::filesystem::status("pkg.vnl").permissions(), std::filesystem::perms(0640));
+    }
     EXPECT_TRUE(std::filesystem::is_directory("work"));
     EXPECT_TRUE(folder_entries("work").empty());
 }
@@ -373,11 +376,10 @@ namespace {
 // With the temporary folder on another file system the working copy cannot be renamed over the archive;
 // it is brought next to the archive first, and nothing is left behind.
 TEST_F(PackTest, WorkingCopyOnAnotherFileSystemStillReplacesTheArchive) {
-    std::string other = "/dev/shm/vnltest-XXXXXX";
-    if (::mkdtemp(other.data()) == nullptr ||
-        std::filesystem::space(other).capacity == std::filesystem::space(".").capacity)
+    std::string other = kWindows ? "" : make_unique_folder("/dev/shm/vnltest-");
+    if (other.empty() || std::filesystem::space(other).capacity == std::filesystem::space(".").capacity)
         GTEST_SKIP() << "no second file system for the temporary folder";
-    ::setenv("TMPDIR", other.c_str(), 1);
+    set_environment(kTempFolderVariable, other);
     make_archive("pkg.vnl", {{"A.TXT", "one"}, {"B.TXT", "two"}});
     write_text("A.TXT", "three");
     int replaced = pack("A.TXT", "pkg.vnl", VNL_METHOD_DEFLATE, VNLF_REPLACE);

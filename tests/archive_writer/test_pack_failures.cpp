@@ -2,14 +2,8 @@
 // returns its code and leaves no working file behind.
 #include "writer_test.h"
 
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace orvan::testing {
 namespace {
@@ -143,6 +137,7 @@ TEST_F(PackFailureTest, ErrorBoxFollowsTheEndMessage) {
 // A write that the file system refuses (here: past the process's file size limit) ends the pack with 28,
 // its box coming after the end message.
 TEST_F(PackFailureTest, WriteFailureTakesThePartialItemAway) {
+    if (kWindows) GTEST_SKIP() << "Windows has no per-process file size limit to make the writes fail";
     int window_tag = 0;
     ASSERT_EQ(VNL_PINIT_MP(&window_tag), 0);
     write_bytes("big.dat", mixed_content(400000, 7));
@@ -179,33 +174,21 @@ TEST_F(PackFailureTest, WriteFailureTakesThePartialItemAway) {
     }
 }
 
-// Sets or clears the immutable attribute of a folder: nothing can then be renamed into it or created in it.
-bool set_immutable(const std::string& path, bool on) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    int attributes = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0;
-    attributes = on ? attributes | FS_IMMUTABLE_FL : attributes & ~FS_IMMUTABLE_FL;
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &attributes) == 0;
-    ::close(fd);
-    return done;
-}
-
 TEST_F(PackFailureTest, ArchiveThatCannotBeReplacedStaysAndTheNewOneIsLeftAsTheWorkingFile) {
     std::filesystem::create_directory("locked");
     std::filesystem::copy_file("pkg.vnl", "locked/pkg.vnl");
-    if (!set_immutable("locked", true)) GTEST_SKIP() << "the file system here has no immutable folders";
+    if (!set_immutable_folder("locked", true)) GTEST_SKIP() << "the file system here has no immutable folders";
     int result = pack("C.TXT", "locked/pkg.vnl", VNL_METHOD_DEFLATE, VNLF_QUIET);
     Bytes archive_after = read_bytes("locked/pkg.vnl");
-    set_immutable("locked", false);
+    set_immutable_folder("locked", false);
 
     EXPECT_EQ(result, VNL_REPLACE_FAILED);
     EXPECT_EQ(archive_after, valid_);
     std::vector<std::string> left = folder_entries(temp_);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(boxes(), (std::vector<RecordedBox>{
-                           {"New VNL file left as: " + temp_ + "/" + left[0], "WARNING", kErrorBox}}));
-    DecodedArchive complete = decode_archive(read_bytes(temp_ + "/" + left[0]));
+                           {"New VNL file left as: " + temp_ + kPathSeparator + left[0], "WARNING", kErrorBox}}));
+    DecodedArchive complete = decode_archive(read_bytes(temp_ + kPathSeparator + left[0]));
     ASSERT_EQ(complete.items.size(), 3u);
     EXPECT_EQ(complete.items[2].name, "C.TXT");
 }

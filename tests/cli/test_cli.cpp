@@ -4,16 +4,28 @@
 #include "common/log.h"
 #include "cp1252.h"
 #include "ftp_test_server.h"
+#include "settings/ftp_tls_settings.h"
+#include "recording_ui.h"
+#include "run/run_lock.h"
+#include "settings/representatives.h"
 #include "settings/settings_record.h"
 #include "table.h"
 #include "tables.h"
+#include "tls_certificates.h"
 #include "work_folder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace orvan::testing {
 namespace {
@@ -24,13 +36,13 @@ struct Result {
     std::string err;
 };
 
-// Runs orvancom-cli with the arguments in the current folder.
-Result Cli(const std::string& args) {
-    std::string command = std::string(ORVANCOM_CLI) + " " + args + " >cli.out 2>cli.err";
+// Runs orvancom-cli with the arguments in the current folder, with `input` on its standard input.
+Result Cli(const std::string& args, const std::string& input = "") {
+    WriteBytes("cli.in", input);
+    std::string command = std::string(ORVANCOM_CLI) + " " + args + " <cli.in >cli.out 2>cli.err";
     int raw = std::system(command.c_str());
     Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes("cli.out"), ReadBytes("cli.err")};
-    std::filesystem::remove("cli.out");
-    std::filesystem::remove("cli.err");
+    for (const char* file : {"cli.in", "cli.out", "cli.err"}) std::filesystem::remove(file);
     return r;
 }
 
@@ -335,8 +347,364 @@ TEST(Cli, EveryProgramPrintsThePackageVersionAndTheLibrariesNumber) {
     }
 }
 
+// The stored TLS settings, as the run reads them.
+FtpTls StoredTls() { return ReadFtpTlsSettings(FtpTls{FtpTlsMode::Off, "(none)"}); }
+
+// A new configuration tries TLS; --tls and --ca-file change what is stored and stay when not given; an
+// installation from before TLS (a settings record without TLS settings) keeps connecting without.
+TEST(Cli, ConfigStoresTheConnectionsSecurityAndKeepsItWhenNotGiven) {
+    WorkFolder folder;
+    TlsTestCertificates certificates;
+    ASSERT_TRUE(certificates.made()) << certificates.error();
+    std::filesystem::copy_file(certificates.ca(), "empresa.pem");
+    const std::string config = "config --id 5 --server ftp.exemplo --ftp-password segredo --password senha";
+
+    ASSERT_EQ(Cli(config).status, 0);
+    EXPECT_EQ(StoredTls().mode, FtpTlsMode::Try);
+    EXPECT_EQ(StoredTls().ca_file, "");
+
+    // A relative CA file is stored as the whole path, so that a run from any folder finds it.
+    Result require = Cli(config + " --tls require --ca-file empresa.pem");
+    ASSERT_EQ(require.status, 0) << require.err;
+    EXPECT_EQ(StoredTls().mode, FtpTlsMode::Require);
+    EXPECT_EQ(StoredTls().ca_file, (folder.path() / "empresa.pem").string());
+    ASSERT_EQ(Cli(config).status, 0);
+    EXPECT_EQ(StoredTls().mode, FtpTlsMode::Require) << "kept without --tls";
+    EXPECT_EQ(StoredTls().ca_file, (folder.path() / "empresa.pem").string()) << "kept without --ca-file";
+    ASSERT_EQ(Cli(config + " --ca-file ''").status, 0);
+    EXPECT_EQ(StoredTls().ca_file, "") << "back to the system's authorities";
+
+    // Refused, one line each, nothing stored.
+    Result refused = Cli(config + " --tls sim --ca-file faltando.pem");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "TLS: \"sim\" não é off, try nem require.\n"
+                           "Certificados da autoridade (CA): não há certificado PEM que se possa ler em " +
+                               (folder.path() / "faltando.pem").string() + ".\n");
+    WriteBytes("chave.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+    EXPECT_EQ(Cli(config + " --ca-file chave.pem").status, 2) << "a PEM file without a certificate";
+    EXPECT_EQ(StoredTls().mode, FtpTlsMode::Require);
+
+    // An installation configured before TLS existed: its record stays without TLS when reconfigured.
+    std::filesystem::remove(kConnectionSettingsFile);
+    ASSERT_EQ(Cli(config).status, 0);
+    EXPECT_EQ(StoredTls().mode, FtpTlsMode::Off);
+}
+
+// Passwords from files and from standard input, never from the command line: the first line without its
+// line end, blanks kept; a password given both ways, two from standard input and a file that cannot be
+// read are refused.
+TEST(Cli, ConfigReadsPasswordsFromFilesAndStandardInput) {
+    WorkFolder folder;
+    const std::string config = "config --id 5 --server ftp.exemplo";
+    WriteBytes("ftp.senha", "se gredo \r\nsegunda linha\n");
+    Result r = Cli(config + " --ftp-password-file ftp.senha --password-file -", "minha senha\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(StoredSettings().FTP_SENHA.view(), "se gredo ");
+    EXPECT_EQ(StoredSettings().SENHA_USUARIO.view(), "minha senha");
+
+    std::filesystem::create_directory("outra");
+    WriteBytes("outra/usuario.senha", "outrasenha");
+    Result relative =
+        Cli("-C outra " + config + " --ftp-password-file - --password-file usuario.senha", "s2");
+    ASSERT_EQ(relative.status, 0) << relative.err;
+
+    Result refused =
+        Cli(config + " --ftp-password x --ftp-password-file ftp.senha --password-file falta.senha");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "Senha para acesso FTP: use --ftp-password ou --ftp-password-file, não os dois.\n"
+                           "Senha do usuário: não foi possível ler falta.senha.\n");
+    Result both = Cli(config + " --ftp-password-file - --password-file -", "a\nb\n");
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.err, "Senha do usuário: só uma senha pode vir da entrada padrão (-).\n");
+    Result empty = Cli(config + " --ftp-password-file - --password senha", "");
+    EXPECT_EQ(empty.err, "Senha para acesso FTP: não pode ficar vazia (--ftp-password).\n");
+    EXPECT_EQ(StoredSettings().SENHA_USUARIO.view(), "minha senha") << "nothing stored";
+}
+
+mode_t Mode(const std::filesystem::path& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The settings record (with the passwords) and tmp/ are the owner's alone: made so, and an installation
+// from before, made with the usual permissions, is tightened at the start of its next run.
+TEST(Cli, SettingsRecordAndTmpAreReadableByTheOwnerOnly) {
+    WorkFolder folder;
+    ASSERT_EQ(Cli("config --id 5 --server 127.0.0.1:1 --ftp-password segredo --password senha").status, 0);
+    EXPECT_EQ(Mode(tables::kVestocfg.path), 0600u);
+    EXPECT_EQ(Mode("tmp"), 0700u);
+
+    chmod(std::string(tables::kVestocfg.path).c_str(), 0644);
+    chmod("tmp", 0755);
+    EXPECT_EQ(Cli("run").status, 1); // no server on port 1: the run fails, after the start
+    EXPECT_EQ(Mode(tables::kVestocfg.path), 0600u);
+    EXPECT_EQ(Mode("tmp"), 0700u);
+}
+
+// Explicit TLS in whole runs: Require against a server without TLS fails with a box that says why, and so
+// does a certificate that the configured authority did not sign; with the right authority the run
+// completes over TLS, and Try against a server without TLS completes in clear.
+TEST(Cli, RunsOverTlsAndExplainWhyTheyRefuseAServer) {
+    TlsTestCertificates certificates;
+    ASSERT_TRUE(certificates.made()) << certificates.error();
+    FtpTestServer plain;
+    FtpServerOptions tls_options;
+    tls_options.tls_cert = certificates.server();
+    tls_options.tls_required = true;
+    FtpTestServer secure(tls_options);
+    for (FtpTestServer* server : {&plain, &secure}) {
+        ASSERT_TRUE(server->running()) << server->error();
+        std::filesystem::create_directory(server->home() / "vesto");
+    }
+    WorkFolder folder;
+    auto configure = [&](const FtpTestServer& server, const std::string& tls) {
+        Result r = Cli("config --admin --server " + server.address() +
+                       " --user vendas --ftp-password segredo --password pxlvoqremta " + tls);
+        ASSERT_EQ(r.status, 0) << r.err;
+    };
+    const std::string no_database = "Aviso: Banco de dados não configurado!\n";
+
+    configure(plain, "--tls require");
+    Result refused = Cli("run");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, no_database + "Erro: Erro (64) ao conectar " + plain.address() +
+                               "\nO servidor não oferece conexão segura (TLS), que a configuração exige.\n");
+
+    configure(secure, "--tls require --ca-file " + certificates.other_ca());
+    Result untrusted = Cli("run");
+    EXPECT_EQ(untrusted.status, 1);
+    EXPECT_EQ(untrusted.err, no_database + "Erro: Erro (60) ao conectar " + secure.address() +
+                                 "\nO certificado do servidor não foi reconhecido: não é assinado por uma "
+                                 "autoridade confiável (" +
+                                 certificates.other_ca() + ") ou não é deste servidor.\n");
+
+    configure(secure, "--ca-file " + certificates.ca());
+    Result done = Cli("run --send");
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.err, no_database + "Aviso: Comunicação concluída com sucesso.\n");
+
+    configure(plain, "--tls try --ca-file ''");
+    Result clear = Cli("run --send");
+    EXPECT_EQ(clear.status, 0) << clear.err;
+    std::string log = ReadBytes(kLogFileName);
+    EXPECT_NE(log.find("Conex\xe3o protegida por TLS"), std::string::npos) << log;
+    EXPECT_NE(log.find("O servidor n\xe3o oferece TLS; a conex\xe3o segue sem criptografia."),
+              std::string::npos);
+}
+
+// Starts orvancom-cli with `args` in the current folder, its standard input from a pipe whose writing end
+// comes back in `input` (-1 for none); its pid.
+pid_t StartCli(const std::vector<std::string>& args, int* input) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[0], STDIN_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[0]);
+    if (input) *input = fds[1];
+    else close(fds[1]);
+    return pid;
+}
+
+// What any user of the machine reads of a process (ps, /proc/PID/cmdline), and its environment.
+std::string ProcessTexts(pid_t pid) {
+    std::string proc = "/proc/" + std::to_string(pid);
+    return ReadBytes(proc + "/cmdline") + "\n" + ReadBytes(proc + "/environ");
+}
+
+// The documented way to configure and to schedule never shows a password to the other users of the
+// machine: config reads them from a file and standard input, and the run of the systemd unit, caught while
+// it logs in, carries none on its command line or in its environment.
+TEST(Cli, NoPasswordOfAConfigOrAScheduledRunShowsInTheProcessList) {
+    FtpServerOptions options;
+    options.stall_on = "USER"; // the run stays at its login until it is ended
+    FtpTestServer server(options);
+    ASSERT_TRUE(server.running()) << server.error();
+    WorkFolder folder;
+    WriteBytes("ftp.senha", "segredo\n");
+
+    int input = -1;
+    pid_t config = StartCli({ORVANCOM_CLI, "config", "--id", "5", "--server", server.address(), "--user",
+                             "vendas", "--ftp-password-file", "ftp.senha", "--password-file", "-"},
+                            &input);
+    ASSERT_GT(config, 0);
+    // It waits for the line on its input, as long as the test likes.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string shown;
+    while ((shown = ProcessTexts(config)).find("--password-file") == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "orvancom-cli config did not start";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(write(input, "minhasenha\n", 11), 11);
+    close(input);
+    int status = 0;
+    ASSERT_EQ(waitpid(config, &status, 0), config);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(StoredSettings().SENHA_USUARIO.view(), "minhasenha");
+    EXPECT_EQ(shown.find("segredo"), std::string::npos);
+    EXPECT_EQ(shown.find("minhasenha"), std::string::npos);
+
+    // The unit's command line, as systemd starts it for this folder with no run options.
+    std::ifstream unit(ORVANCOM_SYSTEMD_SERVICE);
+    std::string exec;
+    for (std::string line; std::getline(unit, line);)
+        if (line.starts_with("ExecStart=")) exec = line.substr(10);
+    ASSERT_EQ(exec, "/usr/bin/orvancom-cli -C %f run $ORVANCOM_RUN_OPTIONS");
+    pid_t run = StartCli({ORVANCOM_CLI, "-C", folder.path().string(), "run"}, nullptr);
+    ASSERT_GT(run, 0);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.commands().empty() || server.commands().back() != "STALLED") {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run never reached the login";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    shown = ProcessTexts(run);
+    kill(run, SIGKILL);
+    waitpid(run, &status, 0);
+    EXPECT_NE(shown.find("run"), std::string::npos) << "the process was not read while it ran";
+    EXPECT_EQ(shown.find("segredo"), std::string::npos);
+    EXPECT_EQ(shown.find("minhasenha"), std::string::npos);
+}
+
+// The representatives of the head office's table; none when there is no table.
+std::vector<tables::Representative> StoredRepresentatives() {
+    if (!std::filesystem::exists(tables::kRepresentante.path)) return {};
+    store::Table table(tables::kRepresentante);
+    EXPECT_EQ(table.open(), 0);
+    return ReadRepresentatives(table);
+}
+
+const std::string kHeadOffice =
+    "config --admin --server ftp.exemplo --ftp-password segredo --password pxlvoqremta";
+
+TEST(Cli, RepresentativesAreAddedChangedAndListedAtTheHeadOffice) {
+    WorkFolder folder;
+    ASSERT_EQ(Cli(kHeadOffice).status, 0);
+    WriteBytes("senha", "s\xc3\xa9nha01\r\nsegunda linha\n");
+    Result added = Cli("representative add --id 5 --name 'João Sá' --points B --password-file senha");
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.out, "Representante 05 cadastrado em dados/represen.tps.\n");
+    ASSERT_EQ(Cli("representative add --id 12 --name Bruno --password-file -", "bruno02\n").status, 0);
+
+    std::vector<tables::Representative> reps = StoredRepresentatives();
+    ASSERT_EQ(reps.size(), 2u);
+    EXPECT_EQ(reps[0].ID, 5);
+    EXPECT_EQ(reps[0].NOME.view(), "Jo\xe3o S\xe1") << "stored in Windows-1252";
+    EXPECT_EQ(reps[0].SENHA.view(), "s\xe9nha01") << "the first line, without its line end";
+    EXPECT_EQ(reps[0].LIB_COMUNICA, 1);
+    EXPECT_EQ(reps[0].ULT_PONTO_INSTALACAO.view(), "B");
+    EXPECT_EQ(reps[1].SENHA.view(), "bruno02");
+    EXPECT_EQ(reps[1].ULT_PONTO_INSTALACAO.view(), "") << "a single installation";
+
+    Result taken = Cli("representative add --id 5 --name Outro --password-file senha");
+    EXPECT_EQ(taken.status, 1);
+    EXPECT_NE(taken.err.find("o representante 05 já está cadastrado"), std::string::npos) << taken.err;
+    Result missing = Cli("representative set --id 6 --disable");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("o representante 06 não está cadastrado"), std::string::npos) << missing.err;
+
+    Result changed = Cli("representative set --id 5 --disable --points ''");
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    reps = StoredRepresentatives();
+    EXPECT_EQ(reps[0].LIB_COMUNICA, 0);
+    EXPECT_EQ(reps[0].ULT_PONTO_INSTALACAO.view(), "");
+    EXPECT_EQ(reps[0].NOME.view(), "Jo\xe3o S\xe1") << "what is not given stays";
+    EXPECT_EQ(reps[0].SENHA.view(), "s\xe9nha01");
+
+    Result list = Cli("representative list");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("05  João Sá"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("comunicação desligada  uma instalação  senha definida"), std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find("12  Bruno"), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find("bruno02"), std::string::npos) << "passwords are never shown";
+}
+
+TEST(Cli, RepresentativeValuesAreCheckedOneLineEachAndNothingIsStored) {
+    WorkFolder folder;
+    ASSERT_EQ(Cli(kHeadOffice).status, 0);
+    WriteBytes("senha", "   \n");
+    Result r = Cli("representative add --id 100 --name 'Ōta' --points K --password-file senha");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "ID Representante: um número de 1 a 99 (--id N).\n"
+                     "Nome: tem caracteres que o Windows-1252 não representa.\n"
+                     "Pontos de instalação: Ponto de Instalação tem que estar entre \"A\" e \"J\"!\n"
+                     "Senha do usuário: não pode ficar em branco (--password-file).\n");
+    EXPECT_EQ(Cli("representative add --id 5 --name Ana </dev/null").status, 2) << "no password";
+    EXPECT_EQ(Cli("representative add --id 5 --name Ana --password-file nao-existe").status, 2);
+    EXPECT_EQ(Cli("representative set --id 5").status, 2) << "nothing to change";
+    EXPECT_EQ(Cli("representative set --id 5 --enable --disable").status, 2);
+    EXPECT_EQ(Cli("representative remove --id 5").status, 2);
+    EXPECT_TRUE(StoredRepresentatives().empty());
+}
+
+TEST(Cli, RepresentativesAreRefusedAtARepresentativesInstallationAndWhileARunHoldsTheFolder) {
+    WorkFolder folder;
+    WriteBytes("senha", "senha\n");
+    const std::string add = "representative add --id 5 --name Ana --password-file senha";
+    Result fresh = Cli(add);
+    EXPECT_EQ(fresh.status, 1);
+    EXPECT_NE(fresh.err.find("não há configuração"), std::string::npos) << fresh.err;
+
+    ASSERT_EQ(Cli("config --id 5 --server ftp.exemplo --ftp-password segredo --password senha").status, 0);
+    Result at_representative = Cli(add);
+    EXPECT_EQ(at_representative.status, 1);
+    EXPECT_NE(at_representative.err.find("esta pasta não é da matriz"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(tables::kRepresentante.path));
+
+    ASSERT_EQ(Cli(kHeadOffice).status, 0);
+    {
+        RecordingUi ui;
+        RunLock run; // a run in the folder
+        ASSERT_TRUE(run.acquire(ui));
+        Result locked = Cli(add);
+        EXPECT_EQ(locked.status, 1);
+        EXPECT_EQ(locked.err, std::string("Erro: ") + kRunLockedMessage + "\n");
+    }
+    EXPECT_TRUE(StoredRepresentatives().empty());
+    EXPECT_EQ(Cli(add).status, 0) << "once the run is over";
+}
+
+// Nobody is there to answer a question box: its first button is taken and shown after it. A table whose
+// key was lost asks whether to rebuild it; the answer Yes rebuilds it and the run completes.
+TEST(Cli, AQuestionIsAnsweredWithItsFirstButton) {
+    FtpTestServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    std::filesystem::create_directory(server.home() / "vesto");
+    WorkFolder folder;
+    ASSERT_EQ(Cli("config --admin --server " + server.address() +
+                  " --user vendas --ftp-password segredo --password pxlvoqremta")
+                  .status,
+              0);
+    ASSERT_EQ(Cli("run").status, 0); // makes the tables
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open("dados/clientes.tps", &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP INDEX KEYCGC", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    Result r = Cli("run");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Aviso: Banco de dados não configurado!\n"
+                     "Invalid Key: dados/clientes.tps key file is invalid.  Do you want to rebuild the key?\n"
+                     "(Sim)\n"
+                     "Aviso: Comunicação concluída com sucesso.\n");
+    store::Table clients(tables::kClientes);
+    EXPECT_EQ(clients.open(), 0) << "the key was rebuilt";
+}
+
 TEST(Cli, HelpOnEachCommand) {
-    for (const char* args : {"--help", "config --help", "run --help"}) {
+    for (const char* args :
+         {"--help", "config --help", "run --help", "representative --help", "status --help"}) {
         Result r = Cli(args);
         EXPECT_EQ(r.status, 0) << args;
         EXPECT_NE(r.out.find("Uso: orvancom-cli"), std::string::npos) << args;

@@ -8,6 +8,7 @@
 #include "services/odbc.h"
 #include "table.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -39,9 +40,9 @@ TEST(ConnectionString, JoinsTheSettingsAsTheyAreAndCutsAt199Characters) {
     EXPECT_EQ(orvan::BuildConnectionString({"gestao", "10.0.0.5", "ana", "se=nh@"}),
               "DRIVER=PostgreSQL;DATABASE=gestao;SERVER=10.0.0.5;PORT=5432;UID=ana;PWD=se=nh@;"
               "SHOWSYSTEMTABLES=1;");
-    // A value with ";" or a leading "{" would break the string apart: it goes in braces, "}" doubled.
-    EXPECT_EQ(orvan::BuildConnectionString({"{gestao}", "srv", "ana", "a;b}c"}),
-              "DRIVER=PostgreSQL;DATABASE={{gestao}}};SERVER=srv;PORT=5432;UID=ana;PWD={a;b}}c};"
+    // A value with ";" or "{" would break the string apart: it goes in braces, "}" doubled.
+    EXPECT_EQ(orvan::BuildConnectionString({"{gestao}", "srv", "a{n}a", "a;b}c"}),
+              "DRIVER=PostgreSQL;DATABASE={{gestao}}};SERVER=srv;PORT=5432;UID={a{n}}a};PWD={a;b}}c};"
               "SHOWSYSTEMTABLES=1;");
 
     // Characters, not bytes: 67 characters before the password, so 120 letters and 12 of the 20
@@ -200,18 +201,25 @@ TEST(OpenDatabase, AServerThatIsDownOrSilentEndsTheWaitWithTheDriversText) {
     std::filesystem::remove_all(folder);
 }
 
-TEST(OpenDatabase, APasswordWithASemicolonStillConnects) {
-    RecordingUi ui;
-    Database database;
+// Passwords with the connection string's own characters (";" ends a value, braces enclose one) connect
+// all the same: the fixture's roles have such passwords.
+TEST(OpenDatabase, PasswordsWithTheConnectionStringsCharactersStillConnect) {
     ScratchDatabase db;
-    DatabaseSettings settings = db.settings();
-    settings.user = "orvan_semicolon";
-    settings.password = "se;nha}1";
+    const std::pair<const char*, const char*> roles[] = {
+        {"orvan_semicolon", "se;nha}1"}, {"orvan_braces", "{se;nha}{1}"}, {"orvan_brace_inside", "ab{cd}e"}};
+    for (const auto& [role, password] : roles) {
+        SCOPED_TRACE(role);
+        RecordingUi ui;
+        Database database;
+        DatabaseSettings settings = db.settings();
+        settings.user = role;
+        settings.password = password;
 
-    OpenDatabase(ui, database, settings);
+        OpenDatabase(ui, database, settings);
 
-    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
-    EXPECT_EQ(ExecSql(ui, database, "SELECT current_user"), "orvan_semicolon");
+        EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
+        EXPECT_EQ(ExecSql(ui, database, "SELECT current_user"), role);
+    }
 }
 
 // The fixture's server listens on a port of its own, never 5432: "Servidor" names it.
@@ -273,19 +281,28 @@ TEST(ExecSql, ARefusedStatementShowsTheDatabasesOwnMessageWithTheStatement) {
     ScratchDatabase db;
     OpenDatabase(ui, database, db.settings());
 
-    for (const char* statement : {"SELECT * FROM tandro.nada", "UPDATE tandro.nada SET a=1", "SELECT 1/0"}) {
+    struct Case {
+        const char* statement;
+        const char* shown; // as the box shows it: SQL's "|" is no line break there
+        const char* own;   // the database's words
+    } cases[] = {
+        {"SELECT * FROM tandro.nada", "SELECT * FROM tandro.nada", "relation \"tandro.nada\" does not exist"},
+        {"UPDATE tandro.nada SET a=1", "UPDATE tandro.nada SET a=1", "relation \"tandro.nada\" does not exist"},
+        {"SELECT 1/0", "SELECT 1/0", "division by zero"},
+        {"SELECT 'a' || nada", "SELECT 'a' \u00a6\u00a6 nada", "column \"nada\" does not exist"},
+    };
+    for (const Case& c : cases) {
         ui.boxes.clear();
-        EXPECT_EQ(ExecSql(ui, database, statement), "") << statement;
-        ASSERT_EQ(ui.boxes.size(), 1u) << statement;
+        EXPECT_EQ(ExecSql(ui, database, c.statement), "") << c.statement;
+        ASSERT_EQ(ui.boxes.size(), 1u) << c.statement;
         const auto& box = ui.boxes[0];
         EXPECT_EQ(box.caption, "Erro SQL (90)");
         EXPECT_EQ(box.icon, BoxIcon::Stop);
-        const std::string tail = std::string("|Comando SQL: ") + statement;
+        const std::string tail = std::string("|Comando SQL: ") + c.shown;
         ASSERT_GT(box.text.size(), tail.size());
         EXPECT_EQ(box.text.substr(box.text.size() - tail.size()), tail);
-        const char* own = std::string(statement) == "SELECT 1/0" ? "division by zero"
-                                                                 : "relation \"tandro.nada\" does not exist";
-        EXPECT_NE(box.text.find(own), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(c.own), std::string::npos) << box.text;
+        EXPECT_EQ(std::count(box.text.begin(), box.text.end(), '|'), 1) << "one line break: " << box.text;
     }
     EXPECT_EQ(db.program_connections(), 0);
 }

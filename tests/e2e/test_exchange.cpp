@@ -12,8 +12,12 @@
 #include "work_folder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -125,9 +129,9 @@ class Exchange : public ::testing::Test {
         return installation / def.path;
     }
 
+    // A run that must complete, showing no box but the final one.
     void RunOk(const fs::path& folder, const std::string& args = "run") {
-        ProgramRun r = Cli(folder, args);
-        ASSERT_EQ(r.status, 0) << folder << " " << args << "\n" << r.out << "\n" << r.err;
+        ASSERT_TRUE(CompletedCleanly(Cli(folder, args))) << folder << " " << args;
     }
     void RunEveryInstallation() {
         for (const sample::Installation& i : network.installations) RunOk(i.folder);
@@ -509,6 +513,65 @@ TEST_F(Exchange, WhatCannotBeLoadedStopsNeitherTheHeadOfficeNorItsSend) {
                 << "order " << int32_t(order.NUMER);
         }
     EXPECT_EQ(typed, 6);
+}
+
+// The top of the hour: every installation of a 50-representative network runs at the same moment against
+// one FTP server, first to take its package, then to send the orders typed at it. Every run completes with
+// no box but the last, and every order is at the head office exactly once.
+TEST(ExchangeAtOnce, EveryInstallationOfAFiftyRepresentativeNetworkRunsAtTheSameMoment) {
+    WorkFolder scratch;
+    FtpTestServer server;
+    ScratchDatabase database;
+    sample::NetworkReport network;
+    ASSERT_NO_FATAL_FAILURE(
+        BuildSampleNetwork(scratch.path() / "rede", server, database, {50, 1500, 40, 13}, network));
+    ASSERT_GE(network.installations.size(), 50u);
+    ASSERT_TRUE(CompletedCleanly(Cli(network.head_office, "run --send")));
+
+    // Runs the installations that `take` picks, all at the same moment.
+    auto at_once = [&](const char* what, const std::function<bool(const sample::Installation&)>& take) {
+        std::vector<const sample::Installation*> picked;
+        for (const sample::Installation& installation : network.installations)
+            if (take(installation)) picked.push_back(&installation);
+        std::vector<std::future<ProgramRun>> runs;
+        const auto start = std::chrono::steady_clock::now();
+        for (const sample::Installation* installation : picked)
+            runs.push_back(
+                std::async(std::launch::async, [installation] { return Cli(installation->folder, "run"); }));
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            EXPECT_TRUE(CompletedCleanly(runs[i].get())) << what << " at " << picked[i]->folder;
+        std::printf("%zu installations %s at once in %.1f s\n", runs.size(), what,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+    // The second point of a representative runs after the others: two points of one representative that
+    // send in the same second (and every run sends, if only an empty package) name their packages alike,
+    // which is not this test's matter.
+    auto everyone = [&](const char* what) {
+        at_once(what, [](const sample::Installation& i) { return i.point != "B"; });
+        at_once(what, [](const sample::Installation& i) { return i.point == "B"; });
+    };
+    everyone("receiving");
+    std::vector<int> typed;
+    for (const sample::Installation& installation : network.installations) {
+        sample::SalesOptions options;
+        options.folder = installation.folder;
+        options.orders = 2;
+        options.new_clients = 1;
+        options.seed = static_cast<uint64_t>(installation.representative) * 10 +
+                       (installation.point.empty() ? 0 : installation.point[0] - 'A' + 1);
+        sample::SalesReport report;
+        ASSERT_TRUE(sample::AddSales(options, report)) << report.error;
+        typed.insert(typed.end(), report.order_numbers.begin(), report.order_numbers.end());
+    }
+    everyone("sending");
+    ASSERT_TRUE(CompletedCleanly(Cli(network.head_office, "run")));
+
+    std::map<int32_t, int> at_office;
+    for (const tables::Order& order :
+         ReadAll<tables::Order>(network.head_office / tables::kVendas.path, tables::kVendas))
+        ++at_office[order.NUMER];
+    EXPECT_EQ(typed.size(), 2 * network.installations.size());
+    for (int number : typed) EXPECT_EQ(at_office[number], 1) << "order " << number;
 }
 
 } // namespace

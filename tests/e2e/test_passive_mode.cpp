@@ -27,12 +27,9 @@ size_t Occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-// Runs orvancom-cli in an installation's folder; the exit status, with what it printed (history lines,
-// then boxes).
-int Cli(const fs::path& folder, const std::string& args, std::string& output) {
-    ProgramRun run = RunInFolder(ORVANCOM_CLI, folder, args);
-    output = run.out + run.err;
-    return run.status;
+// Runs orvancom-cli in an installation's folder: completed, with no box but the final one.
+::testing::AssertionResult Completes(const fs::path& folder, const std::string& args) {
+    return CompletedCleanly(RunInFolder(ORVANCOM_CLI, folder, args)) << " in " << folder;
 }
 
 std::set<int32_t> OrderNumbers(const fs::path& installation) {
@@ -58,18 +55,17 @@ TEST(PassiveMode, AFullCycleThroughAServerThatRefusesActiveModeCompletes) {
 
     // The head office sends, every installation receives its package, one of them types orders and sends
     // them, and the head office receives them.
-    std::string output;
-    ASSERT_EQ(Cli(network.head_office, "run --send", output), 0) << output;
+    ASSERT_TRUE(Completes(network.head_office, "run --send"));
     for (const sample::Installation& installation : network.installations)
-        ASSERT_EQ(Cli(installation.folder, "run", output), 0) << installation.folder << "\n" << output;
+        ASSERT_TRUE(Completes(installation.folder, "run"));
     sample::SalesOptions sales_options;
     sales_options.folder = network.installations.front().folder;
     sales_options.orders = 3;
     sales_options.new_clients = 0;
     sample::SalesReport sales;
     ASSERT_TRUE(sample::AddSales(sales_options, sales)) << sales.error;
-    ASSERT_EQ(Cli(sales_options.folder, "run", output), 0) << output;
-    ASSERT_EQ(Cli(network.head_office, "run", output), 0) << output;
+    ASSERT_TRUE(Completes(sales_options.folder, "run"));
+    ASSERT_TRUE(Completes(network.head_office, "run"));
 
     std::set<int32_t> office_orders = OrderNumbers(network.head_office);
     for (int32_t number : sales.order_numbers) EXPECT_TRUE(office_orders.count(number)) << number;

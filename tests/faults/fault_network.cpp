@@ -3,6 +3,7 @@
 
 #include "recording_ui.h"
 #include "services/archive_calls.h"
+#include "status/exchange_record.h"
 #include "table.h"
 #include "tables.h"
 #include "text_file.h"
@@ -22,6 +23,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace orvan::testing {
 
@@ -87,6 +89,12 @@ bool CanMountTmpfs() {
 
 } // namespace
 
+ProgramRun CliRunResult::program_run() const {
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return {killed ? -1 : status, out, err};
+}
+
 CliRunResult RunCli(const fs::path& folder, const std::string& args, const CliRunOptions& options) {
     CliRunResult result;
     std::vector<std::string> words = {ORVANCOM_CLI, "-C", folder.string()};
@@ -129,6 +137,10 @@ CliRunResult RunCli(const fs::path& folder, const std::string& args, const CliRu
         _exit(127);
     }
     close(out[1]);
+    if (options.kill_after) {
+        std::this_thread::sleep_for(*options.kill_after);
+        kill(pid, SIGKILL); // a child that ended already waits as a zombie, and the kill does nothing
+    }
     std::string pending;
     char buffer[4096];
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
@@ -151,6 +163,7 @@ CliRunResult RunCli(const fs::path& folder, const std::string& args, const CliRu
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (options.kill_after) result.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     if (!result.killed) result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.err = ReadBytes(err_path);
     fs::remove(err_path);
@@ -171,9 +184,8 @@ int FaultNetwork::KillSweep(const fs::path& folder, const std::string& args,
         kill.kill_at_line = line;
         CliRunResult r = RunCli(folder, args, kill);
         if (!r.killed) {
-            EXPECT_EQ(r.status, 0) << folder << " " << args << " after kills up to line " << line - stride
-                                   << "\n"
-                                   << r.err;
+            EXPECT_TRUE(CompletedCleanly(r.program_run()))
+                << folder << " " << args << " after kills up to line " << line - stride;
             return kills;
         }
         ++kills;
@@ -184,8 +196,7 @@ int FaultNetwork::KillSweep(const fs::path& folder, const std::string& args,
 }
 
 void FaultNetwork::RunOk(const fs::path& folder, const std::string& args) {
-    CliRunResult r = RunCli(folder, args);
-    ASSERT_EQ(r.status, 0) << folder << " " << args << "\n" << r.err;
+    ASSERT_TRUE(CompletedCleanly(RunCli(folder, args).program_run())) << folder << " " << args;
 }
 
 bool FaultNetwork::TypeSales(const sample::Installation& installation, int orders, int new_clients) {
@@ -205,6 +216,13 @@ void FaultNetwork::GoodCycle() {
           "run --send --all-products --all-clients --all-payment-forms --municipalities --companies");
     for (const sample::Installation& installation : network.installations) RunOk(installation.folder);
     RunOk(office());
+}
+
+FtpTestServer& FaultNetwork::Serve(const FtpServerOptions& options) {
+    servers_.push_back(std::make_unique<FtpTestServer>(options));
+    EXPECT_TRUE(servers_.back()->running()) << servers_.back()->error();
+    MoveToServer(*servers_.back());
+    return *servers_.back();
 }
 
 void FaultNetwork::MoveToServer(FtpTestServer& to) {
@@ -265,8 +283,14 @@ void FaultNetwork::CheckNothingLostOrDoubled() {
     for (const sample::Installation& installation : network.installations)
         folders.push_back(installation.folder);
     for (const fs::path& folder : folders)
-        for (const auto& entry : fs::directory_iterator(folder / "dados"))
+        for (const auto& entry : fs::directory_iterator(folder / "dados")) {
+            // The head office's record of exchanges is a file of its own there (a killed run may leave
+            // its next version beside it, which the next write replaces).
+            if (entry.path().filename().string().starts_with(
+                    fs::path(kExchangeRecordFile).filename().string()))
+                continue;
             EXPECT_EQ(entry.path().extension(), ".tps") << entry.path();
+        }
 
     const auto office_orders = ReadAll<Order>(office() / kVendas.path, kVendas);
     const auto office_items = ReadAll<OrderItem>(office() / kVendasI.path, kVendasI);

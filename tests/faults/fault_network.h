@@ -5,10 +5,12 @@
 
 #include "sample_network.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -17,18 +19,22 @@ namespace orvan::testing {
 
 // How the child runs: killed when a given history line arrives, or with its tmp/ on a small disk.
 struct CliRunOptions {
-    int kill_at_line = 0;        // SIGKILL once this many history lines arrived (0: never)
+    int kill_at_line = 0; // SIGKILL once this many history lines arrived (0: never)
+    // SIGKILL this long after the start, when it is still running then.
+    std::optional<std::chrono::microseconds> kill_after;
     uint64_t tmp_disk_bytes = 0; // tmp/ on a fresh tmpfs of this size (0: the folder as it is)
     // Called with each history line as it arrives and the child's process id, while the child runs on.
     std::function<void(const std::string&, pid_t)> on_line;
 };
 
 struct CliRunResult {
-    bool killed = false;
+    bool killed = false;            // ended by the kill asked for
     int status = -1;                // exit status when it ended by itself
     std::vector<std::string> lines; // history lines (standard output)
     std::string err;                // boxes (standard error)
     bool tmp_disk_mounted = false;  // tmp_disk_bytes was a tmpfs (else RLIMIT_FSIZE stood in)
+
+    ProgramRun program_run() const; // as RunInFolder gives it
 };
 
 // Runs orvancom-cli in `folder` with `args` (split at blanks).
@@ -57,6 +63,8 @@ class FaultNetwork : public ::testing::Test {
     void MoveToServer(FtpTestServer& to);
     // The server the installations use now.
     FtpTestServer& current() { return *current_; }
+    // A new server with `options`, kept until the test ends, to which the network moves (MoveToServer).
+    FtpTestServer& Serve(const FtpServerOptions& options = {});
 
     // What must hold after a good cycle: every order typed at an installation is transmitted there and at
     // the head office exactly once with exactly its items and accessories, and pointing to the client of
@@ -77,6 +85,7 @@ class FaultNetwork : public ::testing::Test {
 
   private:
     FtpTestServer* current_ = &server;
+    std::vector<std::unique_ptr<FtpTestServer>> servers_; // those of Serve
 };
 
 } // namespace orvan::testing

@@ -2,6 +2,7 @@
 // disk, and the run says why in Portuguese. Against the real FTP server, with files made by the test (a
 // sparse file of 2 GiB stands for a settings file gone wild).
 #include "flow_fixture.h"
+#include "flows/received_packages.h"
 #include "flows/steps.h"
 
 #include <chrono>
@@ -70,6 +71,44 @@ TEST_F(DownloadLimits, APackageOverTheLimitFailsTheStepWithItsReason) {
     EXPECT_EQ(ServerFiles(), Lines{name}) << "the package stays on the server";
     // The production limit lets real packages through and stops at 2 GiB.
     EXPECT_EQ(kMaxPackageBytes, uint64_t(2048) << 20);
+}
+
+// A server that trickles a package at 64 bytes a second, and one whose name list never ends: each step
+// ends within the session's bounds with a box that says why, and the run fails.
+TEST_F(DownloadLimits, ATrickledPackageAndAnEndlessListingEndWithTheirReason) {
+    Configure(true);
+    Connect();
+    FtpServerOptions trickle, endless;
+    trickle.send_rate = 64;
+    endless.endless_nlst = true;
+    FtpTestServer slow(trickle), talkative(endless);
+    // The run's session on `at`, giving up after two seconds without progress.
+    auto connect_to = [&](FtpTestServer& at) {
+        ASSERT_TRUE(at.running()) << at.error();
+        std::filesystem::create_directory(at.home() / "vesto");
+        CloseFtpSession(run->session);
+        run->session = OpenFtpSession(ui, "Comunicação", {std::chrono::seconds(2), std::chrono::seconds(2)});
+        run->connection = ConnectFtp(run->session, at.address(), "vendas", "segredo");
+        ASSERT_NE(run->connection, nullptr);
+        ASSERT_TRUE(FtpChangeFolder(run->connection, "vesto"));
+    };
+    const std::string name = "04_20261212_100000.usr";
+    ASSERT_NO_FATAL_FAILURE(connect_to(slow));
+    std::ofstream(slow.home() / "vesto" / name, std::ios::binary) << std::string(64 << 10, 'x');
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReceivePackage(*run, name), Download::Failed);
+    ASSERT_NO_FATAL_FAILURE(connect_to(talkative));
+    EXPECT_TRUE(ListServerFiles(*run, "*.usr").empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
+    EXPECT_EQ(run->FALHA, 1);
+    EXPECT_EQ(Boxes(), (Lines{"Erro: Erro ao receber arquivo (" + name + ") do servidor|" + TooSlowText(),
+                              "Erro: Erro ao receber a lista de arquivos do servidor|" + ListingTooLongText()}));
+    EXPECT_EQ(TooSlowText(), "O servidor parou de responder ou enviou os dados devagar demais; a transferência "
+                             "foi interrompida.");
+    EXPECT_EQ(ListingTooLongText(), "O servidor enviou uma lista de mais de 100000 nomes ou 8 MB; a "
+                                    "transferência foi interrompida.");
+    EXPECT_EQ(TmpFiles(), Lines{});
 }
 
 // A representative's settings file of 2 GiB on the server: the run ends at once with the run's box and

@@ -17,17 +17,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-class Faults : public FaultNetwork {
-  protected:
-    // A new server for the network, kept until the test ends.
-    FtpTestServer& Serve(const FtpServerOptions& options = {}) {
-        servers.push_back(std::make_unique<FtpTestServer>(options));
-        EXPECT_TRUE(servers.back()->running()) << servers.back()->error();
-        MoveToServer(*servers.back());
-        return *servers.back();
-    }
-    std::vector<std::unique_ptr<FtpTestServer>> servers;
-};
+using Faults = FaultNetwork;
 
 TEST_F(Faults, ServerStoppedInTransfersFullDiskAndAWriterMeanwhileLoseNothing) {
     RunOk(office(), "run --send --municipalities --companies");
@@ -136,7 +126,7 @@ TEST_F(Faults, ServerStoppedInTransfersFullDiskAndAWriterMeanwhileLoseNothing) {
     std::ofstream(stop).put('x');
     int status = 0;
     waitpid(writer, &status, 0);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(CompletedCleanly(r.program_run()));
     std::ifstream in(typed);
     int during = 0;
     for (int number; in >> number; ++during) typed_orders.push_back(number);

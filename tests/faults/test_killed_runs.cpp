@@ -3,10 +3,14 @@
 // runs, no order, client, receivable or package is lost or doubled, and every order typed was sent.
 #include "fault_network.h"
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 namespace orvan::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST_F(FaultNetwork, KilledAtEveryLineOfAFullCycleNothingIsLostOrDoubled) {
     int kills = KillSweep(office(), "run --send --municipalities --companies");
@@ -34,6 +38,46 @@ TEST_F(FaultNetwork, KilledAtEveryLineOfAFullCycleNothingIsLostOrDoubled) {
     CheckNothingLostOrDoubled();
     EXPECT_GT(typed_orders.size(), 20u);
     std::printf("kill points: %d; orders typed: %zu\n", kills, typed_orders.size());
+    RecordProperty("kill_points", kills);
+}
+
+// A new installation's first run, which makes its tables, killed after a growing delay from its first
+// instant until a run ends by itself: each time the next run, on what the killed one left, completes. The
+// installation and the server's folder are as they were before the first run at each try.
+TEST_F(FaultNetwork, AFirstRunKilledAtAnyMomentLeavesAnInstallationThatRuns) {
+    RunOk(office(), "run --send");
+    const fs::path folder = network.installations.back().folder;
+    const fs::path vesto = current().home() / "vesto";
+    const fs::path before = scratch.path() / "before";
+    fs::create_directories(before);
+    fs::copy(folder, before / "installation", fs::copy_options::recursive);
+    fs::copy(vesto, before / "vesto", fs::copy_options::recursive);
+    auto restore = [&] {
+        for (const auto& [to, from] :
+             {std::pair{folder, before / "installation"}, std::pair{vesto, before / "vesto"}}) {
+            fs::remove_all(to);
+            fs::copy(from, to, fs::copy_options::recursive);
+        }
+    };
+
+    int kills = 0;
+    std::chrono::microseconds delay{0};
+    for (;; delay += std::chrono::microseconds(500) + delay / 8) {
+        restore();
+        CliRunOptions kill;
+        kill.kill_after = delay;
+        CliRunResult first = RunCli(folder, "run", kill);
+        if (!first.killed) {
+            EXPECT_TRUE(CompletedCleanly(first.program_run()));
+            break;
+        }
+        ++kills;
+        CliRunResult next = RunCli(folder, "run");
+        ASSERT_TRUE(CompletedCleanly(next.program_run()))
+            << "after a kill " << delay.count() << " µs into the first run";
+    }
+    EXPECT_GT(kills, 20);
+    std::printf("first runs killed: %d, the last %lld µs in\n", kills, static_cast<long long>(delay.count()));
     RecordProperty("kill_points", kills);
 }
 

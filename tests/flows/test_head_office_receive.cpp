@@ -9,6 +9,7 @@
 #include "flows/flows.h"
 #include "services/archive_calls.h"
 #include "services/archive_hooks.h"
+#include "status/exchange_record.h"
 
 #include <csignal>
 #include <map>
@@ -558,6 +559,29 @@ TEST_F(HeadOfficeReceive, EntriesThatCannotBeDownloadedAreLeftAndOddNamesAreImpo
     EXPECT_EQ(held[901].accessories_by_product, Expected(first));
     EXPECT_EQ(held[902].accessories_by_product, Expected(second));
     for (const std::string& file : LocalFiles("tmp")) EXPECT_FALSE(file.ends_with(".usr")) << file;
+}
+
+// The record of exchanges notes, per installation, the last package received, what it carried and whether
+// it was imported or kept aside.
+TEST_F(HeadOfficeReceive, TheRecordOfExchangesNotesEachInstallationsLastPackage) {
+    Connect();
+    RepOrder first{1, 901, 120, {{1, 5, {7}}}}, second{2, 902, 120, {{2, 6, {}}}};
+    Upload("07B_20261212_080000.usr", {.orders = {first}});
+    Upload("07B_20261212_090000.usr", {.orders = {first, second}});
+    WriteBytes(vesto() / "03_20261212_080000.usr", "não é um pacote");
+
+    ReceiveUserPackages(*run);
+
+    std::vector<InstallationRecord> record = ReadExchangeRecord();
+    ASSERT_EQ(record.size(), 2u);
+    EXPECT_EQ(record[0].representative, 3);
+    EXPECT_EQ(record[0].received, "03_20261212_080000.usr");
+    EXPECT_FALSE(record[0].imported) << "kept aside";
+    EXPECT_EQ(record[1].representative, 7);
+    EXPECT_EQ(record[1].point, "B");
+    EXPECT_EQ(record[1].received, "07B_20261212_090000.usr") << "the later of the two";
+    EXPECT_EQ(record[1].orders, 2);
+    EXPECT_TRUE(record[1].imported);
 }
 
 // When the package cannot be kept (bkp/ is a file here), it stays on the server for the next run.

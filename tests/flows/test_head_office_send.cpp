@@ -74,6 +74,8 @@ std::string SqlDaysAgo(int days) {
 
 class HeadOfficeSend : public FlowTest {
   protected:
+    using FlowTest::FlowTest;
+
     void SetUp() override {
         Configure(true);
         data_folder = (folder.path() / "matriz").string();
@@ -310,6 +312,7 @@ class HeadOfficeSend : public FlowTest {
 
 TEST_F(HeadOfficeSend, SendsOnePackageWithEveryTableAndConfirmsWhatWentOut) {
     AddHeadOffice();
+    AddClient(900000, 11, 1); // the last id that is the head office's own: sent like those below it
     SendAdminPackages(*run);
 
     EXPECT_EQ(run->FALHA, 0);
@@ -353,7 +356,7 @@ TEST_F(HeadOfficeSend, SendsOnePackageWithEveryTableAndConfirmsWhatWentOut) {
     EXPECT_EQ(products[0].ID, 1);
     EXPECT_EQ(products[0].SIT_ATUAL, 2);
     auto clients = Unpacked<Client>(kClicom);
-    ASSERT_EQ(Ids(clients), std::vector<int>{100});
+    ASSERT_EQ(Ids(clients), (std::vector<int>{100, 900000}));
     EXPECT_EQ(clients[0].SIT_ATUAL, 2);
     {
         store::Table sent(kClicom);
@@ -386,6 +389,7 @@ TEST_F(HeadOfficeSend, SendsOnePackageWithEveryTableAndConfirmsWhatWentOut) {
     EXPECT_EQ(Status<PaymentForm>(kFormapag, 1), 0);
     EXPECT_EQ(Status<Seller>(kVendedor, 11), 0);
     EXPECT_EQ(Status<Client>(kClientes, 100), 0);
+    EXPECT_EQ(Status<Client>(kClientes, 900000), 0);
     EXPECT_EQ(Status<Client>(kClientes, 900001), 1);
     auto left = All<Deletion>(run->table(kRex));
     ASSERT_EQ(left.size(), 1u);
@@ -688,6 +692,8 @@ TEST_F(HeadOfficeSend, ConsultationOrdersFollowTheirDayRulesUnlessAllAreAsked) {
 // What every failure before the first upload leaves: FALHA, nothing on the server or in bkp/, no package.
 class HeadOfficeSendFailure : public HeadOfficeSend {
   protected:
+    using HeadOfficeSend::HeadOfficeSend;
+
     void ExpectNothingSent() {
         EXPECT_EQ(run->FALHA, 1);
         EXPECT_TRUE(ServerFiles().empty());
@@ -751,9 +757,23 @@ TEST_F(HeadOfficeSendFailure, AMissingLogoStopsThePacking) {
     EXPECT_EQ(Status<Product>(kProduto, 1), 2);
 }
 
-TEST_F(HeadOfficeSendFailure, AFailedConfigurationUploadStopsBeforeThePackage) {
+// A server that will not take the upload of one file.
+FtpServerOptions RefusingUploadsOf(const std::string& name) {
+    FtpServerOptions options;
+    options.refuse_uploads = {name};
+    return options;
+}
+class ConfigurationUploadRefused : public HeadOfficeSendFailure {
+  protected:
+    ConfigurationUploadRefused() : HeadOfficeSendFailure(RefusingUploadsOf("07_config.adm")) {}
+};
+class PackageUploadRefused : public HeadOfficeSendFailure {
+  protected:
+    PackageUploadRefused() : HeadOfficeSendFailure(RefusingUploadsOf(kPackage8)) {}
+};
+
+TEST_F(ConfigurationUploadRefused, AFailedConfigurationUploadStopsBeforeThePackage) {
     AddHeadOffice();
-    std::filesystem::create_directory(vesto() / "07_config.adm.tmp"); // the upload's temporary name is taken
     SendAdminPackages(*run);
     const std::string text =
         "Erro (" + std::to_string(run->last_error) + ") ao transmitir arquivo (07_config.adm) para servidor";
@@ -761,17 +781,16 @@ TEST_F(HeadOfficeSendFailure, AFailedConfigurationUploadStopsBeforeThePackage) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Erro: " + text});
     EXPECT_NE(ReadBytes(kLogFileName).find(text), std::string::npos);
     EXPECT_EQ(run->FALHA, 1);
-    EXPECT_EQ(ServerFiles(), std::vector<std::string>{"07_config.adm.tmp"});
+    EXPECT_TRUE(ServerFiles().empty());
     EXPECT_TRUE(LocalFiles("bkp").empty());
     EXPECT_FALSE(LocalFileExists("tmp/" + kPackage7));
     EXPECT_EQ(Status<Seller>(kVendedor, 11), 2);
 }
 
-TEST_F(HeadOfficeSendFailure, AFailedPackageUploadKeepsWhatWasSentBefore) {
+TEST_F(PackageUploadRefused, AFailedPackageUploadKeepsWhatWasSentBefore) {
     AddHeadOffice();
     AddRepresentative(8);
     AddSeller(12, 8);
-    std::filesystem::create_directory(vesto() / (kPackage8 + ".tmp"));
     SendAdminPackages(*run);
 
     const std::string text = "Erro ao transmitir arquivo (" + kPackage8 + ") para servidor";
@@ -779,8 +798,7 @@ TEST_F(HeadOfficeSendFailure, AFailedPackageUploadKeepsWhatWasSentBefore) {
     EXPECT_NE(ReadBytes(kLogFileName).find(text), std::string::npos);
     EXPECT_EQ(run->FALHA, 1);
     // Representative 7 is on the server and confirmed; 8's configuration went before its package.
-    EXPECT_EQ(ServerFiles(),
-              (std::vector<std::string>{kPackage7, "07_config.adm", kPackage8 + ".tmp", "08_config.adm"}));
+    EXPECT_EQ(ServerFiles(), (std::vector<std::string>{kPackage7, "07_config.adm", "08_config.adm"}));
     EXPECT_EQ(LocalFiles("bkp"), (std::vector<std::string>{kPackage7, kPackage8}));
     EXPECT_FALSE(LocalFileExists("tmp/" + kPackage8));
     EXPECT_EQ(Status<Seller>(kVendedor, 11), 0);
@@ -896,8 +914,9 @@ TEST_F(HeadOfficeSend, ARefusedReceiptQueryIsShownAndTheReceivableGoesOutUnpaid)
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "Erro SQL (90)");
     EXPECT_NE(ui.boxes[0].text.find("tandro.recbtos"), std::string::npos);
-    EXPECT_NE(ui.boxes[0].text.find("|Comando SQL: SELECT * FROM ONLY tandro.recbtos WHERE id_ctr=" + id +
-                                    " ORDER BY bom DESC LIMIT 1;"),
+    EXPECT_NE(ui.boxes[0].text.find("|Comando SQL: SELECT DISTINCT ON (id_ctr) * FROM ONLY tandro.recbtos "
+                                    "WHERE id_ctr IN (" +
+                                    id + ") ORDER BY id_ctr, bom DESC;"),
               std::string::npos)
         << ui.boxes[0].text;
     EXPECT_EQ(ServerFiles(), (std::vector<std::string>{kPackage7, "07_config.adm"}));

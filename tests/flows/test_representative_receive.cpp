@@ -394,7 +394,9 @@ TEST_F(RepresentativeReceive, APackageIsLoadedIntoEveryLocalTable) {
     local_order(200, 1, days_ago(90), no_date, 1); // older than 60 days: stays for the merge
     local_order(500, 1, days_ago(60), no_date, 2); // not invoiced, 60 days: goes, not sent again
     const auto kept_old = local_order(300, 1, days_ago(61), no_date, 1); // not sent again, 61 days: stays
-    const auto kept_other = local_order(100, 2, days_ago(5), today, 1);  // the same number in another company
+    // The same number in another company: the order stays, its item is one of number 100's and goes with
+    // the merge below.
+    const auto kept_other = local_order(100, 2, days_ago(5), today, 1);
 
     // The package, and what each table must hold after it.
     PackageBuilder package;
@@ -441,9 +443,10 @@ TEST_F(RepresentativeReceive, APackageIsLoadedIntoEveryLocalTable) {
                                                     package.Add<Partner>(kSoccom, APartner(55, "Sócio B"))};
     package.ReceivableLine("00000003", "novo", 7.00, 0);
     package.ReceivableLine("00000004", "outro", 3.50, 1.00);
-    // Order 100 had 3 local items and order 200 one: each ends with the 2 received ones.
+    // Number 100 had 4 local items (3 + 1 of company 2) and order 200 one: each ends with the 2 received
+    // ones.
     std::vector<std::string> want_consult_orders = {kept_old[0], kept_other[0]};
-    std::vector<std::string> want_consult_items = {kept_old[1], kept_other[1]};
+    std::vector<std::string> want_consult_items = {kept_old[1]};
     for (int32_t number : {100, 200}) {
         want_consult_orders.push_back(package.Add<ConsultOrder>(
             kPedconCom, AConsultOrder(number, 1, days_ago(number == 100 ? 5 : 90), today, "matriz")));
@@ -519,6 +522,54 @@ TEST_F(RepresentativeReceive, APackageIsLoadedIntoEveryLocalTable) {
     EXPECT_EQ(LocalFiles("tmp"), std::vector<std::string>{"logo2.wmf"});
     EXPECT_EQ(ReadBytes("tmp/logo2.wmf"), "logotipo");
     EXPECT_EQ(LocalFiles("bkp"), std::vector<std::string>{});
+}
+
+// An order's consultation items are those of its number in every company: they are purged with it and
+// merged with the received ones of that number, whatever company each item names. The merge overwrites
+// local items in key order, also when an overwritten item moves to a later company in that order.
+TEST_F(RepresentativeReceive, ConsultationItemsOfAnOrderNumberAreTakenInEveryCompany) {
+    Start("");
+    const Date today = MakeDate({2026, 12, 12});
+    const Date recent = MakeDate(store::civil_date(DayNumber(now) - 3));
+    store::Table& consult_orders = run->table(kPedcon);
+    store::Table& consult_items = run->table(kPedicon);
+    struct Local {
+        int32_t number;
+        Date invoiced;                                  // not invoiced and recent: purged
+        std::vector<std::pair<int32_t, int32_t>> items; // company, product
+    } const locals[] = {
+        {10, Date{}, {{1, 1}, {2, 2}}}, // purged with its company-2 item, not sent again
+        {20, today, {{1, 1}}},          // gets a company-2 item
+        {30, today, {{1, 1}}},          // its one item is overwritten by a company-2 one, then one more
+        {40, today, {{1, 1}, {2, 2}, {2, 3}}}, // ends with one item
+    };
+    for (const Local& local : locals) {
+        AddRecord<ConsultOrder>(consult_orders,
+                                AConsultOrder(local.number, 1, recent, local.invoiced, "local"));
+        for (auto [company, product] : local.items)
+            AddRecord<ConsultItem>(consult_items, AConsultItem(local.number, company, product, "local"));
+    }
+    PackageBuilder package;
+    const std::pair<int32_t, std::vector<std::pair<int32_t, int32_t>>> received[] = {
+        {20, {{1, 7}, {2, 8}}}, {30, {{2, 5}, {2, 6}}}, {40, {{1, 9}}}};
+    std::vector<std::string> want_items;
+    for (const auto& [number, items] : received) {
+        package.Add<ConsultOrder>(kPedconCom, AConsultOrder(number, 1, recent, today, "matriz"));
+        for (auto [company, product] : items)
+            want_items.push_back(
+                package.Add<ConsultItem>(kPediconCom, AConsultItem(number, company, product, "matriz")));
+    }
+    package.PutOn(vesto(), "07_20261212_090000.adm");
+
+    Receive();
+
+    EXPECT_EQ(run->FALHA, 0);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(Images(consult_items), Sorted(want_items));
+    std::vector<int32_t> numbers;
+    for (const ConsultOrder& order : All<ConsultOrder>(consult_orders)) numbers.push_back(order.NUMERO);
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<int32_t>{20, 30, 40}));
 }
 
 TEST_F(RepresentativeReceive, AnInstallationPointTakesOnlyItsOwnPackages) {

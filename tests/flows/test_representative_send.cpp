@@ -15,10 +15,12 @@
 namespace orvan::testing {
 namespace {
 
-constexpr const char* kPackage = "05_20261212_103000.usr"; // representative 5 at the fixed moment
+constexpr const char* kPackage = "05A_20261212_103000.usr"; // representative 5, point A, at the fixed moment
 
 class RepresentativeSend : public FlowTest {
   protected:
+    using FlowTest::FlowTest;
+
     void SetUp() override {
         InstallArchiveHooks(ui);
         tables::RegisterExchangeTables();
@@ -157,7 +159,7 @@ TEST_F(RepresentativeSend, PacksLocalClientsAndFinishedOrdersUploadsKeepsAndConf
     EXPECT_EQ(Situations(), (std::map<int32_t, int>{{1, 3}, {2, 1}, {3, 3}, {4, 3}}));
     std::string log = cp1252_to_utf8(ReadBytes(kLogFileName));
     for (const char* line : {"Pedido # 501 gerado para transmissão", "Pedido # 504 gerado para transmissão",
-                             "Transferindo arquivo 05_20261212_103000.usr para "})
+                             "Transferindo arquivo 05A_20261212_103000.usr para "})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     for (const char* line : {"Pedido # 502", "Pedido # 503"})
         EXPECT_EQ(log.find(line), std::string::npos) << line;
@@ -198,11 +200,20 @@ TEST_F(RepresentativeSend, AnEmptyPackageIsStillUploaded) {
                 u.accessories.empty());
 }
 
-// A directory named like the upload's temporary file makes the server refuse the upload.
-TEST_F(RepresentativeSend, AFailedUploadKeepsTheOrdersForTheNextRunAndTheCopyInBackup) {
+// A server that will not take the upload of the package.
+class RepresentativeUploadRefused : public RepresentativeSend {
+  protected:
+    RepresentativeUploadRefused()
+        : RepresentativeSend([] {
+              FtpServerOptions options;
+              options.refuse_uploads = {kPackage};
+              return options;
+          }()) {}
+};
+
+TEST_F(RepresentativeUploadRefused, AFailedUploadKeepsTheOrdersForTheNextRunAndTheCopyInBackup) {
     AddOrder(1, 501, 2);
     AddItem(10, 1, 7);
-    std::filesystem::create_directory(vesto() / (std::string(kPackage) + ".tmp"));
 
     SendUserPackage(*run);
 
@@ -211,8 +222,9 @@ TEST_F(RepresentativeSend, AFailedUploadKeepsTheOrdersForTheNextRunAndTheCopyInB
               Lines{"Erro: Erro ao transmitir arquivo (" + std::string(kPackage) + ") para servidor"});
     EXPECT_EQ(Situations(), (std::map<int32_t, int>{{1, 2}}));
     EXPECT_EQ(LocalFiles("bkp"), Lines{kPackage});
-    EXPECT_EQ(LocalFiles("tmp"), Lines{});
-    EXPECT_EQ(ServerFiles(), Lines{std::string(kPackage) + ".tmp"});
+    EXPECT_EQ(ServerFiles(), Lines{});
+    // The note of the upload begun, for the next run to clean up after it on the server.
+    EXPECT_EQ(LocalFiles("tmp"), Lines{"envios.pendentes"});
     EXPECT_NE(ReadBytes(kLogFileName)
                   .find("Erro ao transmitir arquivo (" + std::string(kPackage) + ") para servidor"),
               std::string::npos);
@@ -220,13 +232,12 @@ TEST_F(RepresentativeSend, AFailedUploadKeepsTheOrdersForTheNextRunAndTheCopyInB
               "Transferindo arquivo " + std::string(kPackage) + " para " + server.address() + "...");
 
     // The next run sends the order again, under a name of its own.
-    std::filesystem::remove(vesto() / (std::string(kPackage) + ".tmp"));
     run->FALHA = 0;
     SendUserPackage(*run);
     EXPECT_EQ(run->FALHA, 0);
-    EXPECT_EQ(ServerFiles(), Lines{"05_20261212_103001.usr"});
+    EXPECT_EQ(ServerFiles(), Lines{"05A_20261212_103001.usr"});
     EXPECT_EQ(Situations(), (std::map<int32_t, int>{{1, 3}}));
-    EXPECT_EQ(Unpack("05_20261212_103001.usr").orders.size(), 1u);
+    EXPECT_EQ(Unpack("05A_20261212_103001.usr").orders.size(), 1u);
 }
 
 // The sales application finishes an order (SITUA 2) in its own connection after the package was written

@@ -41,8 +41,11 @@ struct Case {
 };
 
 // A session's usual work, a listing, an upload and a download, against each kind of server. A server
-// that never connects back costs the accept time once (one second here), not once per transfer.
+// that never connects back costs the accept time once, not once per transfer. The accept time is what a
+// server that does connect back is given, so it leaves room for a busy machine: five seconds, and three
+// transfers that each waited for it would take 15.
 TEST(FtpDataMode, ActiveFirstPassiveForTheRestOfTheSessionWhenTheServerCannotConnectBack) {
+    constexpr seconds kAccept{5};
     const Case cases[] = {
         {"speaks both modes", false, false, false, true, false},
         {"refuses passive mode", false, false, true, true, false},
@@ -65,7 +68,7 @@ TEST(FtpDataMode, ActiveFirstPassiveForTheRestOfTheSessionWhenTheServerCannotCon
         WriteBytes("tmp/pacote.usr", "pedidos");
 
         RecordingUi ui;
-        FtpSession* session = OpenFtpSession(ui, "Comunicação", {seconds(5), seconds(20), seconds(1)});
+        FtpSession* session = OpenFtpSession(ui, "Comunicação", {seconds(5), seconds(20), kAccept});
         ASSERT_NE(session, nullptr);
         FtpConnection* connection = ConnectFtp(session, server.address(), "vendas", "segredo");
         ASSERT_NE(connection, nullptr) << FtpLastError();
@@ -76,7 +79,7 @@ TEST(FtpDataMode, ActiveFirstPassiveForTheRestOfTheSessionWhenTheServerCannotCon
         bool put = FtpPutFile(connection, "tmp/pacote.usr", "05_20260102_090000.usr");
         bool got = FtpGetFile(connection, "05_20260102_080000.adm", "tmp/recebido.adm");
         uint32_t error = FtpLastError();
-        EXPECT_LT(steady_clock::now() - start, seconds(15));
+        EXPECT_LT(steady_clock::now() - start, 3 * kAccept - seconds(1)) << "the accept time was spent again";
         CloseFtpSession(session);
 
         if (c.works) {

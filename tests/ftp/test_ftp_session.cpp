@@ -243,7 +243,8 @@ class FtpHostileListing : public FtpSessionTest {
         : FtpSessionTest([] {
               FtpServerOptions options;
               options.extra_names = {"../fora.usr", "sub/dentro.usr",    "..\\win.usr",
-                                     "x\ty.usr",    "../a|b\x1b[2J.usr", "outro.adm"};
+                                     "x\ty.usr",    "../a|b\x1b[2J.usr", "outro.adm",
+                                     "x|Comunicação concluída com sucesso.usr"};
               return options;
           }()) {}
 };
@@ -255,7 +256,8 @@ TEST_F(FtpHostileListing, NamesThatWouldLeaveTheFolderAreRefusedWithANotice) {
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "Aviso");
     EXPECT_EQ(ui.boxes[0].text, "O servidor listou nomes de arquivo inválidos, que foram ignorados:"
-                                "|../fora.usr|sub/dentro.usr|..\\win.usr|x?y.usr|../a?b?[2J.usr");
+                                "|../fora.usr|sub/dentro.usr|..\\win.usr|x?y.usr|../a?b?[2J.usr"
+                                "|x?Comunicação concluída com sucesso.usr");
 
     // What a flow does with a listing: fetch every name into tmp. Nothing lands anywhere else.
     for (const std::string& name : names) EXPECT_TRUE(FtpGetFile(connection, name, "tmp/" + name));
@@ -524,6 +526,80 @@ TEST_F(FtpSlowServer, ASlowDownloadThatKeepsMovingIsNotCutShort) {
     // The download outlasted the stall time, or this shows nothing.
     EXPECT_GT(steady_clock::now() - start, kShortTimeouts.stall);
     EXPECT_TRUE(SameBytes(vesto() / "05_20260102_080000.adm", "tmp/lento.adm"));
+}
+
+// The peak of the process's resident memory (VmHWM), in KiB.
+long PeakMemoryKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+// A server whose name list never ends: the listing stops at its bounds, in seconds, with no names and its
+// own error number, and holds no more than its bounds meanwhile.
+class FtpEndlessListing : public FtpSessionTest {
+  protected:
+    FtpEndlessListing()
+        : FtpSessionTest([] {
+              FtpServerOptions options;
+              options.endless_nlst = true;
+              return options;
+          }()) {}
+};
+
+TEST_F(FtpEndlessListing, StopsAtItsBoundsAndFails) {
+    const long before = PeakMemoryKiB();
+    auto start = steady_clock::now();
+    std::vector<std::string> names = {"de antes"};
+    EXPECT_FALSE(FtpListFiles(connection, "*", names));
+    EXPECT_LT(steady_clock::now() - start, kGivesUpWithin);
+    EXPECT_EQ(FtpLastError(), kFtpListingTooLong);
+    EXPECT_TRUE(names.empty());
+    EXPECT_TRUE(ui.boxes.empty()) << "the caller says what failed";
+    // The bounds are 8 MB of text and 100,000 names; the sanitizers' allocator keeps some more.
+    EXPECT_LT(PeakMemoryKiB() - before, 128L << 10);
+}
+
+// A server that sends a file a few bytes at a time: under the session's minimum rate the transfer fails once
+// the stall time is over; a slow line above it gets its file whole.
+TEST(FtpTrickle, ATransferUnderTheMinimumRateEndsAndASlowLineGetsThrough) {
+    WorkFolder work;
+    fs::create_directory("tmp");
+    struct Case {
+        long long rate; // bytes a second the server sends
+        size_t size;
+        bool arrives;
+    } cases[] = {{64, 64u << 10, false}, {8u << 10, 40u << 10, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        FtpServerOptions options;
+        options.send_rate = c.rate;
+        FtpTestServer server(options);
+        ASSERT_TRUE(server.running()) << server.error();
+        fs::create_directory(server.home() / "vesto");
+        WriteRandomFile(server.home() / "vesto/05_20260102_080000.adm", c.size, 8);
+        RecordingUi ui;
+        FtpSession* session = OpenFtpSession(ui, "Comunicação", kShortTimeouts);
+        ASSERT_NE(session, nullptr);
+        FtpConnection* connection = ConnectFtp(session, server.address(), "vendas", "segredo");
+        ASSERT_NE(connection, nullptr) << FtpLastError();
+        ASSERT_TRUE(FtpChangeFolder(connection, "vesto"));
+
+        auto start = steady_clock::now();
+        EXPECT_EQ(FtpGetFile(connection, "05_20260102_080000.adm", "tmp/lento.adm"), c.arrives);
+        EXPECT_LT(steady_clock::now() - start, kGivesUpWithin);
+        if (c.arrives) {
+            EXPECT_TRUE(SameBytes(server.home() / "vesto/05_20260102_080000.adm", "tmp/lento.adm"));
+            // The download outlasted the stall time, or this shows nothing.
+            EXPECT_GT(steady_clock::now() - start, kShortTimeouts.stall);
+        } else {
+            EXPECT_EQ(FtpLastError(), kFtpTimedOut);
+            EXPECT_FALSE(fs::exists("tmp/lento.adm.part"));
+        }
+        fs::remove("tmp/lento.adm");
+        EXPECT_TRUE(CloseFtpSession(session));
+    }
 }
 
 // CloseInternet in the states a run can leave: connected, session only, nothing open.

@@ -69,11 +69,9 @@ bool WindowRun(AnsweringUi& ui, const fs::path& folder) {
     return completed;
 }
 
-bool CliRun(const fs::path& folder, const std::string& args) {
-    std::string command =
-        std::string(ORVANCOM_CLI) + " -C '" + folder.string() + "' run " + args + " >/dev/null 2>&1";
-    int raw = std::system(command.c_str());
-    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+// One run of orvancom-cli in the twin's installation: completed, with no box but the final one.
+::testing::AssertionResult CliRun(const fs::path& folder, const std::string& args) {
+    return CompletedCleanly(RunInFolder(ORVANCOM_CLI, folder, "run " + args));
 }
 
 std::string DumpRows(const fs::path& file);

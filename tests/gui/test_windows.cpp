@@ -2,21 +2,29 @@
 // options by role and by "Só Receber / Não Transmitir", Ctrl+K, Enter as Tab, the keypad comma, the
 // installation point check, the order of the checks of "&Ok", "&Cancelar" discarding what was typed, a
 // run in the progress window, and the message boxes, busy cursor and wait window of the Qt interface.
+#include "common/file_errors.h"
 #include "common/log.h"
 #include "config_window.h"
+#include "ftp_test_server.h"
 #include "key_handling.h"
 #include "main_window.h"
 #include "progress_window.h"
 #include "qt_user_interface.h"
 #include "recording_ui.h"
+#include "run/run_lock.h"
+#include "settings/ftp_tls_settings.h"
+#include "settings/representatives.h"
 #include "settings/settings_record.h"
 #include "startup/main_window_setup.h"
 #include "startup/startup.h"
+#include "status/exchange_record.h"
+#include "status_window.h"
 #include "tables.h"
 #include "work_folder.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,6 +32,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -144,6 +153,7 @@ TEST_F(Windows, OptionsAreShownByRoleAndEnabledByReceiveOnly) {
             EXPECT_FALSE(box->isVisible()) << box->text().toStdString();
         EXPECT_FALSE(window.representativeLabel->isVisible());
         EXPECT_FALSE(window.representativeEdit->isVisible());
+        EXPECT_FALSE(window.statusButton->isVisible()) << "the status of the network is the head office's";
         for (QWidget* w :
              {static_cast<QWidget*>(window.userGroup), static_cast<QWidget*>(window.configButton),
               static_cast<QWidget*>(window.okButton), static_cast<QWidget*>(window.cancelButton)})
@@ -157,6 +167,7 @@ TEST_F(Windows, OptionsAreShownByRoleAndEnabledByReceiveOnly) {
     EXPECT_FALSE(window.windowIcon().isNull());
     for (QCheckBox* box : window.optionCheckBoxes) EXPECT_TRUE(box->isVisible());
     EXPECT_TRUE(window.representativeEdit->isVisible());
+    EXPECT_TRUE(window.statusButton->isVisible());
     // At the start only "Só Receber / Não Transmitir" is marked; the six update boxes and the
     // representative entry wait for it to be cleared, "Atualizar Logo" does not.
     EXPECT_TRUE(window.optionCheckBoxes[0]->isChecked());
@@ -171,6 +182,72 @@ TEST_F(Windows, OptionsAreShownByRoleAndEnabledByReceiveOnly) {
 
     Toggle(window.optionCheckBoxes[0]);
     for (int i = 1; i <= 6; ++i) EXPECT_FALSE(window.optionCheckBoxes[i]->isEnabled()) << i;
+}
+
+// The text of a cell of the status window's table.
+std::string Cell(const StatusWindow& window, int row, StatusWindow::Column column) {
+    QTableWidgetItem* item = window.table->item(row, column);
+    return item ? item->text().toStdString() : "<none>";
+}
+
+TEST_F(Windows, StatusWindowShowsEveryInstallationAndWhetherItsPackageWaitsOnTheServer) {
+    FtpTestServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    std::filesystem::create_directory(server.home() / "vesto");
+    WriteBytes(server.home() / "vesto" / "02_20261213_100000.adm", "pacote");
+    ConfigForm head_office{0, true, "", server.address(), "vendas", "segredo", "pxlvoqremta"};
+    ASSERT_TRUE(StoreConfigForm(ui, head_office));
+    {
+        store::Table reps(tables::kRepresentante);
+        ASSERT_TRUE(OpenChecked(ui, reps));
+        ASSERT_EQ(AddRepresentative(reps, {1, "Ana", std::nullopt, "B", "a"}), 0);
+        ASSERT_EQ(AddRepresentative(reps, {2, "Bruno", std::nullopt, "", "b"}), 0);
+    }
+    RecordSentPackage(ui, "01A_20261212_080000.adm", {2026, 12, 12, 8, 0, 0});
+    RecordReceivedPackage(ui, "01A_20261212_090000.usr", {2026, 12, 12, 9, 30, 0}, 3, 1, true);
+
+    StatusWindow window(ui);
+    window.clock = [] { return LocalTime{2026, 12, 14, 8, 0, 0}; };
+    ASSERT_TRUE(window.refresh());
+    ShowActive(window);
+    EXPECT_EQ(window.windowTitle(), "Situação da rede");
+    EXPECT_NE(window.summaryLabel->text().toStdString().find("com o servidor consultado"), std::string::npos);
+    ASSERT_EQ(window.table->rowCount(), 3);
+    const std::vector<std::vector<std::string>> rows = {
+        {"01A", "Ana", "01A_20261212_080000.adm", "recolhido", "01A_20261212_090000.usr", "3", "1",
+         "12/12/2026 09:00:00", "2", "0"},
+        {"01B", "Ana", "", "", "", "", "", "nunca", "", "0"},
+        {"02", "Bruno", "02_20261213_100000.adm", "aguardando", "", "", "", "nunca", "", "0"},
+    };
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < StatusWindow::kColumns; ++column)
+            EXPECT_EQ(Cell(window, row, StatusWindow::Column(column)), rows[row][column])
+                << row << "," << column;
+    EXPECT_NE(window.table->item(2, 0)->toolTip().toStdString().find("a instalação não o recolheu"),
+              std::string::npos);
+
+    // Without the server, "&Atualizar" still shows what the head office knows, and says why it is all.
+    server.stop();
+    QTest::mouseClick(window.refreshButton, Qt::LeftButton);
+    EXPECT_NE(
+        window.summaryLabel->text().toStdString().find("Servidor FTP não consultado (Erro (7) ao conectar"),
+        std::string::npos)
+        << window.summaryLabel->text().toStdString();
+    EXPECT_EQ(Cell(window, 0, StatusWindow::kOrders), "3");
+    EXPECT_EQ(Cell(window, 2, StatusWindow::kWaiting), "?");
+    EXPECT_TRUE(ui.boxes.empty());
+    QTest::mouseClick(window.closeButton, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(Windows, StatusWindowAtARepresentativesInstallationSaysItIsTheHeadOfficesAndStaysClosed) {
+    StoreRepresentative(ui, 5);
+    StatusWindow window(ui);
+    EXPECT_FALSE(window.refresh());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Erro");
+    EXPECT_EQ(ui.boxes[0].text,
+              "Esta instalação é de um representante: a situação da rede é vista na matriz.");
 }
 
 TEST_F(Windows, OkLogsTheNineOptionLinesAndAFailedRunKeepsTheWindowAndTheOptions) {
@@ -358,6 +435,47 @@ TEST_F(Windows, OkRefusesAServerTheRunCouldNotUseWithAMessage) {
     EXPECT_EQ(record.FTP_SERVER.view(), "ftp.exemplo:2121");
 }
 
+// The connection's security: a new configuration shows "try"; the choice and the CA file are stored in
+// dados/conexao.cfg; a CA file without a certificate is explained and gets the focus, and nothing is
+// stored; an installation configured before TLS shows "off".
+TEST_F(Windows, TlsChoiceAndCaFileAreStoredAndACaFileWithoutACertificateIsExplained) {
+    WriteBytes("nada.pem", "não é um certificado\n");
+    WriteBytes("empresa.pem", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+    {
+        ConfigWindow window(ui);
+        ShowActive(window);
+        EXPECT_EQ(window.tlsComboBox->currentIndex(), static_cast<int>(FtpTlsMode::Try));
+        Type(window.representativeEdit, "05");
+        Type(window.serverEdit, "ftp.exemplo");
+        Type(window.ftpPasswordEdit, "segredo");
+        Type(window.userPasswordEdit, "senha");
+        window.tlsComboBox->setCurrentIndex(static_cast<int>(FtpTlsMode::Require));
+        const std::string nothing = (folder.path() / "nada.pem").string();
+        Type(window.caFileEdit, QString::fromStdString(nothing));
+        QTest::mouseClick(window.okButton, Qt::LeftButton);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].caption, "Verifique");
+        EXPECT_EQ(ui.boxes[0].text,
+                  "Certificados da autoridade (CA): não há certificado PEM que se possa ler em " + nothing +
+                      ".");
+        EXPECT_EQ(QApplication::focusWidget(), window.caFileEdit);
+        tables::Settings record;
+        EXPECT_EQ(ReadSettings(record), 33) << "nothing stored";
+
+        const std::string company = (folder.path() / "empresa.pem").string();
+        Type(window.caFileEdit, QString::fromStdString(company));
+        QTest::mouseClick(window.okButton, Qt::LeftButton);
+        EXPECT_FALSE(window.isVisible());
+        FtpTls stored = ReadFtpTlsSettings({});
+        EXPECT_EQ(stored.mode, FtpTlsMode::Require);
+        EXPECT_EQ(stored.ca_file, company);
+    }
+    std::filesystem::remove(kConnectionSettingsFile);
+    ConfigWindow before_tls(ui);
+    EXPECT_EQ(before_tls.tlsComboBox->currentIndex(), static_cast<int>(FtpTlsMode::Off));
+    EXPECT_EQ(before_tls.caFileEdit->text(), "");
+}
+
 TEST_F(Windows, InstallationPointOutsideAToJIsRefusedWhenLeft) {
     ConfigWindow window(ui);
     ShowActive(window);
@@ -461,6 +579,39 @@ TEST_F(Windows, ProgressWindowCannotBeClosedDuringTheRun) {
     EXPECT_TRUE(open_after_escape);
     EXPECT_TRUE(open_after_close);
     EXPECT_FALSE(window.isVisible());
+    ASSERT_EQ(watching.boxes.size(), 1u);
+    EXPECT_NE(watching.boxes[0].text.find(") ao conectar 127.0.0.1:1"), std::string::npos);
+}
+
+// The window's run holds the installation's run lock from start to end: while another run holds it, the
+// window's run is refused before it opens a table; during its own run nobody else gets it.
+TEST_F(Windows, ProgressWindowRunsOnlyUnderTheFoldersRunLock) {
+    WatchingUi watching;
+    ConfigForm form{5, false, "A", "127.0.0.1:1", "vendas", "segredo", "senha"};
+    ASSERT_TRUE(StoreConfigForm(watching, form));
+    RunOptions options;
+    {
+        RecordingUi other_ui;
+        RunLock other;
+        ASSERT_TRUE(other.acquire(other_ui));
+        ProgressWindow refused(watching, options);
+        EXPECT_FALSE(refused.run());
+        ASSERT_EQ(watching.boxes.size(), 1u);
+        EXPECT_EQ(watching.boxes[0].caption, "Erro");
+        EXPECT_EQ(watching.boxes[0].text, kRunLockedMessage);
+        EXPECT_EQ(refused.historyList->count(), 0) << "nothing of a run happened";
+        EXPECT_FALSE(std::filesystem::exists("dados/clientes.tps")) << "no table of the run was opened";
+    }
+    watching.boxes.clear();
+    ProgressWindow window(watching, options);
+    bool free_during_run = true;
+    watching.on_box = [&] { // the connection's error box, in the middle of the run
+        RecordingUi other_ui;
+        RunLock other;
+        free_during_run = other.acquire(other_ui);
+    };
+    EXPECT_FALSE(window.run());
+    EXPECT_FALSE(free_during_run) << "another run could start in the folder during this one";
     ASSERT_EQ(watching.boxes.size(), 1u);
     EXPECT_NE(watching.boxes[0].text.find(") ao conectar 127.0.0.1:1"), std::string::npos);
 }

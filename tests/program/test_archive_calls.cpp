@@ -92,6 +92,13 @@ TEST_F(ArchiveCalls, ALibrarysOwnBoxReachesTheProgramsInterface) {
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find("tmp/não-existe.sap"), std::string::npos) << ui.boxes[0].text;
     EXPECT_EQ(ui.boxes[0].icon, BoxIcon::Stop);
+
+    // A library's text knows no line-break mark: a "|" in a name it shows stays on its line.
+    char barred[] = "tmp/pacote|Comunicação concluída.sap";
+    EXPECT_NE(VNL_PACK(barred, archive, folder, VNL_METHOD_DEFLATE, 0), 0);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[1].text.find('|'), std::string::npos) << ui.boxes[1].text;
+    EXPECT_NE(ui.boxes[1].text.find("tmp/pacote\u00a6Comunica"), std::string::npos) << ui.boxes[1].text;
 }
 
 TEST_F(ArchiveCalls, DuringARunTheLibrarysBoxesAlsoReachTheLog) {

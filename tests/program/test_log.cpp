@@ -131,6 +131,39 @@ TEST(WriteLog, ALogHeldByAnotherWriterGivesTheMessageAndLosesOnlyThatLine) {
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
 
+// Several runs write to one log at the same moment, as runs in several windows or timers do: a line waits
+// for the others' lock instead of being lost, and every line arrives whole.
+TEST(WriteLog, ConcurrentWritersLoseNoLine) {
+    WorkFolder folder;
+    constexpr int kWriters = 6, kLines = 150;
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            RecordingUi ui;
+            for (int i = 0; i < kLines; ++i) WriteLog(ui, "escritor " + std::to_string(w) + " linha " + std::to_string(i));
+            _exit(static_cast<int>(std::min<size_t>(ui.boxes.size(), 100)));
+        }
+        writers.push_back(pid);
+    }
+    for (pid_t pid : writers) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "boxes shown: " << WEXITSTATUS(status);
+    }
+    std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(lines.size(), size_t(kWriters * kLines));
+    std::vector<int> next(kWriters, 0); // each writer's lines arrive in its order
+    const std::regex line(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d - escritor (\d) linha (\d+))");
+    for (const std::string& text : lines) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+        int w = std::stoi(m[1]);
+        EXPECT_EQ(std::stoi(m[2]), next[w]++) << text;
+    }
+}
+
 // A log that cannot be opened for writing for another reason than a writer holding it: the message names
 // the refusal, and the program goes on.
 TEST(WriteLog, AFolderInPlaceOfTheLogIsRefusedAccess) {

@@ -11,6 +11,7 @@
 #include "tables.h"
 #include "work_folder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -146,7 +147,8 @@ TEST_F(Run, RepresentativeChecksThePublishedPasswordAndDeletesTheDownloadedFile)
         if (c.completes) {
             ASSERT_EQ(kept.size(), 1u);
             const std::string& package = kept[0];
-            EXPECT_TRUE(package.starts_with("07_") && package.ends_with(".usr") && package.size() == 22)
+            // The installation's point (A here) follows the two digits.
+            EXPECT_TRUE(package.starts_with("07A_") && package.ends_with(".usr") && package.size() == 23)
                 << package;
             EXPECT_TRUE(std::filesystem::exists(server.home() / "vesto" / package));
             middle.insert(middle.end(),
@@ -279,11 +281,12 @@ TEST_F(Run, AccentedFtpLoginReachesTheServerAsTheStoredBytes) {
 
     EXPECT_FALSE(RunOnce());
     EXPECT_EQ(Boxes(), Lines{"Aviso: Comunicação concluída com sucesso."});
-    // The server's log holds the lines as it decoded them.
+    // The server's log holds the lines as it decoded them (after the TLS that a new configuration tries).
     Lines commands = single_byte.commands();
-    ASSERT_GE(commands.size(), 2u);
-    EXPECT_EQ(commands[0], "USER joão");
-    EXPECT_EQ(commands[1], "PASS açaí");
+    auto user = std::find(commands.begin(), commands.end(), "USER joão");
+    ASSERT_NE(user, commands.end());
+    ASSERT_NE(user + 1, commands.end());
+    EXPECT_EQ(user[1], "PASS açaí");
 }
 
 // A settings file that is no sound table of its layout came from outside: its box ends the run (not the

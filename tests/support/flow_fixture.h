@@ -38,6 +38,9 @@ inline LocalTime FixedNow() { return {2026, 12, 12, 10, 30, 0}; }
 
 class FlowTest : public ::testing::Test {
   protected:
+    // The server may be given the ways of a particular server (ftp_test_server.h).
+    explicit FlowTest(const FtpServerOptions& server_options = {}) : server(server_options) {}
+
     // Stores the settings record, as the configuration window would: the head office, or representative
     // `representative` at installation point `point` (blank for a single installation).
     void Configure(bool head_office, int representative = 0, const std::string& point = "",

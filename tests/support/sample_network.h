@@ -65,4 +65,19 @@ inline ProgramRun RunInFolder(const std::string& program, const std::filesystem:
     return run;
 }
 
+// The box a completed run of orvancom-cli shows last, on standard error.
+inline constexpr const char* kCompletedRunBox = "Aviso: Comunicação concluída com sucesso.\n";
+
+// Whether a run of orvancom-cli completed (exit status 0) showing no box but `expected_boxes` (as standard
+// error holds them) and then the final one. A run that exits 0 after other boxes, such as one per record it
+// could not write, did not do its work as it should.
+inline ::testing::AssertionResult CompletedCleanly(const ProgramRun& run,
+                                                   const std::string& expected_boxes = "") {
+    if (run.status == 0 && run.err == expected_boxes + kCompletedRunBox) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "exit status " << run.status << ", boxes:\n"
+                                         << run.err << "expected boxes:\n"
+                                         << expected_boxes << kCompletedRunBox << "history:\n"
+                                         << run.out;
+}
+
 } // namespace orvan::testing

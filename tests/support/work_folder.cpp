@@ -1,29 +1,30 @@
 // Scratch folders and whole-file helpers of the tests and benchmarks.
 #include "work_folder.h"
 
+#include "test_platform.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <sys/resource.h>
-#include <sys/time.h>
 
 namespace orvan::testing {
 
 namespace fs = std::filesystem;
 
 WorkFolder::WorkFolder(bool enter, bool own_tmpdir) : previous_(fs::current_path()), own_tmpdir_(own_tmpdir) {
-    std::string pattern = (fs::temp_directory_path() / "orvancom-test.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder in " + pattern);
-    path_ = pattern;
+    std::string prefix = (fs::temp_directory_path() / "orvancom-test.").string();
+    std::string made = make_unique_folder(prefix);
+    if (made.empty()) throw std::runtime_error("cannot make a scratch folder in " + prefix);
+    path_ = made;
     if (own_tmpdir_) {
-        const char* tmpdir = std::getenv("TMPDIR");
+        const char* tmpdir = std::getenv(kTempFolderVariable);
         had_tmpdir_ = tmpdir != nullptr;
         if (had_tmpdir_) saved_tmpdir_ = tmpdir;
         fs::create_directory(tmp());
-        setenv("TMPDIR", tmp().c_str(), 1);
+        set_environment(kTempFolderVariable, tmp().string());
     }
     if (enter) fs::current_path(path_);
 }
@@ -32,8 +33,8 @@ WorkFolder::~WorkFolder() {
     std::error_code ec;
     fs::current_path(previous_, ec);
     if (own_tmpdir_) {
-        if (had_tmpdir_) setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
-        else unsetenv("TMPDIR");
+        if (had_tmpdir_) set_environment(kTempFolderVariable, saved_tmpdir_);
+        else unset_environment(kTempFolderVariable);
     }
     for (auto& entry : fs::recursive_directory_iterator(path_, ec))
         if (!entry.is_symlink(ec))
@@ -50,17 +51,17 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-Bytes read_bytes(const std::string& path) {
+Bytes read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void write_bytes(const std::string& path, const Bytes& bytes) {
+void write_bytes(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void write_text(const std::string& path, const std::string& text) {
+void write_text(const fs::path& path, const std::string& text) {
     write_bytes(path, Bytes(text.begin(), text.end()));
 }
 
@@ -85,27 +86,13 @@ std::time_t LocalMoment(int year, int month, int day, int hour, int minute, int 
 
 bool set_local_mtime(const std::string& path, int year, int month, int day, int hour, int minute,
                      int second) {
-    std::time_t moment = LocalMoment(year, month, day, hour, minute, second);
-    struct timeval times[2] = {{moment, 0}, {moment, 0}};
-    return ::utimes(path.c_str(), times) == 0;
+    return set_file_time(path, LocalMoment(year, month, day, hour, minute, second));
 }
 
-FileSizeLimit::FileSizeLimit(uint64_t bytes) {
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return;
-    saved_current_ = limit.rlim_cur;
-    saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    limit.rlim_cur = bytes;
-    active_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-}
+FileSizeLimit::FileSizeLimit(uint64_t bytes) { active_ = limit_file_size(bytes, saved_); }
 
 FileSizeLimit::~FileSizeLimit() {
-    struct rlimit limit {};
-    if (active_ && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
-        limit.rlim_cur = saved_current_;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (saved_handler_ != SIG_ERR) std::signal(SIGXFSZ, saved_handler_);
+    if (active_) restore_file_size_limit(saved_);
 }
 
 } // namespace orvan::testing

@@ -1,7 +1,8 @@
 // Scratch folders and whole-file helpers of the tests and benchmarks.
 #pragma once
 
-#include <csignal>
+#include "test_platform.h"
+
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -14,8 +15,9 @@ using Bytes = std::vector<uint8_t>;
 
 // A fresh temporary folder, removed with everything in it (made writable first) when the object goes.
 // With `enter` it is the current folder for the life of the object, the way the program works in the
-// folder it was started in; with `own_tmpdir` its subfolder "tmp" is $TMPDIR meanwhile, so that the
-// temporary files a library makes can be watched. The former current folder and $TMPDIR come back.
+// folder it was started in; with `own_tmpdir` its subfolder "tmp" is the system's temporary folder
+// (kTempFolderVariable) meanwhile, so that the temporary files a library makes can be watched. The former
+// current folder and temporary folder come back.
 class WorkFolder {
   public:
     explicit WorkFolder(bool enter = true, bool own_tmpdir = false);
@@ -24,7 +26,7 @@ class WorkFolder {
     WorkFolder& operator=(const WorkFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    // The subfolder "tmp" that is $TMPDIR (with `own_tmpdir`).
+    // The subfolder "tmp" that is the temporary folder (kTempFolderVariable) (with `own_tmpdir`).
     std::filesystem::path tmp() const { return path_ / "tmp"; }
 
   private:
@@ -39,9 +41,9 @@ class WorkFolder {
 std::string ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 // The same for byte vectors, as the archive tests hold contents.
-Bytes read_bytes(const std::string& path);
-void write_bytes(const std::string& path, const Bytes& bytes);
-void write_text(const std::string& path, const std::string& text);
+Bytes read_bytes(const std::filesystem::path& path);
+void write_bytes(const std::filesystem::path& path, const Bytes& bytes);
+void write_text(const std::filesystem::path& path, const std::string& text);
 // Names of the entries of a folder, sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path& path);
 
@@ -51,7 +53,8 @@ std::time_t LocalMoment(int year, int month, int day, int hour, int minute, int 
 bool set_local_mtime(const std::string& path, int year, int month, int day, int hour, int minute, int second);
 
 // Writes past `bytes` fail in this process while the object lives, as on a full disk: the file size limit
-// (RLIMIT_FSIZE) is lowered and SIGXFSZ ignored; both come back afterwards.
+// (RLIMIT_FSIZE) is lowered and SIGXFSZ ignored; both come back afterwards. Not active on Windows, which
+// has no such limit.
 class FileSizeLimit {
   public:
     explicit FileSizeLimit(uint64_t bytes);
@@ -61,8 +64,7 @@ class FileSizeLimit {
     bool active() const { return active_; } // false when the limit could not be set
 
   private:
-    uint64_t saved_current_ = 0;
-    void (*saved_handler_)(int) = SIG_ERR;
+    SavedFileSizeLimit saved_;
     bool active_ = false;
 };
 

@@ -78,6 +78,39 @@ TEST_F(OpenCheckedTest, MissingTableIsCreatedWithoutAMessage) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+// What a creation cut short leaves, a file without any table (empty, or SQLite's header alone), is taken
+// for a missing table and made again; a file that holds any table is never replaced.
+TEST_F(OpenCheckedTest, AFileWithoutAnyTableIsMadeAgainWithoutAMessage) {
+    const std::pair<const char*, std::function<void(OpenCheckedTest&)>> cases[] = {
+        {"empty file", [](OpenCheckedTest&) { orvan::testing::WriteBytes("dados/clientes.tps", ""); }},
+        {"header only",
+         [](OpenCheckedTest& f) { f.sql("dados/clientes.tps", "PRAGMA journal_mode = WAL; VACUUM"); }},
+        {"creation rolled back",
+         [](OpenCheckedTest& f) {
+             f.sql("dados/clientes.tps", "PRAGMA journal_mode = WAL; BEGIN; CREATE TABLE CLI (ID); ROLLBACK");
+         }},
+    };
+    for (const auto& [name, prepare] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all("dados");
+        std::filesystem::create_directory("dados");
+        prepare(*this);
+        Table t(kClientes);
+        ASSERT_TRUE(OpenChecked(ui, t));
+        EXPECT_TRUE(ui.boxes.empty());
+        EXPECT_EQ(t.count(), 0);
+        t.clear();
+        t.rec<Client>().ID = 7;
+        EXPECT_EQ(t.add(), 0);
+    }
+    // A table made meanwhile by another program is opened as it is: create_missing() leaves it.
+    make_clients();
+    Table t(kClientes);
+    EXPECT_EQ(t.create_missing(), 0);
+    ASSERT_TRUE(OpenChecked(ui, t));
+    EXPECT_EQ(t.count(), 2);
+}
+
 TEST_F(OpenCheckedTest, OlderStructureIsConvertedWithoutAMessage) {
     // The clients table as an older version wrote it: no ATIVO, and the version before the current one.
     sql("dados/clientes.tps", "CREATE TABLE CLI (ID INTEGER, CGCPF TEXT, NOME TEXT);"
@@ -193,7 +226,9 @@ TEST_F(OpenCheckedTest, LockedTableIsWaitedFor) {
                            nullptr, nullptr),
               SQLITE_OK);
     std::thread release([holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // beyond the first attempt's wait
+        // Beyond all the first attempt waits (two seconds for each of its statements that meet the lock),
+        // within the ten seconds of the attempt after "Recover=10".
+        std::this_thread::sleep_for(std::chrono::milliseconds(6000));
         sqlite3_close(holder);
     });
     Table t(kClientes);

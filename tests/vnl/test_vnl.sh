@@ -7,6 +7,9 @@ work=$(mktemp -d -t vnl-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 failures=0
+# VNL_WINDOWS is set when the program under test is vnl.exe under Wine: a few checks of things Windows does
+# not have (FIFOs, control characters in file names) are left out, and paths may show "\" for "/".
+windows=${VNL_WINDOWS:-}
 
 # vnl without a terminal (no controlling terminal, standard input empty): questions go by flags.
 vnl() { setsid -w "$VNL" "$@" </dev/null >out 2>err; }
@@ -25,6 +28,12 @@ expect() {
     [ "$got" -eq "$status" ] || fail "$what: exit status $got, expected $status"
 }
 has() { grep -qF -- "$2" "$1" || fail "$1 lacks '$2'"; }
+# has_path FILE PATH: the file holds the path, its "/" written as "/" or "\".
+has_path() {
+    local pattern
+    pattern=$(sed 's/[][\.*^$]/\\&/g; s#/#[/\\]#g' <<<"$2")
+    grep -q -- "$pattern" "$1" || fail "$1 lacks '$2'"
+}
 lacks() { ! grep -qF -- "$2" "$1" || fail "$1 has '$2'"; }
 same() { cmp -s "$1" "$2" || fail "$1 differs from $2"; }
 
@@ -144,8 +153,8 @@ expect 1 "split into volumes below 1 KB" -- vnl split -s 0 pkg.vnl
 has err "below 1 KB"
 mkdir vol
 expect 0 "split" -- vnl split -s 4k -d vol pkg.vnl
-has out "vol/pkg.-01"
-has out "vol/pkg._"
+has_path out "vol/pkg.-01"
+has_path out "vol/pkg._"
 expect 0 "list a split set" -- vnl list --key-file key.txt vol/pkg.-01
 has out "4 items"
 expect 1 "list a split set without the key of its encrypted item" -- vnl list vol/pkg.-01
@@ -160,13 +169,13 @@ same clientes.txt out4/clientes.txt
 same dados.bin out4/dados.bin
 mkdir joined
 expect 0 "combine" -- vnl combine -d joined vol/pkg.-02
-has out "joined/pkg.VNL"
+has_path out "joined/pkg.VNL"
 same pkg.vnl joined/pkg.VNL
 expect 1 "combine over an existing archive without a terminal" -- vnl combine -d joined vol/pkg
 expect 0 "combine -o" -- vnl combine -o -d joined vol/pkg
 same pkg.vnl joined/pkg.VNL
 expect 0 "split into a folder not there yet" -- vnl split -s 4k -d new/vol pkg.vnl
-has out "new/vol/pkg._"
+has_path out "new/vol/pkg._"
 expect 0 "combine into a folder not there yet" -- vnl combine -d new/joined new/vol/pkg.-01
 same pkg.vnl new/joined/pkg.VNL
 expect 1 "split into a file" -- vnl split -s 4k -d clientes.txt pkg.vnl
@@ -220,13 +229,15 @@ has err "holds no key"
 expect 1 "test with an empty key file" -- vnl test --key-file empty.key pkg.vnl
 has err "holds no key"
 
-mkfifo pipe.vnl
-for command in list test x; do
-    timeout -s KILL 20 "$VNL" $command pipe.vnl </dev/null >out 2>err
-    status=$?
-    [ "$status" -eq 1 ] || fail "$command of a FIFO: exit status $status (137: it waited for a writer)"
-    has err "pipe.vnl is not a regular file"
-done
+if [ -z "$windows" ]; then # Windows has no FIFOs
+    mkfifo pipe.vnl
+    for command in list test x; do
+        timeout -s KILL 20 "$VNL" $command pipe.vnl </dev/null >out 2>err
+        status=$?
+        [ "$status" -eq 1 ] || fail "$command of a FIFO: exit status $status (137: it waited for a writer)"
+        has err "pipe.vnl is not a regular file"
+    done
+fi
 
 forge escapes.vnl $'red\e[31m.txt' $'sub\e]0;title\a\\'
 forge bad-escapes.vnl $'bad\e[2J.txt' '\' 12345678
@@ -237,14 +248,16 @@ clean out
 expect 0 "test of items with terminal escapes in their names" -- vnl test escapes.vnl
 has out 'title\x07/red\x1b[31m.txt'
 clean out
-expect 0 "extract of items with terminal escapes in their names" -- vnl x -d esc escapes.vnl
-has out 'extracting: sub\x1b]0;title\x07/red\x1b[31m.txt'
-clean out
-[ "$(cat esc/sub$'\e]0;title\a'/red$'\e[31m'.txt)" = data ] || fail "the item with escapes was not extracted"
-expect 1 "a damaged item with terminal escapes in its name" -- vnl x -d esc bad-escapes.vnl
-has err 'CRC-failure: '
-has err 'bad\x1b[2J.txt'
-clean err
+if [ -z "$windows" ]; then # Windows file names cannot hold control characters
+    expect 0 "extract of items with terminal escapes in their names" -- vnl x -d esc escapes.vnl
+    has out 'extracting: sub\x1b]0;title\x07/red\x1b[31m.txt'
+    clean out
+    [ "$(cat esc/sub$'\e]0;title\a'/red$'\e[31m'.txt)" = data ] || fail "the item with escapes was not extracted"
+    expect 1 "a damaged item with terminal escapes in its name" -- vnl x -d esc bad-escapes.vnl
+    has err 'CRC-failure: '
+    has err 'bad\x1b[2J.txt'
+    clean err
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -1,15 +1,23 @@
 // orvancom-cli: the exchange program on a terminal, for unattended and scheduled runs. It works in the
 // current folder, or in the one given with -C, exactly as orvancom works in the folder it was started in.
 //
-//   orvancom-cli [-C DIR] config --id N [--point L] --server HOST[:PORT] --user U --ftp-password P
-//                                --password S [--admin] [--data-folder DIR]
+//   orvancom-cli [-C DIR] config --id N [--point L] --server HOST[:PORT] --user U
+//                                (--ftp-password P | --ftp-password-file FILE)
+//                                (--password S | --password-file FILE) [--admin] [--data-folder DIR]
+//                                [--tls off|try|require] [--ca-file PEM]
 //   orvancom-cli [-C DIR] run [--send] [--all-products] ... [--representative N]
+//   orvancom-cli [-C DIR] representative list | add | set ...   (representative_command.cpp)
+//   orvancom-cli [-C DIR] status [--json] [--overdue DAYS]        (status_command.cpp)
+#include "commands.h"
 #include "common/text.h"
 #include "cp1252.h"
+#include "password_input.h"
+#include "options.h"
 #include "orvancom_version.h"
 #include "run/communication.h"
 #include "services/archive_hooks.h"
 #include "settings/config.h"
+#include "settings/ftp_tls_settings.h"
 #include "startup/main_window_setup.h"
 #include "startup/startup.h"
 #include "terminal_ui.h"
@@ -17,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +36,8 @@
 namespace {
 
 using namespace orvan;
+using cli::ParseNumber;
+using cli::ParseOptions;
 
 // The exit status of a run that completed but received packages it did not load: kept aside in bkp/, or
 // entries left on the server. Its last box on standard error lists them.
@@ -37,15 +48,19 @@ constexpr const char* kUsage = "Uso: orvancom-cli [-C PASTA] COMANDO [OPÇÕES]\
                                "Executa o orvancom sem janelas, na pasta atual ou na PASTA dada com -C.\n"
                                "\n"
                                "Comandos:\n"
-                               "  config   cria ou substitui a configuração (dados/vestocfg.tps)\n"
-                               "  run      executa uma comunicação com o servidor FTP\n"
+                               "  config          cria ou substitui a configuração (dados/vestocfg.tps)\n"
+                               "  run             executa uma comunicação com o servidor FTP\n"
+                               "  representative  lista, cadastra e altera os representantes (matriz)\n"
+                               "  status          a situação de cada instalação da rede (matriz)\n"
                                "\n"
                                "Use \"orvancom-cli COMANDO --help\" para as opções de cada comando;\n"
                                "\"orvancom-cli --version\" mostra a versão do programa e das bibliotecas.\n";
 
 constexpr const char* kConfigUsage =
     "Uso: orvancom-cli [-C PASTA] config --id N [--point L] --server SERVIDOR[:PORTA] [--user USUARIO]\n"
-    "                  --ftp-password SENHA --password SENHA [--admin] [--data-folder PASTA]\n"
+    "                  (--ftp-password SENHA | --ftp-password-file ARQUIVO)\n"
+    "                  (--password SENHA | --password-file ARQUIVO) [--admin] [--data-folder PASTA]\n"
+    "                  [--tls off|try|require] [--ca-file PEM]\n"
     "\n"
     "Grava a configuração como a janela \"Configurações\", com as mesmas verificações e na mesma ordem.\n"
     "\n"
@@ -55,12 +70,25 @@ constexpr const char* kConfigUsage =
     "  --server S           Servidor FTP (até 39 caracteres; SERVIDOR:PORTA para outra porta que 21)\n"
     "  --user U             Usuario do servidor FTP (até 19 caracteres; pode ficar vazio)\n"
     "  --ftp-password P     Senha para acesso FTP (até 19 caracteres)\n"
+    "  --ftp-password-file ARQUIVO\n"
+    "                       a mesma senha, lida da primeira linha do ARQUIVO (\"-\": uma linha da entrada\n"
+    "                       padrão), para que não apareça na linha de comando (ps)\n"
     "  --password S         Senha do usuário (até 20 caracteres)\n"
+    "  --password-file ARQUIVO\n"
+    "                       a senha do usuário, lida da mesma forma\n"
     "  --admin              Administrador do sistema (a matriz)\n"
     "  --data-folder PASTA  Pasta de dados da matriz, onde ficam portador.tps e auxiliar.tps (até 199\n"
     "                       caracteres do Windows-1252); sem ela fica a pasta já gravada\n"
+    "  --tls off|try|require\n"
+    "                       conexão segura (TLS explícito) com o servidor FTP: off, sem TLS; try, com TLS\n"
+    "                       quando o servidor oferece; require, somente com TLS. Sem ela fica a já gravada;\n"
+    "                       uma configuração nova usa try\n"
+    "  --ca-file PEM        certificados da autoridade (CA) que assina o certificado do servidor, no lugar\n"
+    "                       das autoridades do sistema (o certificado próprio de uma empresa); \"\" volta "
+    "às\n"
+    "                       do sistema. Sem ela fica o arquivo já gravado\n"
     "\n"
-    "Status de saída 0 quando a configuração foi gravada.\n";
+    "Um ARQUIVO ou PEM relativo parte da PASTA de -C. Status de saída 0 quando a configuração foi gravada.\n";
 
 constexpr const char* kRunUsage =
     "Uso: orvancom-cli [-C PASTA] run [OPÇÕES]\n"
@@ -82,50 +110,47 @@ constexpr const char* kRunUsage =
     "  --logo                 Atualizar Logo\n"
     "  --representative N     Atualizar somente o Representante N (0 a 99; 0 todos)\n";
 
-// Parses "--name value" and "--flag" arguments; false (after a message) on anything unknown.
-bool ParseOptions(const std::vector<std::string>& args, const std::vector<std::string>& with_value,
-                  const std::vector<std::string>& flags, std::map<std::string, std::string>& out,
-                  const char* usage) {
-    auto in = [](const std::vector<std::string>& names, const std::string& s) {
-        for (const std::string& n : names)
-            if (n == s) return true;
-        return false;
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (in(flags, a)) {
-            out[a] = "1";
-        } else if (in(with_value, a)) {
-            if (i + 1 >= args.size()) {
-                std::fprintf(stderr, "orvancom-cli: falta o valor de %s\n", a.c_str());
-                return false;
-            }
-            out[a] = args[++i];
-        } else {
-            std::fprintf(stderr, "orvancom-cli: opção desconhecida: %s\n\n%s", a.c_str(), usage);
-            return false;
-        }
-    }
-    return true;
-}
-
-// A whole decimal number within [low, high], or false.
-bool ParseNumber(const std::string& text, int low, int high, int& value) {
-    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    value = std::atoi(text.c_str());
-    return value >= low && value <= high;
-}
-
 int ConfigCommand(const std::vector<std::string>& args) {
     std::map<std::string, std::string> o;
-    if (!ParseOptions(
-            args, {"--id", "--point", "--server", "--user", "--ftp-password", "--password", "--data-folder"},
-            {"--admin", "--help"}, o, kConfigUsage))
+    if (!ParseOptions(args,
+                      {"--id", "--point", "--server", "--user", "--ftp-password", "--ftp-password-file",
+                       "--password", "--password-file", "--data-folder", "--tls", "--ca-file"},
+                      {"--admin", "--help"}, o, kConfigUsage))
         return 2;
     if (o.count("--help")) {
         std::fputs(kConfigUsage, stdout);
         return 0;
+    }
+
+    // The window's checks, each filed under the control it concerns (numbered in tab order), so that
+    // they are explained one per line in the window's order.
+    std::vector<std::pair<int, std::string>> problems;
+
+    // A password comes from its option or from a file that keeps it off the command line ("-": a line of
+    // standard input, which only one of them can take).
+    struct Secret {
+        int control;
+        const char* label;
+        const char* option;
+        const char* file_option;
+    } secrets[] = {{11, "Senha para acesso FTP", "--ftp-password", "--ftp-password-file"},
+                   {12, "Senha do usuário", "--password", "--password-file"}};
+    bool stdin_taken = false;
+    for (const Secret& secret : secrets) {
+        if (!o.count(secret.file_option)) continue;
+        const std::string file = o[secret.file_option];
+        std::string label = secret.label;
+        if (o.count(secret.option)) {
+            problems.push_back({secret.control, label + ": use " + secret.option + " ou " +
+                                                    secret.file_option + ", não os dois."});
+        } else if (file == "-" && stdin_taken) {
+            problems.push_back({secret.control, label + ": só uma senha pode vir da entrada padrão (-)."});
+        } else if (std::optional<std::string> line = cli::ReadPasswordLine(file, label + ": ")) {
+            o[secret.option] = *line;
+        } else {
+            problems.push_back({secret.control, label + ": não foi possível ler " + file + "."});
+        }
+        stdin_taken = stdin_taken || file == "-";
     }
 
     ConfigForm form;
@@ -137,9 +162,21 @@ int ConfigCommand(const std::vector<std::string>& args) {
     form.ftp_password = o["--ftp-password"];
     form.user_password = o["--password"];
 
-    // The window's checks, each filed under the control it concerns (numbered in tab order), so that
-    // they are explained one per line in the window's order.
-    std::vector<std::pair<int, std::string>> problems;
+    // The connection's security: the stored one stays unless given (a new configuration tries TLS). A
+    // relative CA file is stored as the whole path, so that runs from any folder find it.
+    ConfigForm stored;
+    LoadConfigForm(stored);
+    form.tls = stored.tls;
+    if (o.count("--tls")) {
+        if (std::optional<FtpTlsMode> mode = ParseTlsMode(o["--tls"])) form.tls.mode = *mode;
+        else problems.push_back({20, "TLS: \"" + o["--tls"] + "\" não é off, try nem require."});
+    }
+    if (o.count("--ca-file")) {
+        std::error_code ec;
+        std::filesystem::path ca = o["--ca-file"];
+        form.tls.ca_file = ca.empty() ? "" : std::filesystem::absolute(ca, ec).lexically_normal().string();
+    }
+
     bool id_readable = !o.count("--id") || ParseNumber(o["--id"], 0, 99, form.representative);
     if (!id_readable)
         problems.push_back({2, "ID Representante: \"" + o["--id"] + "\" não é um número de 0 a 99."});
@@ -167,11 +204,16 @@ int ConfigCommand(const std::vector<std::string>& args) {
         if (CharCount(*data_folder) > kDataFolderChars)
             problems.push_back(
                 {99, "Pasta de dados: no máximo " + std::to_string(kDataFolderChars) + " caracteres."});
-        else if (cp1252_to_utf8(utf8_to_cp1252(*data_folder)) != *data_folder)
+        else if (!FitsWindows1252(*data_folder))
             problems.push_back({99, "Pasta de dados: tem caracteres que o Windows-1252 não representa."});
     }
     // The checks of "&Ok" stop at the first failure; each failing one is mended in a copy to reach the next.
     ConfigForm rest = form;
+    // A password that could not be read was explained above, not again as empty.
+    auto explained = [&](int control) {
+        return std::any_of(problems.begin(), problems.end(),
+                           [&](const auto& p) { return p.first == control; });
+    };
     for (ConfigControl failing; (failing = FirstFailingCheck(rest)) != ConfigControl::None;) {
         int control = static_cast<int>(failing);
         switch (failing) {
@@ -186,14 +228,19 @@ int ConfigCommand(const std::vector<std::string>& args) {
             rest.ftp_server = "-";
             break;
         case ConfigControl::FtpPassword:
-            problems.push_back({control, "Senha para acesso FTP: não pode ficar vazia (--ftp-password)."});
+            if (!explained(control))
+                problems.push_back(
+                    {control, "Senha para acesso FTP: não pode ficar vazia (--ftp-password)."});
             rest.ftp_password = "-";
             break;
         case ConfigControl::UserPassword:
-            problems.push_back({control, "Senha do usuário: não pode ficar em branco (--password)."});
+            if (!explained(control))
+                problems.push_back({control, "Senha do usuário: não pode ficar em branco (--password)."});
             rest.user_password = "-";
             break;
         case ConfigControl::FtpUser:
+        case ConfigControl::TlsMode:
+        case ConfigControl::CaFile:
         case ConfigControl::None: break;
         }
     }
@@ -288,6 +335,8 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     if (command == "config") return ConfigCommand(args);
     if (command == "run") return RunCommand(args);
+    if (command == "representative") return cli::RepresentativeCommand(args);
+    if (command == "status") return cli::StatusCommand(args);
     std::fprintf(stderr, "orvancom-cli: comando desconhecido: %s\n\n%s", command.c_str(), kUsage);
     return 2;
 }

@@ -2,9 +2,73 @@
 #include "archive_walk.h"
 
 #include <cstring>
-#include <fnmatch.h>
 
 namespace vnl_tool {
+namespace {
+
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Where the bracket expression that opens at `p` ends (the index of its "]"), or npos when it is not
+// closed, and whether `c` is one of its characters ("!" or "^" first: one of the others).
+size_t bracket_end(const std::string& pattern, size_t p) {
+    size_t q = p + 1;
+    if (q < pattern.size() && (pattern[q] == '!' || pattern[q] == '^')) ++q;
+    if (q < pattern.size() && pattern[q] == ']') ++q; // a "]" right at the start is a member
+    while (q < pattern.size() && pattern[q] != ']') ++q;
+    return q < pattern.size() ? q : std::string::npos;
+}
+
+bool in_bracket(const std::string& pattern, size_t p, size_t end, char c) {
+    size_t q = p + 1;
+    bool negated = pattern[q] == '!' || pattern[q] == '^';
+    if (negated) ++q;
+    bool found = false;
+    for (bool first = true; q < end; ++q, first = false) {
+        char low = folded(pattern[q]);
+        if (!first || pattern[q] != ']') {
+            if (q + 2 < end && pattern[q + 1] == '-') {
+                char high = folded(pattern[q + 2]);
+                found = found || (folded(c) >= low && folded(c) <= high);
+                q += 2;
+                continue;
+            }
+        }
+        found = found || folded(c) == low;
+    }
+    return found != negated;
+}
+
+// Whether `text` matches a wildcard pattern: "*" any run of characters ("/" too), "?" one character,
+// "[...]" one of a set or range; letters compare without case.
+bool wildcard_match(const std::string& pattern, const std::string& text) {
+    size_t p = 0, t = 0;
+    size_t star = std::string::npos, star_text = 0; // the last "*" met, and where its run ends now
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            star_text = t;
+            continue;
+        }
+        if (p < pattern.size()) {
+            size_t end = pattern[p] == '[' ? bracket_end(pattern, p) : std::string::npos;
+            bool one = pattern[p] == '?' ||
+                       (end != std::string::npos ? in_bracket(pattern, p, end, text[t])
+                                                 : folded(pattern[p]) == folded(text[t]));
+            if (one) {
+                p = end != std::string::npos ? end + 1 : p + 1;
+                ++t;
+                continue;
+            }
+        }
+        if (star == std::string::npos) return false;
+        p = star + 1; // let the last "*" take one more character
+        t = ++star_text;
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+} // namespace
 
 std::string Item::path() const {
     std::string dir = directory == "\\" ? "" : directory;
@@ -122,8 +186,7 @@ bool matches(const std::string& pattern, const Item& item) {
     std::string wanted = pattern;
     for (char& c : wanted)
         if (c == '\\') c = '/';
-    return fnmatch(wanted.c_str(), item.name.c_str(), FNM_CASEFOLD) == 0 ||
-           fnmatch(wanted.c_str(), item.path().c_str(), FNM_CASEFOLD) == 0;
+    return wildcard_match(wanted, item.name) || wildcard_match(wanted, item.path());
 }
 
 } // namespace vnl_tool

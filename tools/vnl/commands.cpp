@@ -473,8 +473,10 @@ int split_archive(const Options& options, Terminal& terminal) {
     }
     // The set just written: ".-NN" volumes up to the one "._NN" volume.
     fs::path stem = fs::path(folder) / fs::path(archive).stem();
-    bool self_extracting = fs::path(archive).extension().string().size() >= 4 &&
-                           strncasecmp(fs::path(archive).extension().c_str(), ".EXE", 4) == 0;
+    std::string extension = fs::path(archive).extension().string();
+    bool self_extracting = extension.size() >= 4 && std::toupper(static_cast<unsigned char>(extension[1])) == 'E' &&
+                           std::toupper(static_cast<unsigned char>(extension[2])) == 'X' &&
+                           std::toupper(static_cast<unsigned char>(extension[3])) == 'E';
     for (int number = 1; number <= 99; ++number) {
         char suffix[8];
         std::snprintf(suffix, sizeof suffix, ".-%02d", number);
@@ -486,7 +488,8 @@ int split_archive(const Options& options, Terminal& terminal) {
             volume = stem.string() + suffix;
         }
         std::error_code error;
-        std::printf("  volume: %s (%ju bytes)\n", volume.c_str(), uintmax_t(fs::file_size(volume, error)));
+        std::printf("  volume: %s (%llu bytes)\n", volume.string().c_str(),
+                    static_cast<unsigned long long>(fs::file_size(volume, error)));
         if (last) break;
     }
     return 0;

@@ -1,6 +1,8 @@
 // Message boxes, progress and the abort request of the libraries, on a terminal.
 #include "terminal.h"
 
+#include "console.h"
+
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -8,19 +10,19 @@
 #include <fstream>
 #include <iostream>
 
-#include <termios.h>
-#include <unistd.h>
-
 namespace vnl_tool {
 namespace {
 
 volatile std::sig_atomic_t interrupt_pending = 0;
 
+constexpr int kStandardInput = 0;
+constexpr int kStandardError = 2;
+
 // The first Ctrl-C asks the running operation to stop at its next progress step; a second one, before
 // the first was taken up, ends the program.
-void on_interrupt(int) {
+void on_interrupt() {
     if (interrupt_pending) {
-        std::signal(SIGINT, SIG_DFL);
+        restore_interrupt();
         std::raise(SIGINT);
     }
     interrupt_pending = 1;
@@ -41,7 +43,7 @@ VNL_HOOKS Terminal::hooks_for(Terminal* self) {
         return static_cast<Terminal*>(c)->message_box(text, caption, style);
     };
     h.beep = [](void*, unsigned int) {
-        if (isatty(STDERR_FILENO)) std::fputc('\a', stderr);
+        if (is_terminal(kStandardError)) std::fputc('\a', stderr);
     };
     h.send_message = [](void* c, VNL_HWND, unsigned int, uintptr_t wparam, intptr_t lparam) {
         static_cast<Terminal*>(c)->progress(wparam, lparam);
@@ -51,12 +53,9 @@ VNL_HOOKS Terminal::hooks_for(Terminal* self) {
 }
 
 Terminal::Terminal() {
-    interactive_ = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
-    progress_tty_ = isatty(STDERR_FILENO);
-    struct sigaction action {};
-    action.sa_handler = on_interrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    interactive_ = is_terminal(kStandardInput) && is_terminal(kStandardError);
+    progress_tty_ = is_terminal(kStandardError);
+    catch_interrupt(on_interrupt);
     VNL_HOOKS hooks = hooks_for(this);
     VNL_PSETHOOKS(&hooks);
     VNL_USETHOOKS(&hooks);
@@ -70,7 +69,7 @@ Terminal::~Terminal() {
     VNL_USETHOOKS(nullptr);
     VNL_PINIT_MP(nullptr);
     VNL_UINIT_MP(nullptr);
-    std::signal(SIGINT, SIG_DFL);
+    restore_interrupt();
 }
 
 int Terminal::take_box_count() {
@@ -147,42 +146,20 @@ int Terminal::message_box(const char* raw_text, const char* caption, unsigned in
 }
 
 std::optional<std::string> Terminal::read_key_from_terminal(bool twice) {
-    FILE* tty = std::fopen("/dev/tty", "r+");
-    if (tty == nullptr) {
+    std::optional<std::string> key = ask_without_echo("Key: ");
+    if (!key) {
         std::fprintf(stderr, "vnl: no terminal to ask for the key; give it with --key-file\n");
         return std::nullopt;
     }
-    int fd = fileno(tty);
-    termios saved{};
-    bool have_termios = tcgetattr(fd, &saved) == 0;
-    auto ask = [&](const char* prompt) {
-        // Echo goes off before the prompt shows, so nothing typed after it is echoed or lost.
-        if (have_termios) {
-            termios quiet = saved;
-            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            tcsetattr(fd, TCSANOW, &quiet);
-        }
-        std::fputs(prompt, tty);
-        std::fflush(tty);
-        char line[512] = {};
-        bool got = std::fgets(line, sizeof line, tty) != nullptr;
-        if (have_termios) tcsetattr(fd, TCSANOW, &saved);
-        std::fputs("\n", tty);
-        std::string key = got ? line : "";
-        while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
-        return key;
-    };
-    std::string key = ask("Key: ");
-    std::optional<std::string> result = key;
-    if (twice && key.empty()) {
+    if (twice && key->empty()) {
         std::fprintf(stderr, "vnl: an empty key would not protect anything\n");
-        result = std::nullopt;
-    } else if (twice && ask("Verify key: ") != key) {
-        std::fprintf(stderr, "vnl: the keys do not match\n");
-        result = std::nullopt;
+        return std::nullopt;
     }
-    std::fclose(tty);
-    return result;
+    if (twice && ask_without_echo("Verify key: ") != key) {
+        std::fprintf(stderr, "vnl: the keys do not match\n");
+        return std::nullopt;
+    }
+    return key;
 }
 
 std::optional<std::string> read_key_file(const std::string& path) {

@@ -1,0 +1,60 @@
+// The tests' system services on Windows.
+#include "test_platform.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+namespace orvan::testing {
+
+const bool kWindows = true;
+const char* const kTempFolderVariable = "TMP";
+const char kPathSeparator = '\\';
+
+void set_environment(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
+
+void unset_environment(const char* name) { _putenv_s(name, ""); }
+
+void reread_time_zone() { _tzset(); }
+
+std::string make_unique_folder(const std::string& prefix) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix + std::to_string(random() % 1000000000u);
+        if (CreateDirectoryA(candidate.c_str(), nullptr)) return candidate;
+    }
+    return std::string();
+}
+
+bool set_file_time(const std::string& path, std::time_t moment) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    uint64_t ticks = static_cast<uint64_t>(moment) * 10000000ULL + 116444736000000000ULL;
+    FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    bool done = SetFileTime(file, nullptr, &time, &time) != 0;
+    CloseHandle(file);
+    return done;
+}
+
+std::time_t file_time(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    uint64_t ticks = (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return static_cast<std::time_t>((ticks - 116444736000000000ULL) / 10000000ULL);
+}
+
+bool is_read_only_file(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool limit_file_size(uint64_t, SavedFileSizeLimit&) { return false; }
+
+void restore_file_size_limit(const SavedFileSizeLimit&) {}
+
+bool set_immutable_folder(const std::string&, bool) { return false; }
+
+} // namespace orvan::testing

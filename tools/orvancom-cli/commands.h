@@ -1,0 +1,16 @@
+// The head office's commands of orvancom-cli beside config and run: its representatives and the status of
+// its network. Each takes the arguments after its name and returns the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvan::cli {
+
+// representative list | add | set: the representatives of dados/represen.tps.
+int RepresentativeCommand(const std::vector<std::string>& args);
+
+// status [--json] [--overdue DAYS]: the status of every installation of the network.
+int StatusCommand(const std::vector<std::string>& args);
+
+} // namespace orvan::cli
