@@ -468,7 +468,10 @@ TEST(Cli, RunsOverTlsAndExplainWhyTheyRefuseAServer) {
     Result refused = Cli("run");
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, no_database + "Erro: Erro (64) ao conectar " + plain.address() +
-                               "\nO servidor não oferece conexão segura (TLS), que a configuração exige.\n");
+                               "\nO servidor não oferece conexão segura (TLS), que a configuração exige.\n"
+                               "Motivo: o servidor não aceitou a conexão segura (TLS) (500 Command \"AUTH\" "
+                               "not understood.).\n"
+                               "orvancom-cli: comunicação não concluída.\n");
 
     configure(secure, "--tls require --ca-file " + certificates.other_ca());
     Result untrusted = Cli("run");
@@ -476,7 +479,9 @@ TEST(Cli, RunsOverTlsAndExplainWhyTheyRefuseAServer) {
     EXPECT_EQ(untrusted.err, no_database + "Erro: Erro (60) ao conectar " + secure.address() +
                                  "\nO certificado do servidor não foi reconhecido: não é assinado por uma "
                                  "autoridade confiável (" +
-                                 certificates.other_ca() + ") ou não é deste servidor.\n");
+                                 certificates.other_ca() + ") ou não é deste servidor.\n"
+                                 "Motivo: o certificado do servidor não foi reconhecido.\n"
+                                 "orvancom-cli: comunicação não concluída.\n");
 
     configure(secure, "--ca-file " + certificates.ca());
     Result done = Cli("run --send");
