@@ -70,16 +70,10 @@ int OpenLogFile(int& error) {
     return fd;
 }
 
-} // namespace
-
-void WriteLog(UserInterface& ui, std::string_view text) {
-    int error = 0;
+// Appends one line; false with `error` set when the file cannot be opened.
+bool AppendLine(std::string_view text, int& error) {
     int fd = OpenLogFile(error);
-    if (fd < 0) {
-        ui.message_box("", "Erro (" + std::to_string(error) + ") ao abrir arquivo de log.", BoxIcon::None,
-                       BoxButtons::Ok);
-        return;
-    }
+    if (fd < 0) return false;
 
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -96,6 +90,21 @@ void WriteLog(UserInterface& ui, std::string_view text) {
         (void)written;
     }
     ::close(fd);
+    return true;
+}
+
+} // namespace
+
+void WriteLog(UserInterface& ui, std::string_view text) {
+    int error = 0;
+    if (!AppendLine(text, error))
+        ui.message_box("", "Erro (" + std::to_string(error) + ") ao abrir arquivo de log.", BoxIcon::None,
+                       BoxButtons::Ok);
+}
+
+bool AppendLogLine(std::string_view text) {
+    int error = 0;
+    return AppendLine(text, error);
 }
 
 void ShowError(UserInterface& ui, std::string_view text) {

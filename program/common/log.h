@@ -17,6 +17,9 @@ inline constexpr const char* kLogFileName = "orvancom.log";
 // be opened or locked the user is told "Erro (n) ao abrir arquivo de log." and the line is lost.
 void WriteLog(UserInterface& ui, std::string_view text);
 
+// The same line without a box when the file cannot be opened: false then, and the line is lost.
+bool AppendLogLine(std::string_view text);
+
 // A modal box with an OK button: "Erro" with the stop icon, or "Aviso" with the exclamation icon.
 void ShowError(UserInterface& ui, std::string_view text);
 void ShowNotice(UserInterface& ui, std::string_view text);

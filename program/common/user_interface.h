@@ -24,6 +24,10 @@ class UserInterface {
     virtual BoxAnswer message_box(std::string_view caption, std::string_view text, BoxIcon icon,
                                   BoxButtons buttons) = 0;
 
+    // A line that explains the box just shown: the cause of a failure in words ("Motivo: ..."). A window
+    // leaves it to orvancom.log; a terminal prints it under the box.
+    virtual void box_detail(std::string_view /*text*/) {}
+
     // The progress window's action line (what is being done now).
     virtual void set_action(std::string_view text) = 0;
 

@@ -83,17 +83,16 @@ Download ReceivePackage(RunContext& run, const std::string& name) {
     else if (run.last_error == kFtpNoSuchFile || run.last_error == kFtpCannotRetrieve)
         why = "O servidor não entrega " + name +
               " como arquivo (uma pasta, ou um arquivo que não existe mais).";
+    // The run's log takes in the box; the cause of the failure follows it.
     if (why.empty()) {
         // The connection itself: no later entry would come either.
         if (run.last_error == kFtpTimedOut) text += "|" + TooSlowText();
-        ErrorBox(run, text);
-        Log(run, text);
+        FtpErrorBox(run, text);
         run.FALHA = 1;
         return Download::Failed;
     }
     text += "|" + why + " Ele foi deixado no servidor.";
-    ErrorBox(run, text);
-    Log(run, text);
+    FtpErrorBox(run, text);
     run.set_aside.push_back(name + ": deixado no servidor");
     return Download::LeftOnServer;
 }
@@ -139,8 +138,7 @@ bool KeepPackageAside(RunContext& run, const std::string& name, std::string_view
     if (!CopyToBackup(run, local)) return false;
     const std::string text = "O arquivo " + name + " não foi importado (" + std::string(reason) +
                              "); uma cópia foi guardada em " + BackupPath(local) + ".";
-    ShowNotice(run.ui, text);
-    Log(run, text);
+    ShowNotice(run.ui, text); // the run's log takes it in
     run.set_aside.push_back(name + ": guardado em " + BackupPath(local));
     PruneKeptPackages(run, local);
     return true;

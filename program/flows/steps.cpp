@@ -37,12 +37,18 @@ void RecordErrorBox(RunContext& run, int code, std::string_view what, std::strin
     ErrorBox(run, "Erro (" + std::to_string(code) + ") " + std::string(what), caption);
 }
 
+void FtpErrorBox(RunContext& run, std::string_view text) {
+    ErrorBox(run, text);
+    FtpFailure failure = run.connection ? FtpLastFailure(run.connection) : FtpLastFailure(run.session);
+    std::string reason = FtpFailureReason(failure);
+    if (!reason.empty()) run.ui.box_detail("Motivo: " + reason + ".");
+}
+
 namespace {
 
-// A failure of a server step: its box, the same text in the log, and FALHA.
+// A failure of a server step: its box (which the run's log takes in), the cause under it, and FALHA.
 void FailStep(RunContext& run, const std::string& text) {
-    ErrorBox(run, text);
-    Log(run, text);
+    FtpErrorBox(run, text);
     run.FALHA = 1;
 }
 
@@ -61,7 +67,9 @@ bool ListServer(RunContext& run, std::string_view pattern, std::vector<std::stri
     names.clear();
     if (!FtpListFiles(run.connection, pattern, listed) &&
         FtpLastError(run.connection) == kFtpListingTooLong) {
-        FailStep(run, "Erro ao receber a lista de arquivos do servidor|" + ListingTooLongText());
+        // The box says all there is: the listing itself was fine until it passed its bounds.
+        ErrorBox(run, "Erro ao receber a lista de arquivos do servidor|" + ListingTooLongText());
+        run.FALHA = 1;
         return false;
     }
     for (const std::string& name : listed) names.emplace_back(TrimRight(name));

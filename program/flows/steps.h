@@ -37,6 +37,11 @@ void ErrorBox(RunContext& run, std::string_view text, std::string_view caption =
 // Erro3, ErroONE).
 void RecordErrorBox(RunContext& run, int code, std::string_view what, std::string_view caption = "Erro");
 
+// The box of a server step that failed, and on the line under it the cause in words ("Motivo: usuário ou
+// senha recusados pelo servidor (530 Login incorrect.).") from the FTP client's last failure, for the log
+// and the terminal.
+void FtpErrorBox(RunContext& run, std::string_view text);
+
 // Files on the server.
 
 // The names of the server folder that match the pattern, sorted by name, ascending. A listing that passes

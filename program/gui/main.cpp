@@ -1,5 +1,7 @@
-// orvancom: the exchange program. It takes no arguments and works in the folder it was started in.
+// orvancom: the exchange program. It takes no arguments and works in the folder it was started in; only
+// "--version" prints the version line and ends before any window or folder is made.
 #include "main_window.h"
+#include "orvancom_version.h"
 #include "qt_user_interface.h"
 #include "services/archive_hooks.h"
 #include "startup/main_window_setup.h"
@@ -7,7 +9,14 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s\n", OrvancomVersionLine("orvancom").c_str());
+        return 0;
+    }
     QApplication app(argc, argv);
     orvan::gui::QtUserInterface ui;
     orvan::InstallArchiveHooks(ui);

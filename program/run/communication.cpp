@@ -12,6 +12,7 @@
 #include "run/run_tables.h"
 #include "security/password.h"
 #include "security/sealed_file.h"
+#include "services/archive_hooks.h"
 #include "services/ftp_session.h"
 #include "settings/ftp_tls_settings.h"
 #include "settings/settings_record.h"
@@ -32,6 +33,13 @@ void Fail(RunContext& ctx, const std::string& text) { ShowError(ctx.ui, text); }
 // Ends the run with an error box, then closes the connection and the session.
 void FailAndDisconnect(RunContext& ctx, const std::string& text) {
     ShowError(ctx.ui, text);
+    CloseInternet(ctx);
+}
+
+// Ends the run with the error box of a server step that failed and its cause, then closes the connection
+// and the session.
+void FtpFailAndDisconnect(RunContext& ctx, const std::string& text) {
+    FtpErrorBox(ctx, text);
     CloseInternet(ctx);
 }
 
@@ -75,7 +83,7 @@ bool CheckRepresentativePassword(RunContext& ctx) {
         std::string text = "Erro ao receber arquivo de configurações.";
         if (FtpLastError(ctx.connection) == kFtpFileTooLarge)
             text += "|" + TooLargeText(ctx.remote_file, kMaxSettingsFileBytes);
-        FailAndDisconnect(ctx, text);
+        FtpFailAndDisconnect(ctx, text);
         return false;
     }
     AddHistory(ctx, "Arquivo de configurações recebido com sucesso.");
@@ -113,11 +121,9 @@ std::string TlsFailure(const RunContext& ctx) {
     }
 }
 
-} // namespace
-
-void RunCommunication(RunContext& ctx) {
-    tables::RegisterExchangeTables();
-    ctx.incomplete = true;
+// The run's steps, from reading the settings to closing the connection; `ctx.incomplete` stays set unless
+// every one succeeded.
+void RunSteps(RunContext& ctx) {
 
     SetAction(ctx, "Preparando comunicação...");
     AddHistory(ctx, "Lendo arquivo de configuração...");
@@ -155,7 +161,7 @@ void RunCommunication(RunContext& ctx) {
         std::string text = "Erro (" + std::to_string(ctx.last_error) + ") ao conectar " + ctx.server;
         if (std::string why = ctx.tls.mode == FtpTlsMode::Off ? "" : TlsFailure(ctx); !why.empty())
             text += "|" + why;
-        FailAndDisconnect(ctx, text);
+        FtpFailAndDisconnect(ctx, text);
         return;
     }
 
@@ -163,7 +169,7 @@ void RunCommunication(RunContext& ctx) {
     ctx.ui.set_progress_caption("Conectado a " + ctx.server);
     AddHistory(ctx, "Trocando para a pasta de dados \"vesto\"...");
     if (!FtpChangeFolder(ctx.connection, ctx.folder)) {
-        FailAndDisconnect(ctx, "Erro ao trocar para a pasta \"vesto\".");
+        FtpFailAndDisconnect(ctx, "Erro ao trocar para a pasta \"vesto\".");
         return;
     }
 
@@ -196,6 +202,18 @@ void RunCommunication(RunContext& ctx) {
         for (const std::string& line : ctx.set_aside) text += "|" + line;
     }
     ctx.ui.message_box("Aviso", text, BoxIcon::Exclamation, BoxButtons::Ok);
+}
+
+} // namespace
+
+void RunCommunication(RunContext& ctx) {
+    tables::RegisterExchangeTables();
+    ctx.incomplete = true;
+    // The archive libraries' boxes are boxes of the run too: they reach the log through its interface.
+    ArchiveHooksScope library_boxes(ctx.ui);
+    RunSteps(ctx);
+    // The run's outcome as the last line it writes, whatever ended it.
+    Log(ctx, ctx.incomplete ? kRunFailedLine : kRunCompletedLine);
 }
 
 void CloseInternet(RunContext& ctx) {

@@ -13,10 +13,14 @@ namespace orvan {
 // The head office's fixed user password.
 inline constexpr const char* kHeadOfficePassword = "pxlvoqremta";
 
+// The last line of every run in orvancom.log: its outcome, for whoever reads the log afterwards.
+inline constexpr const char* kRunCompletedLine = "Resultado da comunicação: concluída.";
+inline constexpr const char* kRunFailedLine = "Resultado da comunicação: não concluída.";
+
 // One exchange run from start to end; every failure is shown in one message box. The outcome is the run
 // context's incomplete flag: clear only when every step succeeded. A completed run ends with the box
 // "Comunicação concluída com sucesso.", or, when it received something it did not load (set_aside), with
-// one that lists each of them and where it is.
+// one that lists each of them and where it is. Every run ends with its outcome's line in orvancom.log.
 void RunCommunication(RunContext& ctx);
 
 // Closes the run's FTP connection and internet session, whichever are open, with their history lines;

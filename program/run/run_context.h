@@ -10,6 +10,7 @@
 #include "common/user_interface.h"
 #include "layouts.h"
 #include "run/clock.h"
+#include "run/logged_ui.h"
 #include "run/run_options.h"
 #include "run/run_tables.h"
 #include "security/secure_network.h"
@@ -27,13 +28,14 @@ struct FtpConnection;
 class Database;
 
 struct RunContext {
-    RunContext(UserInterface& ui_, const RunOptions& options_, RunTables* tables_ = nullptr,
+    RunContext(UserInterface& front_end, const RunOptions& options_, RunTables* tables_ = nullptr,
                Database* database_ = nullptr)
-        : ui(ui_), options(options_), local_tables(tables_), database(database_) {}
+        : logged_ui(front_end), options(options_), local_tables(tables_), database(database_) {}
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
-    UserInterface& ui;             // the person watching the run: boxes, action line, history list
+    LoggedUserInterface logged_ui; // the front end, with every box also written to orvancom.log
+    UserInterface& ui = logged_ui; // the person watching the run: boxes, action line, history list
     const RunOptions& options;     // the main window's options for this run
     RunTables* local_tables;       // the local tables, open for the run (the progress window's)
     Database* database;            // the head office's database (the main window's); null when there is none

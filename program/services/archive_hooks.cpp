@@ -40,15 +40,27 @@ int HookPumpMessages(void* context, unsigned int) {
     return 0;
 }
 
+// The interface the hooks of both libraries lead to now; null while none was installed.
+UserInterface* g_hooks_ui = nullptr;
+
 } // namespace
 
 void InstallArchiveHooks(UserInterface& ui) {
+    g_hooks_ui = &ui;
     VNL_HOOKS hooks{};
     hooks.context = &ui;
     hooks.message_box = HookMessageBox;
     hooks.pump_messages = HookPumpMessages;
     VNL_PSETHOOKS(&hooks);
     VNL_USETHOOKS(&hooks);
+}
+
+ArchiveHooksScope::ArchiveHooksScope(UserInterface& ui) : previous_(g_hooks_ui) {
+    if (previous_) InstallArchiveHooks(ui);
+}
+
+ArchiveHooksScope::~ArchiveHooksScope() {
+    if (previous_) InstallArchiveHooks(*previous_);
 }
 
 } // namespace orvan

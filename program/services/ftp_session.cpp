@@ -13,6 +13,8 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <curl/curl.h>
@@ -29,6 +31,8 @@ struct FtpSession {
     bool passive = false;                // active mode failed once, or TLS is on: data connections are ours
     FtpConnection* connection = nullptr; // the open connection, null when none
     uint32_t last_error = 0;             // the result code of its last failed call (FtpLastError)
+    std::string last_reply{};            // the server's last reply line of the current request
+    FtpFailure failure{};                // what is known of the last failed call (FtpLastFailure)
     FtpTls tls{};                        // whether and how the connection is secured (ConnectFtp's)
 };
 
@@ -48,10 +52,22 @@ namespace {
 // platform keeps its last error per thread. A call's own session keeps the code too.
 thread_local uint32_t t_last_error = 0;
 
-// Records a failed call of `session` (null for a call that has none) and returns false.
-bool Fail(FtpSession* session, CURLcode code) {
+// What is known of the calling thread's last failed call, for FtpLastFailure() without a handle.
+thread_local FtpFailure t_last_failure;
+
+// Records a failed call of `session` (null for a call that has none) and returns false. The server's reply
+// and the system's error number are those of the request that failed, read by Perform; a call that failed
+// before any request carries neither.
+bool Fail(FtpSession* session, CURLcode code, bool after_request = true) {
     t_last_error = static_cast<uint32_t>(code);
-    if (session) session->last_error = t_last_error;
+    FtpFailure failure;
+    failure.code = t_last_error;
+    if (session) {
+        session->last_error = t_last_error;
+        if (after_request && session->failure.code == t_last_error) failure = session->failure;
+        session->failure = failure;
+    }
+    t_last_failure = failure;
     return false;
 }
 
@@ -96,8 +112,24 @@ struct Request {
 
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-size_t CollectReply(char* data, size_t size, size_t count, void* replies) {
-    static_cast<std::vector<std::string>*>(replies)->emplace_back(data, size * count);
+// Where the server's reply lines of one request go: the session keeps the last one, for the cause of a
+// failure; a request that asks for them gets them all.
+struct ReplySink {
+    std::string& last;
+    std::vector<std::string>* all;
+};
+
+// The longest reply line kept: a server's words about a failure, not a document.
+constexpr size_t kMaxReplyChars = 200;
+
+size_t CollectReply(char* data, size_t size, size_t count, void* sink) {
+    ReplySink& replies = *static_cast<ReplySink*>(sink);
+    std::string_view line(data, size * count);
+    if (replies.all) replies.all->emplace_back(line);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    // Only the server's replies ("530 Login incorrect."), not the lines libcurl adds of its own.
+    if (line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])))
+        replies.last.assign(line.substr(0, kMaxReplyChars));
     return size * count;
 }
 
@@ -228,8 +260,11 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, PumpEvents);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &pump);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, request.replies ? CollectReply : Discard);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, request.replies);
+    session.last_reply.clear();
+    session.failure = {};
+    ReplySink replies{session.last_reply, request.replies};
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, CollectReply);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &replies);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, request.write ? request.write : Discard);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.write_data);
     if (request.no_body) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
@@ -243,7 +278,13 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
         curl_easy_setopt(easy, CURLOPT_READDATA, request.read_data);
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, request.upload_size);
     }
-    return curl_easy_perform(easy);
+    CURLcode code = curl_easy_perform(easy);
+    if (code != CURLE_OK) {
+        long os_error = 0;
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_error);
+        session.failure = {static_cast<uint32_t>(code), session.last_reply, static_cast<int>(os_error)};
+    }
+    return code;
 }
 
 // Whether a request failed because the data connection of active mode never came about: the server
@@ -319,13 +360,13 @@ CURLcode RenameRemote(FtpConnection& connection, std::string_view from, std::str
 
 FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeouts timeouts) {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-        Fail(nullptr, CURLE_FAILED_INIT);
+        Fail(nullptr, CURLE_FAILED_INIT, false);
         return nullptr;
     }
     CURL* easy = curl_easy_init();
     if (!easy) {
         curl_global_cleanup();
-        Fail(nullptr, CURLE_FAILED_INIT);
+        Fail(nullptr, CURLE_FAILED_INIT, false);
         return nullptr;
     }
     return new FtpSession{ui, std::string(agent), timeouts, easy};
@@ -334,7 +375,7 @@ FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeout
 FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::string_view user,
                           std::string_view password, const FtpTls& tls) {
     if (!session || session->connection || HasLineBreak(user) || HasLineBreak(password)) {
-        Fail(session, CURLE_BAD_FUNCTION_ARGUMENT);
+        Fail(session, CURLE_BAD_FUNCTION_ARGUMENT, false);
         return nullptr;
     }
     session->tls = tls;
@@ -367,7 +408,7 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
 bool FtpConnectionSecured(const FtpConnection* connection) { return connection && connection->secured; }
 
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
-    if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
     Request request;
     request.url = connection->root_url + EscapeSegment(connection->session.easy, folder) + "/";
     request.no_body = true;
@@ -380,7 +421,7 @@ bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
 // libcurl closes a connection (sending QUIT) only when its easy handle goes, so the session takes a fresh
 // handle for whatever follows.
 bool CloseFtpConnection(FtpConnection* connection) {
-    if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
     FtpSession& session = connection->session;
     curl_easy_cleanup(session.easy);
     session.easy = curl_easy_init();
@@ -390,7 +431,7 @@ bool CloseFtpConnection(FtpConnection* connection) {
 }
 
 bool CloseFtpSession(FtpSession* session) {
-    if (!session) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!session) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
     if (session->connection) CloseFtpConnection(session->connection);
     curl_easy_cleanup(session->easy);
     delete session;
@@ -400,7 +441,7 @@ bool CloseFtpSession(FtpSession* session) {
 
 bool FtpListFiles(FtpConnection* connection, std::string_view pattern, std::vector<std::string>& names) {
     names.clear();
-    if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
     Listing received;
     Request request;
     request.url = connection->folder_url;
@@ -446,10 +487,10 @@ std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_vie
 
 bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local,
                 uint64_t max_bytes) {
-    if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
     std::string partial = local + ".part";
     FILE* out = std::fopen(partial.c_str(), "wb");
-    if (!out) return Fail(SessionOf(connection), CURLE_WRITE_ERROR);
+    if (!out) return Fail(SessionOf(connection), CURLE_WRITE_ERROR, false);
 
     Request request;
     request.url = connection->folder_url + EscapeSegment(connection->session.easy, remote);
@@ -473,11 +514,11 @@ bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::s
 }
 
 bool FtpUploadFile(FtpConnection* connection, const std::string& local, std::string_view temporary) {
-    if (!connection || temporary.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection || temporary.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
     std::error_code ec;
     uintmax_t size = std::filesystem::file_size(local, ec);
     FILE* in = ec ? nullptr : std::fopen(local.c_str(), "rb");
-    if (!in) return Fail(SessionOf(connection), CURLE_READ_ERROR);
+    if (!in) return Fail(SessionOf(connection), CURLE_READ_ERROR, false);
 
     Request request;
     request.url = connection->folder_url + EscapeSegment(connection->session.easy, temporary);
@@ -490,8 +531,11 @@ bool FtpUploadFile(FtpConnection* connection, const std::string& local, std::str
         // The server still answers after these: take away what it may have kept of the file. After a
         // lost connection the remainder stays, under a name that no listing of the system matches, for
         // the caller that chose the name to remove on a later run.
-        if (code == CURLE_UPLOAD_FAILED || code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_PARTIAL_FILE)
+        if (code == CURLE_UPLOAD_FAILED || code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_PARTIAL_FILE) {
+            FtpFailure failure = connection->session.failure; // the upload's, not the clean-up's
             SendCommands(*connection, {"DELE " + std::string(temporary)});
+            connection->session.failure = failure;
+        }
         return Fail(SessionOf(connection), code);
     }
     return true;
@@ -499,7 +543,7 @@ bool FtpUploadFile(FtpConnection* connection, const std::string& local, std::str
 
 bool FtpRenameFile(FtpConnection* connection, std::string_view from, std::string_view to, bool replace) {
     if (!connection || from.empty() || to.empty())
-        return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT);
+        return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
     bool source_accepted = false;
     CURLcode code = RenameRemote(*connection, from, to, source_accepted);
     if (replace && code == CURLE_QUOTE_ERROR && source_accepted) {
@@ -512,19 +556,94 @@ bool FtpRenameFile(FtpConnection* connection, std::string_view from, std::string
 }
 
 bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string_view remote) {
-    if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
     const std::string temporary = std::string(remote) + ".tmp";
     return FtpUploadFile(connection, local, temporary) && FtpRenameFile(connection, temporary, remote, true);
 }
 
 bool FtpDeleteFile(FtpConnection* connection, std::string_view remote) {
-    if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT);
+    if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
     CURLcode code = SendCommands(*connection, {"DELE " + std::string(remote)});
     if (code != CURLE_OK) return Fail(SessionOf(connection), code);
     return true;
 }
 
 uint32_t FtpLastError() { return t_last_error; }
+
+FtpFailure FtpLastFailure(const FtpSession* session) { return session ? session->failure : t_last_failure; }
+
+FtpFailure FtpLastFailure(const FtpConnection* connection) {
+    return connection ? connection->session.failure : t_last_failure;
+}
+
+namespace {
+
+// The cause in words of a libcurl result code, with the system's error number where the code leaves it open.
+std::string CauseOf(const FtpFailure& failure) {
+    switch (static_cast<CURLcode>(failure.code)) {
+    case CURLE_COULDNT_RESOLVE_HOST: return "servidor desconhecido: o nome não foi encontrado";
+    case CURLE_COULDNT_CONNECT:
+        switch (failure.os_error) {
+        case ECONNREFUSED: return "conexão recusada: nenhum servidor atende nesse endereço e porta";
+        case ENETUNREACH:
+        case EHOSTUNREACH: return "servidor inalcançável: não há caminho de rede até ele";
+        case ETIMEDOUT: return "tempo esgotado: o servidor não respondeu à conexão";
+        default: return "não foi possível conectar ao servidor";
+        }
+    case CURLE_OPERATION_TIMEDOUT:
+        // libcurl reports the reply 421 (service not available, the server closes the connection) as a
+        // time-out, which it is only when the server says so.
+        if (failure.reply.starts_with("421") && failure.reply.find("imeout") == std::string::npos)
+            return "o servidor recusou a conexão";
+        return "tempo esgotado: o servidor parou de responder";
+    case CURLE_LOGIN_DENIED: return "usuário ou senha recusados pelo servidor";
+    case CURLE_WEIRD_SERVER_REPLY:
+        if (failure.reply.starts_with("421")) return "o servidor recusou a conexão";
+        return "resposta inesperada do servidor";
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return "o servidor recusou o acesso (a pasta ou o arquivo não existe, ou falta permissão)";
+    case CURLE_REMOTE_FILE_NOT_FOUND: return "o arquivo não existe no servidor";
+    case CURLE_UPLOAD_FAILED: return "o servidor recusou o envio do arquivo";
+    case CURLE_QUOTE_ERROR: return "o servidor recusou o comando";
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT: return "a conexão de dados com o servidor não pôde ser aberta";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING: return "a conexão com o servidor caiu";
+    case CURLE_PARTIAL_FILE: return "a transferência terminou antes do fim do arquivo";
+    case CURLE_FILESIZE_EXCEEDED: return "o arquivo passa do tamanho permitido";
+    case CURLE_WRITE_ERROR: return "o arquivo local não pôde ser gravado";
+    case CURLE_READ_ERROR: return "o arquivo local não pôde ser lido";
+    case CURLE_USE_SSL_FAILED: return "o servidor não aceitou a conexão segura (TLS)";
+    case CURLE_PEER_FAILED_VERIFICATION: return "o certificado do servidor não foi reconhecido";
+    case CURLE_SSL_CACERT_BADFILE: return "os certificados da autoridade (CA) não puderam ser lidos";
+    case CURLE_SSL_CONNECT_ERROR: return "a negociação da conexão segura (TLS) falhou";
+    case CURLE_OUT_OF_MEMORY: return "memória insuficiente";
+    case CURLE_BAD_FUNCTION_ARGUMENT: return "nome, usuário ou senha inválidos para o servidor";
+    case CURLE_FAILED_INIT: return "o cliente FTP não pôde ser iniciado";
+    default:
+        return std::string("erro do cliente FTP: ") + curl_easy_strerror(static_cast<CURLcode>(failure.code));
+    }
+}
+
+} // namespace
+
+std::string FtpFailureReason(const FtpFailure& failure) {
+    if (failure.code == 0) return {};
+    std::string reason = CauseOf(failure);
+    // The server's own words on a refusal (a reply of 400 and above), printable ASCII only: they come from
+    // the network.
+    if (failure.reply.size() >= 3 && (failure.reply[0] == '4' || failure.reply[0] == '5')) {
+        std::string reply;
+        for (char c : failure.reply) reply += c >= 0x20 && c < 0x7f && c != '|' ? c : '?';
+        reason += " (" + reply + ")";
+    }
+    return reason;
+}
 
 uint32_t FtpLastError(const FtpSession* session) { return session ? session->last_error : t_last_error; }
 

@@ -158,6 +158,25 @@ uint32_t FtpLastError(const FtpConnection* connection);
 // The error number of the calling thread's last failed call, whatever its session; 0 when none failed yet.
 uint32_t FtpLastError();
 
+// What is known of a failed call: the libcurl result code, the server's last reply line to the request
+// that failed (empty when it sent none, or the call failed before any request) and, for a connection that
+// could not be made, the system's error number (0 otherwise).
+struct FtpFailure {
+    uint32_t code = 0;
+    std::string reply;
+    int os_error = 0;
+};
+
+// The last failed call of the session, or of the connection's session; for a null handle, the calling
+// thread's. A code of 0 when none failed yet.
+FtpFailure FtpLastFailure(const FtpSession* session);
+FtpFailure FtpLastFailure(const FtpConnection* connection);
+
+// The cause of a failure in words for the person reading the log ("usuário ou senha recusados pelo
+// servidor (530 Login incorrect.)"): wrong user or password, connection refused, unknown host, time out,
+// refused by the server, ... followed by the server's reply when it refused. Empty for code 0.
+std::string FtpFailureReason(const FtpFailure& failure);
+
 // FtpLastError after a download refused for passing its size limit (CURLE_FILESIZE_EXCEEDED).
 inline constexpr uint32_t kFtpFileTooLarge = 63;
 // FtpLastError after a download that the server refused for that one entry, while the connection is

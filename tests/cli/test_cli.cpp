@@ -2,6 +2,7 @@
 // without settings, and completed and failed runs against a real FTP server, with the exit status,
 // standard output (history) and standard error (message boxes).
 #include "common/log.h"
+#include "cp1252.h"
 #include "ftp_test_server.h"
 #include "settings/ftp_tls_settings.h"
 #include "recording_ui.h"
@@ -13,6 +14,7 @@
 #include "tls_certificates.h"
 #include "work_folder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -224,7 +226,125 @@ TEST(Cli, RunsInTheFolderGivenWithMinusCAndReportsTheOutcome) {
     std::filesystem::remove(server.home() / "vesto");
     Result failed = Cli("-C matriz run");
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.err, no_database + "Erro: Erro ao trocar para a pasta \"vesto\".\n");
+    EXPECT_EQ(failed.err, no_database +
+                              "Erro: Erro ao trocar para a pasta \"vesto\".\n"
+                              "Motivo: o servidor recusou o acesso (a pasta ou o arquivo não existe, ou "
+                              "falta permissão) (550 No such file or directory.).\n"
+                              "orvancom-cli: comunicação não concluída.\n");
+}
+
+// A representative's folder set up against the server, with the FTP password given.
+void ConfigureRepresentative(const FtpTestServer& server, const std::string& ftp_password) {
+    ASSERT_EQ(Cli("config --id 5 --server " + server.address() + " --user vendas --ftp-password " +
+                  ftp_password + " --password senha")
+                  .status,
+              0);
+}
+
+std::string Cp1252(const char* text) { return utf8_to_cp1252(text); }
+
+// The lines of orvancom.log without their date and time, in Windows-1252.
+std::vector<std::string> LogTexts() {
+    std::vector<std::string> texts;
+    std::string log = ReadBytes(kLogFileName);
+    for (size_t start = 0, end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2)
+        texts.push_back(log.substr(start + 22, end - start - 22));
+    return texts;
+}
+
+TEST(Cli, AFailedRunKeepsItsBoxAndAddsTheCauseInWordsOnStandardErrorAndInTheLog) {
+    FtpTestServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    WorkFolder folder;
+    ConfigureRepresentative(server, "errada");
+
+    Result r = Cli("run");
+    EXPECT_EQ(r.status, 1);
+    const std::string box = "Erro: Erro (67) ao conectar " + server.address();
+    EXPECT_EQ(r.err, box +
+                         "\nMotivo: usuário ou senha recusados pelo servidor (530 Authentication failed.).\n"
+                         "orvancom-cli: comunicação não concluída.\n");
+    std::vector<std::string> log = LogTexts();
+    auto at = std::find(log.begin(), log.end(), box);
+    ASSERT_NE(at, log.end()) << ReadBytes(kLogFileName);
+    ASSERT_NE(at + 1, log.end());
+    EXPECT_EQ(at[1],
+              Cp1252("Motivo: usuário ou senha recusados pelo servidor (530 Authentication failed.)."));
+    EXPECT_EQ(log.back(), Cp1252("Resultado da comunicação: não concluída."));
+}
+
+TEST(Cli, EveryBoxAndTheOutcomeOfACompletedRunReachTheLog) {
+    FtpTestServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    std::filesystem::create_directory(server.home() / "vesto");
+    WorkFolder folder;
+    ASSERT_EQ(Cli("config --admin --server " + server.address() +
+                  " --user vendas --ftp-password segredo --password pxlvoqremta")
+                  .status,
+              0);
+    ASSERT_EQ(Cli("run").status, 0);
+    std::vector<std::string> log = LogTexts();
+    EXPECT_NE(std::find(log.begin(), log.end(), Cp1252("Aviso: Comunicação concluída com sucesso.")),
+              log.end());
+    EXPECT_EQ(log.back(), Cp1252("Resultado da comunicação: concluída."));
+}
+
+// Under systemd the journal reads a priority from the start of each line of its stream, which
+// JOURNAL_STREAM names by device and inode: progress at info, the failure and its cause at error.
+TEST(Cli, InTheJournalEachLineCarriesItsPriority) {
+    FtpTestServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    WorkFolder folder;
+    ConfigureRepresentative(server, "errada");
+
+    WriteBytes("journal", "");
+    struct stat stream {};
+    ASSERT_EQ(stat("journal", &stream), 0);
+    std::string id = std::to_string(stream.st_dev) + ":" + std::to_string(stream.st_ino);
+    std::string command = "JOURNAL_STREAM=" + id + " " + ORVANCOM_CLI + " run >>journal 2>&1";
+    int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    std::string journal = ReadBytes("journal");
+    EXPECT_EQ(journal.rfind("<6>Lendo arquivo de configuração...\n", 0), 0u) << journal;
+    for (std::string line :
+         {"<6>Conectando a " + server.address() + "...\n",
+          "<3>Erro: Erro (67) ao conectar " + server.address() + "\n",
+          std::string("<3>Motivo: usuário ou senha recusados pelo servidor (530 Authentication "
+                      "failed.).\n"),
+          std::string("<3>orvancom-cli: comunicação não concluída.\n")})
+        EXPECT_NE(journal.find(line), std::string::npos) << line << journal;
+    // Every line has its prefix.
+    for (size_t start = 0; start < journal.size(); start = journal.find('\n', start) + 1)
+        EXPECT_EQ(journal[start], '<') << journal.substr(start, 40);
+
+    // Another stream than the journal's (here the files of a redirection) gets the lines as they are.
+    Result plain = Cli("run");
+    EXPECT_EQ(plain.err.find("<3>"), std::string::npos) << plain.err;
+}
+
+TEST(Cli, EveryProgramPrintsThePackageVersionAndTheLibrariesNumber) {
+    WorkFolder folder;
+    struct Program {
+        const char* name;
+        std::string path;
+    } programs[] = {{"orvancom-cli", ORVANCOM_CLI},
+                    {"vnl", ORVANCOM_VNL},
+#ifdef ORVANCOM_GUI_PROGRAM
+                    {"orvancom", ORVANCOM_GUI_PROGRAM}
+#endif
+    };
+    for (const Program& program : programs) {
+        // No display: a program that tried to open a window would fail.
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + program.path +
+                              " --version >version.out 2>&1";
+        int raw = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << program.name;
+        EXPECT_EQ(ReadBytes("version.out"), std::string(program.name) + " " + ORVANCOM_VERSION +
+                                                " (libvornelc32 1610, libvornelx32 1610)\n");
+        std::filesystem::remove("version.out");
+        // Nothing of an installation was made in the folder.
+        EXPECT_TRUE(std::filesystem::is_empty(".")) << program.name;
+    }
 }
 
 // The stored TLS settings, as the run reads them.
@@ -348,7 +468,10 @@ TEST(Cli, RunsOverTlsAndExplainWhyTheyRefuseAServer) {
     Result refused = Cli("run");
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, no_database + "Erro: Erro (64) ao conectar " + plain.address() +
-                               "\nO servidor não oferece conexão segura (TLS), que a configuração exige.\n");
+                               "\nO servidor não oferece conexão segura (TLS), que a configuração exige.\n"
+                               "Motivo: o servidor não aceitou a conexão segura (TLS) (500 Command \"AUTH\" "
+                               "not understood.).\n"
+                               "orvancom-cli: comunicação não concluída.\n");
 
     configure(secure, "--tls require --ca-file " + certificates.other_ca());
     Result untrusted = Cli("run");
@@ -356,7 +479,9 @@ TEST(Cli, RunsOverTlsAndExplainWhyTheyRefuseAServer) {
     EXPECT_EQ(untrusted.err, no_database + "Erro: Erro (60) ao conectar " + secure.address() +
                                  "\nO certificado do servidor não foi reconhecido: não é assinado por uma "
                                  "autoridade confiável (" +
-                                 certificates.other_ca() + ") ou não é deste servidor.\n");
+                                 certificates.other_ca() + ") ou não é deste servidor.\n"
+                                 "Motivo: o certificado do servidor não foi reconhecido.\n"
+                                 "orvancom-cli: comunicação não concluída.\n");
 
     configure(secure, "--ca-file " + certificates.ca());
     Result done = Cli("run --send");

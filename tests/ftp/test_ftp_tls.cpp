@@ -105,6 +105,9 @@ TEST(FtpTlsPlainServer, TryGoesOnInClearAndRequireRefusesBeforeTheLogin) {
     size_t before = server.commands().size();
     EXPECT_EQ(ConnectFtp(session, server.address(), "vendas", "segredo", {FtpTlsMode::Require, {}}), nullptr);
     EXPECT_EQ(FtpLastError(session), kFtpTlsRefused);
+    EXPECT_TRUE(FtpFailureReason(FtpLastFailure(session))
+                    .starts_with("o servidor não aceitou a conexão segura (TLS)"))
+        << FtpFailureReason(FtpLastFailure(session));
     commands = server.commands();
     commands.erase(commands.begin(), commands.begin() + static_cast<long>(before));
     EXPECT_FALSE(Sent(commands, "USER") || Sent(commands, "PASS")) << "the login went in clear";
@@ -135,6 +138,12 @@ TEST_F(FtpTls, UntrustedCertificatesAndUnreadableCaFilesAreRefusedBeforeTheLogin
             EXPECT_EQ(ConnectFtp(session, c.server, "vendas", "segredo", {mode, c.ca_file}), nullptr)
                 << c.what;
             EXPECT_EQ(FtpLastError(session), c.error) << c.what;
+            // The cause in words that follows the run's box.
+            const std::string reason = FtpFailureReason(FtpLastFailure(session));
+            EXPECT_TRUE(reason.starts_with(c.error == kFtpCaFileUnreadable
+                                               ? "os certificados da autoridade (CA) não puderam ser lidos"
+                                               : "o certificado do servidor não foi reconhecido"))
+                << c.what << ": " << reason;
         }
     EXPECT_FALSE(Sent(server->commands(), "USER") || Sent(server->commands(), "PASS"));
     EXPECT_TRUE(Sent(server->commands(), "AUTH TLS")) << "no case got as far as the server";

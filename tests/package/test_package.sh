@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The Debian packages end to end: built by scripts/package (lintian without errors), unpacked with
-# dpkg-deb -x into a scratch root, and used from there as after an installation: the programs run, vnl
-# packs and lists, orvancom-cli configures a folder, the systemd examples pass systemd-analyze verify, and
-# a program outside the tree builds against the installed libraries with pkg-config and with CMake.
+# The Debian packages end to end: built by scripts/package (lintian without errors or warnings), unpacked
+# with dpkg-deb -x into a scratch root, and used from there as after an installation: the programs run and
+# tell their version, vnl packs and lists, orvancom-cli configures a folder, the systemd examples pass
+# systemd-analyze verify and security, the libraries' packages carry symbols files that match what they
+# export, and a program outside the tree builds against the installed libraries with pkg-config and with
+# CMake.
 # Usage: test_package.sh SOURCE_DIR RELEASE_TREE SCRATCH
 set -euo pipefail
 source_dir=$1 tree=$2 scratch=$3
@@ -17,32 +19,55 @@ check() { # check DESCRIPTION COMMAND...: the command must succeed
 "$source_dir/scripts/package" --no-install "$tree"
 version=$(sed -n 's/^project(orvancom VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 deb=$tree/orvancom_${version}_amd64.deb dev=$tree/orvancom-dev_${version}_amd64.deb
-[ -f "$deb" ] && [ -f "$dev" ] || { echo "FAIL: no $deb or $dev" >&2; exit 1; }
+writer=$tree/libvornelc32-1_${version}_amd64.deb reader=$tree/libvornelx32-1_${version}_amd64.deb
+for package in "$deb" "$dev" "$writer" "$reader"; do
+    [ -f "$package" ] || { echo "FAIL: no $package" >&2; exit 1; }
+done
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
 root=$scratch/root
-dpkg-deb -x "$deb" "$root"
-dpkg-deb -x "$dev" "$root"
-libdir=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+for package in "$deb" "$dev" "$writer" "$reader"; do dpkg-deb -x "$package" "$root"; done
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+libdir=$root/usr/lib/$multiarch
 
 # --- What the packages hold ---------------------------------------------------------------------------
 for file in usr/bin/orvancom usr/bin/orvancom-cli usr/bin/vnl usr/include/vornel.h \
     usr/share/applications/orvancom.desktop usr/share/icons/hicolor/48x48/apps/orvancom.png \
     usr/share/man/man1/vnl.1.gz usr/share/man/man1/orvancom-cli.1.gz \
-    usr/share/doc/orvancom/examples/systemd/orvancom@.service \
+    usr/share/doc/orvancom/examples/systemd/orvancom@.service usr/lib/sysusers.d/orvancom.conf \
     usr/share/doc/orvancom/examples/systemd/orvancom@.timer usr/share/doc/orvancom/README.systemd; do
     [ -e "$root/$file" ] || fail "the packages lack /$file"
 done
 for lib in libvornelc32 libvornelx32; do
     soname=$(objdump -p "$libdir/$lib.so.$version" | awk '$1 == "SONAME" { print $2 }')
     [ "$soname" = "$lib.so.${version%%.*}" ] || fail "$lib's soname is '$soname'"
+    # The library is in the package named after its soname, and only there.
+    package=$tree/$lib-${version%%.*}_${version}_amd64.deb
+    [[ $(dpkg-deb -c "$package") == *"/usr/lib/$multiarch/$lib.so.$version"* ]] || fail "$package lacks $lib"
+    [[ $(dpkg-deb -c "$deb") != *"$lib.so"* ]] || fail "orvancom holds $lib too"
+    # Its symbols file names exactly the functions it exports; the linker's cache is left to the trigger.
+    control=$scratch/control-$lib
+    dpkg-deb -e "$package" "$control"
+    [ -f "$control/symbols" ] || fail "$package has no symbols file"
+    [ ! -e "$control/postinst" ] && [ ! -e "$control/postrm" ] || fail "$package has maintainer scripts"
+    grep -qx "activate-noawait ldconfig" "$control/triggers" || fail "$package lacks the ldconfig trigger"
+    exported=$(nm -D --defined-only "$libdir/$lib.so.$version" | awk '{ print $3 }' | sort)
+    listed=$(awk '/^ / { sub(/@.*/, "", $1); print $1 }' "$control/symbols" | sort)
+    [ -n "$exported" ] && [ "$exported" = "$listed" ] ||
+        fail "$lib exports other symbols than its symbols file lists: $(diff <(echo "$exported") <(echo "$listed"))"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libcurl4 libqt6widgets6 libodbc2 libsqlite3-0 zlib1g; do
-    [[ $depends == *"$needed "* ]] || fail "Depends lacks $needed: $depends"
+for needed in libcurl4 libqt6widgets6 libodbc2 libsqlite3-0 "libvornelc32-1 (= $version)" \
+    "libvornelx32-1 (= $version)"; do
+    [[ "$depends, " == *"$needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
-[ "$(dpkg-deb -f "$dev" Depends)" = "orvancom (= $version)" ] || fail "orvancom-dev's Depends: $(dpkg-deb -f "$dev" Depends)"
+for package in "$writer" "$reader"; do
+    [[ $(dpkg-deb -f "$package" Depends) == *"zlib1g "* ]] || fail "$package's Depends lacks zlib1g"
+done
+dev_depends=$(dpkg-deb -f "$dev" Depends | tr ',' '\n' | sed 's/^ *//' | sort | paste -sd ,)
+[ "$dev_depends" = "libvornelc32-1 (= $version),libvornelx32-1 (= $version)" ] ||
+    fail "orvancom-dev's Depends: $dev_depends"
 
 # --- The programs, run from the scratch root ----------------------------------------------------------
 # Nothing points back to the build tree: no binary carries a library search path of its own.
@@ -55,6 +80,11 @@ check "orvancom-cli --help" "$root/usr/bin/orvancom-cli" --help
 grep -q "Uso: orvancom-cli" "$scratch/out" || fail "orvancom-cli --help printed: $(cat "$scratch/out")"
 missing=$(ldd "$root/usr/bin/orvancom" | grep "not found" || true)
 [ -z "$missing" ] || fail "orvancom lacks libraries: $missing"
+for program in orvancom orvancom-cli vnl; do
+    check "$program --version" env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/$program" --version
+    grep -qx "$program $version (libvornelc32 1610, libvornelx32 1610)" "$scratch/out" ||
+        fail "$program --version printed: $(cat "$scratch/out")"
+done
 
 work=$scratch/work
 mkdir -p "$work/sub"
@@ -87,6 +117,18 @@ if command -v systemd-analyze >/dev/null; then
     systemd-analyze verify --man=no "$units/orvancom@$instance.service" "$units/orvancom@$instance.timer" \
         >"$scratch/out" 2>&1 || fail "systemd-analyze verify"
     [ ! -s "$scratch/out" ] || fail "systemd-analyze verify: $(cat "$scratch/out")"
+    # The service's exposure, as systemd rates it from the unit file alone (no running systemd is needed):
+    # at most 4.0 (the threshold counts in tenths).
+    (cd "$units" && systemd-analyze security --offline=true --threshold=40 "orvancom@$instance.service") \
+        >"$scratch/out" 2>&1 || fail "systemd-analyze security: $(grep Overall "$scratch/out")"
+    grep -q "Overall exposure level" "$scratch/out" || fail "systemd-analyze security: $(cat "$scratch/out")"
+    # The service's user, as the postinst makes it, here in a scratch root of its own.
+    users=$scratch/users
+    mkdir -p "$users/etc"
+    systemd-sysusers --root="$users" "$root/usr/lib/sysusers.d/orvancom.conf" >"$scratch/out" 2>&1 ||
+        fail "systemd-sysusers: $(cat "$scratch/out")"
+    grep -q "^orvancom:x:[0-9]*:[0-9]*:.*:/usr/sbin/nologin$" "$users/etc/passwd" || fail "no system user orvancom"
+    grep -q "^User=orvancom$" "$units/orvancom@$instance.service" || fail "the service runs as another user"
 else
     echo "systemd-analyze is not installed: the units were not verified"
 fi

@@ -1,6 +1,8 @@
 // PackFiles, UnpackArchive and TestArchive over the real libraries vornelc32 and vornelx32: the round trip,
 // and the one message each shows when a library call fails.
+#include "common/log.h"
 #include "recording_ui.h"
+#include "run/run_context.h"
 #include "services/archive_calls.h"
 #include "services/archive_hooks.h"
 #include "vornel.h"
@@ -97,6 +99,25 @@ TEST_F(ArchiveCalls, ALibrarysOwnBoxReachesTheProgramsInterface) {
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[1].text.find('|'), std::string::npos) << ui.boxes[1].text;
     EXPECT_NE(ui.boxes[1].text.find("tmp/pacote\u00a6Comunica"), std::string::npos) << ui.boxes[1].text;
+}
+
+TEST_F(ArchiveCalls, DuringARunTheLibrarysBoxesAlsoReachTheLog) {
+    RunOptions options;
+    char file[] = "tmp/sumiu.sap", archive[] = "tmp/pacote.usr", folder[] = "";
+    {
+        RunContext run(ui, options);
+        ArchiveHooksScope scope(run.ui);
+        EXPECT_NE(VNL_PACK(file, archive, folder, VNL_METHOD_DEFLATE, 0), 0);
+    }
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    std::string log = ReadBytes(kLogFileName);
+    EXPECT_NE(log.find(" - " + ui.boxes[0].caption + ": " + ui.boxes[0].text + "\r\n"), std::string::npos)
+        << log;
+
+    // After the run the boxes go to the front end alone again.
+    EXPECT_NE(VNL_PACK(file, archive, folder, VNL_METHOD_DEFLATE, 0), 0);
+    EXPECT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ReadBytes(kLogFileName), log);
 }
 
 } // namespace

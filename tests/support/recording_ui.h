@@ -25,6 +25,7 @@ class RecordingUi : public UserInterface {
     std::vector<std::string> history;
     // Boxes and history lines together, in the order they came: "box Caption: text" or the line itself.
     std::vector<std::string> timeline;
+    std::vector<std::string> details; // the lines that explained a box (box_detail), in order
     std::deque<BoxAnswer> answers;
     std::vector<std::string> captions;      // progress window captions, in order
     std::function<void()> on_config_window; // what "the user" does in the configuration window
@@ -51,6 +52,7 @@ class RecordingUi : public UserInterface {
         return buttons == BoxButtons::YesNo || buttons == BoxButtons::YesNoCancel ? BoxAnswer::Yes
                                                                                   : BoxAnswer::Ok;
     }
+    void box_detail(std::string_view text) override { details.emplace_back(text); }
     void set_action(std::string_view text) override { actions.emplace_back(text); }
     void add_history(std::string_view line) override {
         history.emplace_back(line);

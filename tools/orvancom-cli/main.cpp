@@ -14,6 +14,7 @@
 #include "cp1252.h"
 #include "options.h"
 #include "password_input.h"
+#include "orvancom_version.h"
 #include "run/communication.h"
 #include "security/secure_network.h"
 #include "services/archive_hooks.h"
@@ -55,7 +56,8 @@ constexpr const char* kUsage = "Uso: orvancom-cli [-C PASTA] COMANDO [OPÇÕES]\
                                "  status          a situação de cada instalação da rede (matriz)\n"
                                "  keys            chaves da rede segura\n"
                                "\n"
-                               "Use \"orvancom-cli COMANDO --help\" para as opções de cada comando.\n";
+                               "Use \"orvancom-cli COMANDO --help\" para as opções de cada comando;\n"
+                               "\"orvancom-cli --version\" mostra a versão do programa e das bibliotecas.\n";
 
 constexpr const char* kConfigUsage =
     "Uso: orvancom-cli [-C PASTA] config --id N [--point L] --server SERVIDOR[:PORTA] [--user USUARIO]\n"
@@ -305,10 +307,9 @@ int RunCommand(const std::vector<std::string>& args) {
     RunOptions options;
     MainWindowSetup setup;
     if (!OpenMainWindow(ui, options, setup)) {
-        std::fprintf(stderr,
-                     "orvancom-cli: não há configuração em dados/vestocfg.tps. Crie-a com:\n"
-                     "  orvancom-cli config --id N [--point L] --server SERVIDOR[:PORTA] --user USUARIO "
-                     "--ftp-password SENHA --password SENHA [--admin]\n");
+        ui.error_line("orvancom-cli: não há configuração em dados/vestocfg.tps. Crie-a com:\n"
+                      "  orvancom-cli config --id N [--point L] --server SERVIDOR[:PORTA] --user USUARIO "
+                      "--ftp-password SENHA --password SENHA [--admin]");
         CloseMainWindow(setup);
         return 1;
     }
@@ -326,7 +327,11 @@ int RunCommand(const std::vector<std::string>& args) {
     std::vector<std::string> set_aside;
     bool completed = RunProgress(ui, options, setup.database.get(), &set_aside);
     CloseMainWindow(setup);
-    if (!completed) return 1;
+    // The failed run's last word, at error priority in the journal whatever the boxes before it were.
+    if (!completed) {
+        ui.error_line("orvancom-cli: comunicação não concluída.");
+        return 1;
+    }
     return set_aside.empty() ? 0 : kExitSetAside;
 }
 
@@ -400,6 +405,10 @@ int main(int argc, char** argv) {
             return 2;
         }
         args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("%s\n", OrvancomVersionLine("orvancom-cli").c_str());
+        return 0;
     }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::fputs(kUsage, args.empty() ? stderr : stdout);

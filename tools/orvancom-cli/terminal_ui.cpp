@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvan::cli {
@@ -23,35 +24,82 @@ std::string Amount(uint64_t bytes, ProgressUnit unit) {
     return text;
 }
 
+// Whether the file descriptor is the journal's stream: JOURNAL_STREAM holds "device:inode" of the stream
+// that systemd connected to the journal, which a program started from such a service may have redirected.
+bool IsJournalStream(int fd) {
+    const char* journal = std::getenv("JOURNAL_STREAM");
+    if (!journal) return false;
+    unsigned long long device = 0, inode = 0;
+    if (std::sscanf(journal, "%llu:%llu", &device, &inode) != 2) return false;
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return false;
+    return info.st_dev == device && info.st_ino == inode;
+}
+
+// The journal's priority of a box (syslog's numbers).
+int BoxPriority(BoxIcon icon) {
+    switch (icon) {
+    case BoxIcon::Stop: return 3;
+    case BoxIcon::Exclamation:
+    case BoxIcon::None: return 4;
+    case BoxIcon::Question: return 5;
+    case BoxIcon::Information: return 6;
+    }
+    return 4;
+}
+
+constexpr int kInfo = 6;
+constexpr int kError = 3;
+
 } // namespace
 
-TerminalUi::TerminalUi() : live_(isatty(STDOUT_FILENO) == 1) {}
+TerminalUi::TerminalUi()
+    : live_(isatty(STDOUT_FILENO) == 1), journal_out_(IsJournalStream(STDOUT_FILENO)),
+      journal_err_(IsJournalStream(STDERR_FILENO)) {}
+
+void TerminalUi::write_lines(FILE* stream, bool journal, int priority, std::string_view text) {
+    if (!journal) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+        std::fputc('\n', stream);
+        return;
+    }
+    // The journal reads the prefix at the start of each line.
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+        std::fprintf(stream, "<%d>%.*s\n", priority, int(line.size()), line.data());
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+}
 
 TerminalUi::~TerminalUi() { clear_status(); }
 
-BoxAnswer TerminalUi::message_box(std::string_view caption, std::string_view text, BoxIcon,
+BoxAnswer TerminalUi::message_box(std::string_view caption, std::string_view text, BoxIcon icon,
                                   BoxButtons buttons) {
     clear_status();
-    std::string shown(text);
+    std::string shown = caption.empty() ? std::string(text) : std::string(caption) + ": " + std::string(text);
     for (char& c : shown)
         if (c == '|') c = '\n';
     std::fflush(stdout);
-    if (caption.empty()) std::fprintf(stderr, "%s\n", shown.c_str());
-    else std::fprintf(stderr, "%.*s: %s\n", int(caption.size()), caption.data(), shown.c_str());
+    box_priority_ = BoxPriority(icon);
+    write_lines(stderr, journal_err_, box_priority_, shown);
     // Nobody is there to answer: the first button is taken, as a person pressing Enter would.
     switch (buttons) {
     case BoxButtons::Ok:
     case BoxButtons::OkCancel: return BoxAnswer::Ok;
     case BoxButtons::YesNo:
-    case BoxButtons::YesNoCancel: std::fprintf(stderr, "(Sim)\n"); return BoxAnswer::Yes;
+    case BoxButtons::YesNoCancel:
+        write_lines(stderr, journal_err_, box_priority_, "(Sim)");
+        return BoxAnswer::Yes;
     }
     return BoxAnswer::Ok;
 }
 
 void TerminalUi::add_history(std::string_view line) {
     clear_status();
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    write_lines(stdout, journal_out_, kInfo, line);
     std::fflush(stdout);
     step_ = line;
     done_ = total_ = 0;
@@ -103,10 +151,22 @@ void TerminalUi::clear_status() {
     status_shown_ = false;
 }
 
+void TerminalUi::box_detail(std::string_view text) {
+    clear_status();
+    std::fflush(stdout);
+    write_lines(stderr, journal_err_, box_priority_, text);
+}
+
+void TerminalUi::error_line(std::string_view text) {
+    clear_status();
+    std::fflush(stdout);
+    write_lines(stderr, journal_err_, kError, text);
+}
+
 void TerminalUi::end_program_with_text(std::string_view final_text) {
     clear_status();
     std::fflush(stdout);
-    std::fprintf(stderr, "%.*s\n", int(final_text.size()), final_text.data());
+    write_lines(stderr, journal_err_, kError, final_text);
     end_program();
 }
 

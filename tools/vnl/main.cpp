@@ -7,6 +7,7 @@
 // It reaches archives only through the libraries' exports; the libraries' boxes and questions come to the
 // terminal through the user-interface hooks (terminal.h).
 #include "commands.h"
+#include "orvancom_version.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +56,7 @@ Options of every command:
                                ("-" reads standard input); without it the key is asked on the terminal
   -y, --yes                    answer Yes to every question (replace, insert disk)
   -h, --help                   show this text
-      --version                show the libraries' version
+      --version                show the version of the package and of the libraries
 
 NAMEs are an item's name or its stored path (directory and name, "/" or "\"), with the wildcards * ? [..],
 letter case ignored. A volume of a split set (its first, NAME.-01) can be listed, tested and extracted.
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (first == "--version") {
-        std::printf("vnl, libraries %d (writer) and %d (reader)\n", VNL_P_VERSION(), VNL_U_VERSION());
+        std::printf("%s\n", OrvancomVersionLine("vnl").c_str());
         return 0;
     }
     const Command* command = nullptr;
