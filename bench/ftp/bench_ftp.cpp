@@ -6,31 +6,17 @@
 #include "recording_ui.h"
 #include "services/ftp_session.h"
 #include "tls_certificates.h"
+#include "bench_files.h"
 #include "work_folder.h"
 
 #include <benchmark/benchmark.h>
 #include <fstream>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 using namespace orvan;
 using testing::FtpTestServer;
-
-long PeakRssKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-void WriteFile(const std::filesystem::path& file, size_t size) {
-    std::ofstream out(file, std::ios::binary);
-    std::vector<char> chunk(1 << 16);
-    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>(i * 131 + 7);
-    for (size_t done = 0; done < size; done += chunk.size())
-        out.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), size - done)));
-}
 
 // Runs `size` bytes up (to the server) and back down, timing the chosen direction; with `tls`, over TLS.
 void Transfer(benchmark::State& state, bool upload, bool tls = false) {
@@ -49,7 +35,7 @@ void Transfer(benchmark::State& state, bool upload, bool tls = false) {
         return;
     }
     std::filesystem::create_directory(server.home() / "vesto");
-    WriteFile("local.bin", size);
+    testing::WritePatternFile("local.bin", size);
     testing::RecordingUi ui;
     FtpSession* session = OpenFtpSession(ui, "Comunicação");
     FtpTls security{tls ? FtpTlsMode::Require : FtpTlsMode::Off, tls ? certificates.ca() : ""};
@@ -60,15 +46,15 @@ void Transfer(benchmark::State& state, bool upload, bool tls = false) {
         CloseFtpSession(session);
         return;
     }
-    long rss_before = PeakRssKb();
+    long rss_before = testing::PeakRssKb();
     for (auto _ : state) {
         bool ok = upload ? FtpPutFile(connection, "local.bin", "remote.bin")
                          : FtpGetFile(connection, "remote.bin", "back.bin");
         if (!ok) state.SkipWithError("transfer failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-    state.counters["peak_rss_growth_kb"] = static_cast<double>(PeakRssKb() - rss_before);
-    state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
+    state.counters["peak_rss_growth_kb"] = static_cast<double>(testing::PeakRssKb() - rss_before);
+    state.counters["peak_rss_kb"] = static_cast<double>(testing::PeakRssKb());
     CloseFtpSession(session);
 }
 

@@ -2,38 +2,24 @@
 // growth of the process's peak resident memory: the file streams through one 64 KiB chunk, so it stays flat
 // whatever the size (compare the rows).
 #include "security/sealed_file.h"
+#include "bench_files.h"
 #include "work_folder.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 using namespace orvan;
 
-long PeakRssKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-void WriteFile(const std::filesystem::path& file, size_t size) {
-    std::ofstream out(file, std::ios::binary);
-    std::vector<char> chunk(1 << 16);
-    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>(i * 131 + 7);
-    for (size_t done = 0; done < size; done += chunk.size())
-        out.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), size - done)));
-}
-
 enum class Step { Copy, Seal, Open };
 
 void Run(benchmark::State& state, Step step) {
     const size_t size = static_cast<size_t>(state.range(0)) << 20;
     testing::WorkFolder work;
-    WriteFile("plain.bin", size);
+    testing::WritePatternFile("plain.bin", size);
     const KeyPair office = KeyPair::generate(), rep = KeyPair::generate();
     std::string error;
     const std::string name = "04_20261213_104951.adm";
@@ -42,7 +28,7 @@ void Run(benchmark::State& state, Step step) {
         return;
     }
     const SealExpectation expected{name, "matriz", &office.pub, "04"};
-    long rss_before = PeakRssKb();
+    long rss_before = testing::PeakRssKb();
     for (auto _ : state) {
         bool ok = true;
         switch (step) {
@@ -60,7 +46,7 @@ void Run(benchmark::State& state, Step step) {
         if (!ok) state.SkipWithError("step failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-    state.counters["peak_rss_growth_kb"] = static_cast<double>(PeakRssKb() - rss_before);
+    state.counters["peak_rss_growth_kb"] = static_cast<double>(testing::PeakRssKb() - rss_before);
 }
 
 void BM_PlainCopy(benchmark::State& state) { Run(state, Step::Copy); }

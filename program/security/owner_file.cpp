@@ -2,6 +2,8 @@
 // made readable and then narrowed.
 #include "security/owner_file.h"
 
+#include "common/owner_only.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -36,7 +38,7 @@ bool CreateOwnerFolder(const std::string& path, std::string& error) {
         error = SystemError("não foi possível criar a pasta", path);
         return false;
     }
-    if (::chmod(path.c_str(), 0700) != 0) {
+    if (!RestrictToOwner(path)) {
         error = SystemError("não foi possível proteger a pasta", path);
         return false;
     }

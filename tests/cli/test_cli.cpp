@@ -46,6 +46,13 @@ Result Cli(const std::string& args, const std::string& input = "") {
     return r;
 }
 
+// The command that configures a head office against the test server (the FTP account and the head office's
+// fixed password), with `extra` options after it.
+std::string HeadOfficeConfig(const FtpTestServer& server, const std::string& extra = "") {
+    return "config --admin --server " + server.address() +
+           " --user vendas --ftp-password segredo --password pxlvoqremta" + (extra.empty() ? "" : " " + extra);
+}
+
 TEST(Cli, FreshFolderRunSaysHowToConfigure) {
     WorkFolder folder;
     Result r = Cli("run");
@@ -205,10 +212,7 @@ TEST(Cli, RunsInTheFolderGivenWithMinusCAndReportsTheOutcome) {
     std::filesystem::create_directory(server.home() / "vesto");
     WorkFolder folder;
     std::filesystem::create_directory("matriz");
-    ASSERT_EQ(Cli("-C matriz config --admin --server " + server.address() +
-                  " --user vendas --ftp-password segredo --password pxlvoqremta")
-                  .status,
-              0);
+    ASSERT_EQ(Cli("-C matriz " + HeadOfficeConfig(server)).status, 0);
 
     // Without tandro.cfg the head office is told that no database is configured, and goes on.
     const std::string no_database = "Aviso: Banco de dados não configurado!\n";
@@ -278,10 +282,7 @@ TEST(Cli, EveryBoxAndTheOutcomeOfACompletedRunReachTheLog) {
     ASSERT_TRUE(server.running()) << server.error();
     std::filesystem::create_directory(server.home() / "vesto");
     WorkFolder folder;
-    ASSERT_EQ(Cli("config --admin --server " + server.address() +
-                  " --user vendas --ftp-password segredo --password pxlvoqremta")
-                  .status,
-              0);
+    ASSERT_EQ(Cli(HeadOfficeConfig(server)).status, 0);
     ASSERT_EQ(Cli("run").status, 0);
     std::vector<std::string> log = LogTexts();
     EXPECT_NE(std::find(log.begin(), log.end(), Cp1252("Aviso: Comunicação concluída com sucesso.")),
@@ -458,8 +459,7 @@ TEST(Cli, RunsOverTlsAndExplainWhyTheyRefuseAServer) {
     }
     WorkFolder folder;
     auto configure = [&](const FtpTestServer& server, const std::string& tls) {
-        Result r = Cli("config --admin --server " + server.address() +
-                       " --user vendas --ftp-password segredo --password pxlvoqremta " + tls);
+        Result r = Cli(HeadOfficeConfig(server, tls));
         ASSERT_EQ(r.status, 0) << r.err;
     };
     const std::string no_database = "Aviso: Banco de dados não configurado!\n";
@@ -687,10 +687,7 @@ TEST(Cli, AQuestionIsAnsweredWithItsFirstButton) {
     ASSERT_TRUE(server.running()) << server.error();
     std::filesystem::create_directory(server.home() / "vesto");
     WorkFolder folder;
-    ASSERT_EQ(Cli("config --admin --server " + server.address() +
-                  " --user vendas --ftp-password segredo --password pxlvoqremta")
-                  .status,
-              0);
+    ASSERT_EQ(Cli(HeadOfficeConfig(server)).status, 0);
     ASSERT_EQ(Cli("run").status, 0); // makes the tables
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open("dados/clientes.tps", &db), SQLITE_OK);
