@@ -1,16 +1,14 @@
 // The log file orvancom.log (its opening and its lines) and the core's error and notice boxes.
 #include "common/log.h"
+#include "common/log_file.h"
 #include "common/text.h"
 #include "cp1252.h"
 #include "table.h"
 
-#include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <fcntl.h>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace orvan {
 
@@ -26,54 +24,30 @@ constexpr size_t kLogLineChars = 255;
 constexpr auto kLockPatience = std::chrono::seconds(1);
 constexpr auto kLockRetryPause = std::chrono::milliseconds(2);
 
-// The store's error number for a file that cannot be opened: 2 when it is missing, 5 when it may not be
-// opened for writing (no permission, a read-only disk, a folder of that name), else the system error's.
-int OpenErrorNumber(int err) {
-    switch (err) {
-    case ENOENT: return store::kFileNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return store::kAccessDenied;
-    default: return err;
-    }
-}
-
-// Opens orvancom.log for appending with other writers locked out; -1 with `error` set when it cannot.
-int OpenLogFile(int& error) {
-    int fd = ::open(kLogFileName, O_RDWR | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        int created = ::open(kLogFileName, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (created >= 0) ::close(created);
-        fd = ::open(kLogFileName, O_RDWR | O_CLOEXEC);
-    }
-    if (fd < 0) {
-        error = OpenErrorNumber(errno);
-        return -1;
-    }
-    // Others may read the file while a line is written, but not write to it. Another run or program that
-    // holds the lock is writing a line of its own, which takes a moment: the lock is asked for again until
-    // kLockPatience has passed, and only then is the line given up.
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
+// Opens orvancom.log for appending with other writers locked out; false with `error` set when it cannot.
+// Others may read the file while a line is written, but not write to it. Another run or program that holds
+// the lock is writing a line of its own, which takes a moment: the lock is asked for again until
+// kLockPatience has passed, and only then is the line given up.
+bool OpenLockedLogFile(LogFile& file, int& error) {
+    error = OpenLogFile(kLogFileName, file);
+    if (error != 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
-    while (::fcntl(fd, F_SETLK, &lock) != 0) {
-        bool held = errno == EACCES || errno == EAGAIN;
-        if (!held || std::chrono::steady_clock::now() >= deadline) {
-            error = held ? store::kFileLocked : OpenErrorNumber(errno);
-            ::close(fd);
-            return -1;
+    for (;;) {
+        LogLock lock = TryLockLogFile(file, error);
+        if (lock == LogLock::Taken) return true;
+        if (lock == LogLock::Failed || std::chrono::steady_clock::now() >= deadline) {
+            if (lock == LogLock::Held) error = store::kFileLocked;
+            CloseLogFile(file);
+            return false;
         }
         std::this_thread::sleep_for(kLockRetryPause);
     }
-    return fd;
 }
 
 // Appends one line; false with `error` set when the file cannot be opened.
 bool AppendLine(std::string_view text, int& error) {
-    int fd = OpenLogFile(error);
-    if (fd < 0) return false;
+    LogFile file;
+    if (!OpenLockedLogFile(file, error)) return false;
 
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -84,12 +58,7 @@ bool AppendLine(std::string_view text, int& error) {
     if (line.size() > kLogLineChars) line.resize(kLogLineChars);
     line += "\r\n";
 
-    // Append and close errors are not reported: the line is simply lost.
-    if (::lseek(fd, 0, SEEK_END) >= 0) {
-        ssize_t written = ::write(fd, line.data(), line.size());
-        (void)written;
-    }
-    ::close(fd);
+    AppendAndCloseLogFile(file, line); // append and close errors are not reported: the line is lost
     return true;
 }
 

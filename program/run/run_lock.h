@@ -2,9 +2,12 @@
 // run started there (from the program or from orvancom-cli) is refused at once instead of working on the
 // same tables and packages. The lock is the kernel's, on the file orvancom.lck in the installation folder:
 // it goes with the process, also when the process is killed, so a crash never leaves the folder locked.
+// One implementation per system: run_lock_posix.cpp (flock), run_lock_win32.cpp (LockFileEx).
 #pragma once
 
 #include "common/user_interface.h"
+
+#include <cstdint>
 
 namespace orvan {
 
@@ -24,7 +27,7 @@ class RunLock {
     bool acquire(UserInterface& ui);
 
   private:
-    int fd_ = -1;
+    std::intptr_t handle_ = -1; // the lock file's descriptor, or its HANDLE on Windows; -1 when not held
 };
 
 } // namespace orvan

@@ -3,8 +3,6 @@
 #include "common/text.h"
 #include "cp1252.h"
 
-#include <sqlucode.h>
-
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -299,7 +297,7 @@ std::optional<std::u16string_view> Statement::bound_text(size_t index) const {
     if (indicator == SQL_NULL_DATA) return std::nullopt;
     size_t units = indicator == SQL_NO_TOTAL || indicator < 0
                        ? b.units
-                       : std::min(b.units, indicator / sizeof(SQLWCHAR));
+                       : std::min(b.units, static_cast<size_t>(indicator) / sizeof(SQLWCHAR));
     return std::u16string_view(
         reinterpret_cast<const char16_t*>(b.values.data() + row_in_block_ * (b.units + 1)), units);
 }

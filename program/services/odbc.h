@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include <sql.h>
-#include <sqlext.h>
+#include "services/odbc_system.h"
 
 namespace orvan::odbc {
 

@@ -1,10 +1,10 @@
 // Files of lines and the fixed-width fields written into them.
 #include "text_file.h"
+#include "file_lock.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <limits>
-#include <sys/file.h>
 
 namespace orvan::store {
 
@@ -24,7 +24,7 @@ int TextFile::open(AccessMode mode) {
     if (!std::filesystem::exists(path_, ec)) return fail(kFileNotFound);
     file_ = std::fopen(path_.c_str(), mode == AccessMode::ReadOnly ? "rb" : "r+b");
     if (!file_) return fail_errno(errno);
-    if (mode == AccessMode::ReadWriteDenyWrite && flock(fileno(file_), LOCK_EX | LOCK_NB) != 0) {
+    if (mode == AccessMode::ReadWriteDenyWrite && !TryLockForWriting(file_)) {
         std::fclose(file_);
         file_ = nullptr;
         return fail(kFileLocked);

@@ -1,21 +1,15 @@
 // Key pairs, the text of a public key, the trust store and password verifiers.
 #include "security/keys.h"
 #include "security/password.h"
+#include "test_platform.h"
 #include "work_folder.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace orvan::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-mode_t Mode(const fs::path& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 0777;
-}
 
 TEST(Keys, KeyPairIsWrittenOwnerOnlyReadBackAndNeverReplaced) {
     WorkFolder folder;
@@ -24,8 +18,8 @@ TEST(Keys, KeyPairIsWrittenOwnerOnlyReadBackAndNeverReplaced) {
     EXPECT_EQ(error, "");
     KeyPair made;
     ASSERT_TRUE(CreateKeyPair(made, error)) << error;
-    EXPECT_EQ(Mode(kKeyFolder), 0700u);
-    EXPECT_EQ(Mode(kKeyPairFile), 0600u);
+    EXPECT_TRUE(is_owner_only(std::string(kKeyFolder), true));
+    EXPECT_TRUE(is_owner_only(std::string(kKeyPairFile), false));
     std::optional<KeyPair> loaded = LoadKeyPair(error);
     ASSERT_TRUE(loaded) << error;
     EXPECT_EQ(loaded->pub, made.pub);
@@ -82,7 +76,7 @@ TEST(Keys, TrustingANewKeyReplacesTheOldOne) {
     ASSERT_TRUE(TrustKey("matriz", office, error)) << error;
     ASSERT_TRUE(TrustKey("01A", lost, error)) << error;
     ASSERT_TRUE(TrustKey("01A", replacement, error)) << error;
-    EXPECT_EQ(Mode(kTrustFile), 0600u);
+    EXPECT_TRUE(is_owner_only(std::string(kTrustFile), false));
     TrustStore store;
     ASSERT_TRUE(LoadTrustStore(store, error)) << error;
     ASSERT_EQ(store.size(), 2u);

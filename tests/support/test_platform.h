@@ -32,6 +32,11 @@ bool set_file_time(const std::string& path, std::time_t moment);
 std::time_t file_time(const std::string& path);
 bool is_read_only_file(const std::string& path);
 
+// Whether only the file's owner may reach it: on POSIX its mode is exactly 0600 (a folder 0700); on Windows
+// its access control list is protected from the folder above and holds one entry, the current user's full
+// access.
+bool is_owner_only(const std::string& path, bool folder);
+
 // The process's limit on the size of files it writes (RLIMIT_FSIZE), with writes past it failing instead
 // of raising a signal; the limit and the signal's disposition are kept in `saved` for the restore. False
 // where no such limit exists.

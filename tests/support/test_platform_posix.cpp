@@ -47,6 +47,11 @@ bool is_read_only_file(const std::string& path) {
     return (info.st_mode & S_IWUSR) == 0;
 }
 
+bool is_owner_only(const std::string& path, bool folder) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0777) == (folder ? 0700u : 0600u);
+}
+
 bool limit_file_size(uint64_t bytes, SavedFileSizeLimit& saved) {
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;

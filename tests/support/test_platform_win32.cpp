@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+#include <vector>
+
 #include <cstdlib>
 #include <ctime>
 #include <random>
@@ -49,6 +52,43 @@ std::time_t file_time(const std::string& path) {
 bool is_read_only_file(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool is_owner_only(const std::string& path, bool folder) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder)
+        return false;
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
+                              nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    bool owner_only = acl != nullptr && acl->AceCount == 1 &&
+                      GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+                      (control & SE_DACL_PROTECTED) != 0;
+    void* ace = nullptr;
+    if (owner_only && GetAce(acl, 0, &ace)) {
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        HANDLE token = nullptr;
+        std::vector<unsigned char> user;
+        DWORD size = 0;
+        if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+            GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+            user.resize(size);
+            if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) user.clear();
+            CloseHandle(token);
+        }
+        owner_only = !user.empty() && allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+                     (allowed->Mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS &&
+                     EqualSid(reinterpret_cast<PSID>(&allowed->SidStart),
+                              reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+    } else {
+        owner_only = false;
+    }
+    LocalFree(descriptor);
+    return owner_only;
 }
 
 bool limit_file_size(uint64_t, SavedFileSizeLimit&) { return false; }

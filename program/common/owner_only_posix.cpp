@@ -1,5 +1,4 @@
-// Permissions of the owner only, through the standard library's permissions (on Windows these touch the
-// read-only attribute alone: there the user's profile folder keeps others out).
+// Permissions of the owner only on a POSIX system, through the standard library's permissions.
 #include "common/owner_only.h"
 
 namespace orvan {

@@ -1,4 +1,4 @@
-// The lock that keeps a second run out of an installation folder.
+// The lock that keeps a second run out of an installation folder, on a POSIX system: flock.
 #include "run/run_lock.h"
 
 #include "common/log.h"
@@ -10,14 +10,14 @@
 namespace orvan {
 
 RunLock::~RunLock() {
-    if (fd_ >= 0) ::close(fd_); // closing the file releases the lock
+    if (handle_ >= 0) ::close(static_cast<int>(handle_)); // closing the file releases the lock
 }
 
 bool RunLock::acquire(UserInterface& ui) {
-    if (fd_ >= 0) return true;
+    if (handle_ >= 0) return true;
     int fd = ::open(kRunLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        fd_ = fd;
+        handle_ = fd;
         return true;
     }
     if (fd >= 0) ::close(fd);
