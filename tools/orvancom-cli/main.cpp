@@ -11,6 +11,7 @@
 //   orvancom-cli [-C DIR] status [--json] [--overdue DAYS]        (status_command.cpp)
 #include "commands.h"
 #include "common/text.h"
+#include "console.h"
 #include "cp1252.h"
 #include "options.h"
 #include "password_input.h"
@@ -32,7 +33,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -398,9 +398,12 @@ int KeysCommand(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    cli::PrepareConsole();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == "-C") {
-        if (chdir(args[1].c_str()) != 0) {
+        std::error_code changed;
+        std::filesystem::current_path(args[1], changed);
+        if (changed) {
             std::fprintf(stderr, "orvancom-cli: não foi possível usar a pasta %s\n", args[1].c_str());
             return 2;
         }

@@ -1,10 +1,9 @@
 // Reading a password line from a file or standard input; the terminal's echo is turned off while one is
-// typed (POSIX termios).
+// typed.
 #include "password_input.h"
+#include "console.h"
 
 #include <cstdio>
-#include <termios.h>
-#include <unistd.h>
 
 namespace orvan::cli {
 
@@ -23,31 +22,11 @@ std::optional<std::string> ReadLine(FILE* in) {
     return line;
 }
 
-// Turns the echo of the terminal on standard input off while it lives.
-class HiddenInput {
-  public:
-    HiddenInput() {
-        if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-        termios quiet = saved_;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-    }
-    ~HiddenInput() {
-        if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
-    }
-    HiddenInput(const HiddenInput&) = delete;
-    HiddenInput& operator=(const HiddenInput&) = delete;
-
-  private:
-    termios saved_{};
-    bool active_ = false;
-};
-
 } // namespace
 
 std::optional<std::string> ReadPasswordLine(const std::string& file, const std::string& prompt) {
     if (file == "-") {
-        if (!isatty(STDIN_FILENO)) return ReadLine(stdin);
+        if (!IsTerminal(0)) return ReadLine(stdin);
         std::fprintf(stderr, "%s", prompt.c_str());
         std::optional<std::string> line;
         {

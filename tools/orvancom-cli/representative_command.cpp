@@ -5,6 +5,7 @@
 #include "common/file_errors.h"
 #include "common/log.h"
 #include "common/text.h"
+#include "console.h"
 #include "cp1252.h"
 #include "options.h"
 #include "password_input.h"
@@ -22,7 +23,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <unistd.h>
 
 namespace orvan::cli {
 
@@ -59,7 +59,7 @@ std::optional<std::string> ReadPasswordFile(const std::string& path) {
 
 // Asks for the password on the terminal without showing it; nothing when standard input is no terminal.
 std::optional<std::string> AskPassword() {
-    if (!isatty(STDIN_FILENO)) {
+    if (!IsTerminal(0)) {
         std::fprintf(stderr, "orvancom-cli: dê a senha do usuário com --password-file ARQ (- para a entrada "
                              "padrão)\n");
         return std::nullopt;

@@ -2,12 +2,10 @@
 #include "terminal_ui.h"
 
 #include "common/text.h"
+#include "console.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvan::cli {
 
@@ -22,18 +20,6 @@ std::string Amount(uint64_t bytes, ProgressUnit unit) {
         std::snprintf(text, sizeof text, "%llu KB", static_cast<unsigned long long>(bytes / 1000));
     else std::snprintf(text, sizeof text, "%llu B", static_cast<unsigned long long>(bytes));
     return text;
-}
-
-// Whether the file descriptor is the journal's stream: JOURNAL_STREAM holds "device:inode" of the stream
-// that systemd connected to the journal, which a program started from such a service may have redirected.
-bool IsJournalStream(int fd) {
-    const char* journal = std::getenv("JOURNAL_STREAM");
-    if (!journal) return false;
-    unsigned long long device = 0, inode = 0;
-    if (std::sscanf(journal, "%llu:%llu", &device, &inode) != 2) return false;
-    struct stat info {};
-    if (fstat(fd, &info) != 0) return false;
-    return info.st_dev == device && info.st_ino == inode;
 }
 
 // The journal's priority of a box (syslog's numbers).
@@ -54,8 +40,7 @@ constexpr int kError = 3;
 } // namespace
 
 TerminalUi::TerminalUi()
-    : live_(isatty(STDOUT_FILENO) == 1), journal_out_(IsJournalStream(STDOUT_FILENO)),
-      journal_err_(IsJournalStream(STDERR_FILENO)) {}
+    : live_(IsTerminal(1)), journal_out_(IsJournalStream(1)), journal_err_(IsJournalStream(2)) {}
 
 void TerminalUi::write_lines(FILE* stream, bool journal, int priority, std::string_view text) {
     if (!journal) {
