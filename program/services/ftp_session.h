@@ -175,7 +175,7 @@ uint32_t FtpLastError();
 // could not be made, the system's error number (0 otherwise).
 struct FtpFailure {
     uint32_t code = 0;
-    std::string reply;
+    std::string reply{};
     int os_error = 0;
 };
 

@@ -34,6 +34,12 @@
 #include <windows.h>
 #include <wininet.h>
 
+// wininet.h names its A and W functions by macros, among them four names of the session's own interface.
+#undef FtpGetFile
+#undef FtpPutFile
+#undef FtpRenameFile
+#undef FtpDeleteFile
+
 namespace orvan {
 
 static_assert(kFtpFileTooLarge == ERROR_FILE_TOO_LARGE);
@@ -60,11 +66,11 @@ struct FtpSession {
 struct FtpConnection {
     FtpSession& session;
     HINTERNET handle = nullptr; // InternetConnectA's handle; null after a failed reconnect
-    std::string host;
+    std::string host{};
     INTERNET_PORT port = INTERNET_DEFAULT_FTP_PORT;
-    std::string user;
-    std::string password;
-    std::string folder; // the current folder as FtpChangeFolder set it, empty for the login folder
+    std::string user{};
+    std::string password{};
+    std::string folder{}; // the current folder as FtpChangeFolder set it, empty for the login folder
 };
 
 using namespace ftp_detail;
