@@ -1,10 +1,12 @@
-// The FTP client of a run: one internet session and one FTP connection, over libcurl.
+// The FTP client of a run: one internet session and one FTP connection. ftp_session_curl.cpp implements it
+// over libcurl on Linux, ftp_session_wininet.cpp over WinINet on Windows; ftp_session_common.cpp holds what
+// both share (the wildcard match, the screening and bounds of listings, the failure bookkeeping and the
+// causes' wording).
 //
-// The session owns one libcurl easy handle for the whole run, so the control connection opened by
-// ConnectFtp stays open from transfer to transfer. Transfers are binary, in active mode, streamed between
-// the file and the network (memory stays flat whatever the file's size), and never leave a half-written
-// file under its final name: a download goes to "<local>.part" and replaces the local file only when
-// complete; an upload goes to a temporary name on the server and is renamed once complete.
+// The session keeps its control connection open from transfer to transfer. Transfers are binary, in active
+// mode, streamed between the file and the network (memory stays flat whatever the file's size), and never
+// leave a half-written file under its final name: a download goes to "<local>.part" and replaces the local
+// file only when complete; an upload goes to a temporary name on the server and is renamed once complete.
 //
 // Active mode needs the server to connect back to us, which a router or firewall in front of the
 // installation often prevents. When the server refuses the PORT command, reports that it could not open
@@ -15,10 +17,10 @@
 // A server that stops answering without closing the connection never holds the run forever: connecting
 // and logging in, each reply to a command, the server opening a data connection and the data itself are
 // all given a bounded time without progress (FtpTimeouts), after which the operation fails with
-// CURLE_OPERATION_TIMEDOUT. A transfer must keep a minimum average rate (FtpTimeouts::min_rate over the
-// stall time), so a server that trickles a few bytes a second cannot hold the run either; a transfer that
-// keeps that rate has no limit on its length. A name listing is bounded in bytes and names
-// (kFtpMaxListingBytes, kFtpMaxListingNames), so a server that sends names without end never fills memory.
+// kFtpTimedOut. A transfer must keep a minimum average rate (FtpTimeouts::min_rate over the stall time), so
+// a server that trickles a few bytes a second cannot hold the run either; a transfer that keeps that rate
+// has no limit on its length. A name listing is bounded in bytes and names (kFtpMaxListingBytes,
+// kFtpMaxListingNames), so a server that sends names without end never fills memory.
 //
 // The connection may be secured with explicit TLS (RFC 4217): AUTH TLS on the control connection, then
 // PBSZ 0 and PROT P so that every data connection is encrypted too. The server's certificate is verified
@@ -28,14 +30,24 @@
 // command to open a way back through a router, and the libcurl of Debian 12 (7.88) cannot secure a data
 // connection that the server opens.
 //
-// Every call that fails sets the error number that FtpLastError returns: the libcurl result code
-// (CURLcode) of the failed operation. The session keeps the number of its own last failed call; like the
-// platform's last error, the number of the calling thread's last failed call is also kept, for a call
-// that had no session to keep it (a null handle, a session that could not be opened). Calls that succeed
-// leave both alone.
+// WinINet has no FTP over TLS: on Windows, `Require` fails before anything is sent (kFtpTlsRefused) and
+// `Try` goes plain, noting so in orvancom.log. WinINet's own limits are in ftp_session_wininet.cpp: which of
+// the bounds above it keeps, and where Wine differs.
+//
+// Every call that fails sets the error number that FtpLastError returns: the client's number for the failed
+// operation (a libcurl result code; on Windows a WinINet error, 12000 and above, or a Win32 error). The
+// session keeps the number of its own last failed call; like the platform's last error, the number of the
+// calling thread's last failed call is also kept, for a call that had no session to keep it (a null
+// handle, a session that could not be opened). Calls that succeed leave both alone.
 #pragma once
 
 #include "common/user_interface.h"
+// The error numbers of the platform's client (the one choice of platform in the session's interface).
+#if defined(_WIN32)
+#include "services/ftp_session_wininet.h"
+#else
+#include "services/ftp_session_curl.h"
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -74,7 +86,7 @@ struct FtpTimeouts {
 enum class FtpTlsMode {
     Off,     // plain FTP: the password and the files cross the network as they are
     Try,     // TLS when the server offers it (AUTH TLS accepted), plain FTP when it does not
-    Require, // TLS or no connection: a server without it is refused (CURLE_USE_SSL_FAILED)
+    Require, // TLS or no connection: a server without it is refused (kFtpTlsRefused)
 };
 
 struct FtpTls {
@@ -130,7 +142,7 @@ std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_vie
 // Downloads `remote` into `local`, replacing a local file of that name only once the whole file arrived.
 // A file of more than `max_bytes` (0: no limit) is refused: the transfer stops as soon as the server
 // announces a larger size or the bytes pass the limit, nothing of it stays on disk, and FtpLastError tells
-// CURLE_FILESIZE_EXCEEDED.
+// kFtpFileTooLarge.
 bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local,
                 uint64_t max_bytes = 0);
 
@@ -150,7 +162,7 @@ bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string
 // Deletes `remote` on the server.
 bool FtpDeleteFile(FtpConnection* connection, std::string_view remote);
 
-// The error number (a libcurl result code) of the last failed call of the session, or of the connection's
+// The error number of the last failed call of the session, or of the connection's
 // session; 0 when none failed yet. For a null handle, the calling thread's, as FtpLastError().
 uint32_t FtpLastError(const FtpSession* session);
 uint32_t FtpLastError(const FtpConnection* connection);
@@ -158,12 +170,12 @@ uint32_t FtpLastError(const FtpConnection* connection);
 // The error number of the calling thread's last failed call, whatever its session; 0 when none failed yet.
 uint32_t FtpLastError();
 
-// What is known of a failed call: the libcurl result code, the server's last reply line to the request
+// What is known of a failed call: the client's error number, the server's last reply line to the request
 // that failed (empty when it sent none, or the call failed before any request) and, for a connection that
 // could not be made, the system's error number (0 otherwise).
 struct FtpFailure {
     uint32_t code = 0;
-    std::string reply;
+    std::string reply{};
     int os_error = 0;
 };
 
@@ -177,30 +189,20 @@ FtpFailure FtpLastFailure(const FtpConnection* connection);
 // refused by the server, ... followed by the server's reply when it refused. Empty for code 0.
 std::string FtpFailureReason(const FtpFailure& failure);
 
-// FtpLastError after a download refused for passing its size limit (CURLE_FILESIZE_EXCEEDED).
-inline constexpr uint32_t kFtpFileTooLarge = 63;
-// FtpLastError after a download that the server refused for that one entry, while the connection is
-// sound: no such file (CURLE_REMOTE_FILE_NOT_FOUND), or one it will not send (a folder, no permission:
-// CURLE_FTP_COULDNT_RETR_FILE).
-inline constexpr uint32_t kFtpNoSuchFile = 78;
-inline constexpr uint32_t kFtpCannotRetrieve = 19;
-// FtpLastError after a connect that failed on TLS: the server offers no TLS and it was required
-// (CURLE_USE_SSL_FAILED); its certificate is not signed by a trusted authority or does not name the server
-// (CURLE_PEER_FAILED_VERIFICATION); the CA file could not be read (CURLE_SSL_CACERT_BADFILE); the TLS
-// handshake failed (CURLE_SSL_CONNECT_ERROR).
-inline constexpr uint32_t kFtpTlsRefused = 64;
-inline constexpr uint32_t kFtpCertificateNotTrusted = 60;
-inline constexpr uint32_t kFtpCaFileUnreadable = 77;
-inline constexpr uint32_t kFtpTlsHandshakeFailed = 35;
-// FtpLastError after the server made no progress for the stall time: no reply, or a transfer under the
-// minimum rate (CURLE_OPERATION_TIMEDOUT).
-inline constexpr uint32_t kFtpTimedOut = 28;
-// FtpLastError after the server answered a command (DELE, RNFR, RNTO) with an error: no such file, a name
-// it will not take (CURLE_QUOTE_ERROR).
-inline constexpr uint32_t kFtpCommandRefused = 21;
-// FtpLastError after a listing stopped at kFtpMaxListingBytes or kFtpMaxListingNames (the listing is a
-// transfer that passed its size limit too).
-inline constexpr uint32_t kFtpListingTooLong = kFtpFileTooLarge;
+// The error numbers that callers compare FtpLastError with, each with the value of the platform's client:
+//   kFtpFileTooLarge           a download refused for passing its size limit
+//   kFtpNoSuchFile, kFtpCannotRetrieve
+//                              a download that the server refused for that one entry, while the
+//                              connection is sound (no such file; a folder, no permission)
+//   kFtpTlsRefused             TLS was required and cannot be had
+//   kFtpCertificateNotTrusted, kFtpCaFileUnreadable, kFtpTlsHandshakeFailed
+//                              the server's certificate is not trusted or names another host; the CA file
+//                              could not be read; the TLS handshake failed
+//   kFtpTimedOut               the server made no progress for the stall time
+//   kFtpCommandRefused         the server answered a command (DELE, RNFR, RNTO) with an error
+//   kFtpListingTooLong         a listing stopped at kFtpMaxListingBytes or kFtpMaxListingNames
+//   kFtpBadArgument            a null handle, an empty name, a line break in a name, user or password
+// ftp_session_curl.h and ftp_session_wininet.h give their values (included above).
 
 // Whether `name` matches the wildcard `pattern` ("*" and "?"), case-sensitive.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);

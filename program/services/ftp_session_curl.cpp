@@ -1,4 +1,4 @@
-// The FTP client of a run over libcurl: session, connection, folder, listing, transfers, closing.
+// The FTP session over libcurl (Linux): session, connection, folder, listing, transfers, closing.
 //
 // libcurl has no separate "connect" or "change folder" call: it logs in on the first request and changes
 // to the folder of each request's URL, keeping the control connection open in the easy handle between
@@ -7,7 +7,7 @@
 // names a file in that folder; libcurl then reuses the logged-in connection and skips the CWD when it is
 // already there. Commands of our own (DELE, RNFR, RNTO) go as post-quote commands of a request on the
 // folder's URL, so they run after libcurl has changed to the folder.
-#include "services/ftp_session.h"
+#include "services/ftp_session_common.h"
 
 #include "common/log.h"
 #include "common/text.h"
@@ -30,9 +30,9 @@ struct FtpSession {
     CURL* easy = nullptr;                // the one easy handle: its cache keeps the control connection
     bool passive = false;                // active mode failed once, or TLS is on: data connections are ours
     FtpConnection* connection = nullptr; // the open connection, null when none
-    uint32_t last_error = 0;             // the result code of its last failed call (FtpLastError)
+    ftp_detail::FailureRecord record{};  // its last failed call (FtpLastError, FtpLastFailure)
     std::string last_reply{};            // the server's last reply line of the current request
-    FtpFailure failure{};                // what is known of the last failed call (FtpLastFailure)
+    FtpFailure request_failure{};        // what is known of the current request's failure (Perform)
     FtpTls tls{};                        // whether and how the connection is secured (ConnectFtp's)
 };
 
@@ -46,29 +46,24 @@ struct FtpConnection {
     bool secured = false; // the server accepted AUTH TLS: control and data connections are encrypted
 };
 
+using namespace ftp_detail;
+
+FailureRecord* ftp_detail::RecordOf(const FtpSession* session) {
+    return &const_cast<FtpSession*>(session)->record;
+}
+
+FailureRecord* ftp_detail::RecordOf(const FtpConnection* connection) { return RecordOf(&connection->session); }
+
 namespace {
-
-// The result code of the calling thread's last failed call, for FtpLastError() without a handle, as the
-// platform keeps its last error per thread. A call's own session keeps the code too.
-thread_local uint32_t t_last_error = 0;
-
-// What is known of the calling thread's last failed call, for FtpLastFailure() without a handle.
-thread_local FtpFailure t_last_failure;
 
 // Records a failed call of `session` (null for a call that has none) and returns false. The server's reply
 // and the system's error number are those of the request that failed, read by Perform; a call that failed
 // before any request carries neither.
 bool Fail(FtpSession* session, CURLcode code, bool after_request = true) {
-    t_last_error = static_cast<uint32_t>(code);
-    FtpFailure failure;
-    failure.code = t_last_error;
-    if (session) {
-        session->last_error = t_last_error;
-        if (after_request && session->failure.code == t_last_error) failure = session->failure;
-        session->failure = failure;
-    }
-    t_last_failure = failure;
-    return false;
+    FtpFailure failure{static_cast<uint32_t>(code)};
+    if (session && after_request && session->request_failure.code == failure.code)
+        failure = session->request_failure;
+    return RecordFailure(session ? &session->record : nullptr, failure);
 }
 
 FtpSession* SessionOf(FtpConnection* connection) { return connection ? &connection->session : nullptr; }
@@ -80,20 +75,6 @@ std::string EscapeSegment(CURL* easy, std::string_view segment) {
     curl_free(escaped);
     return result;
 }
-
-// A name that is safe to use as a local file name, in a command and in a box's text: no separator of any
-// platform, no "..", no control character, and no "|", which stands for a line break in a box's text (and
-// is no character of a file name on Windows).
-bool IsPlainFileName(std::string_view name) {
-    for (char c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '|') return false;
-    return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
-}
-
-// A line break in a text that goes into a command would end the command early and send the rest as a
-// command of its own.
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 // The parts of one request that differ from request to request.
 struct Request {
@@ -119,9 +100,6 @@ struct ReplySink {
     std::vector<std::string>* all;
 };
 
-// The longest reply line kept: a server's words about a failure, not a document.
-constexpr size_t kMaxReplyChars = 200;
-
 size_t CollectReply(char* data, size_t size, size_t count, void* sink) {
     ReplySink& replies = *static_cast<ReplySink*>(sink);
     std::string_view line(data, size * count);
@@ -133,25 +111,36 @@ size_t CollectReply(char* data, size_t size, size_t count, void* sink) {
     return size * count;
 }
 
-// A name listing on its way in, with its bounds.
+// A name listing on its way in: one name per line, ended by CR LF (or LF alone), each complete line handed
+// to the filter, which keeps the listing within its bounds; a line still coming in counts against them too.
 struct Listing {
-    std::string text;
-    uint64_t names = 0;     // line ends received so far
-    bool too_long = false; // the bytes or the names passed their bound
+    ListingFilter filter;
+    std::string line; // the line still coming in
+
+    // Takes the line that is complete; false once the listing passed its bounds.
+    bool take_line() {
+        std::string_view name(line);
+        if (name.ends_with('\r')) name.remove_suffix(1);
+        bool within = filter.add(name);
+        line.clear();
+        return within;
+    }
 };
 
-// Bytes past a bound are not kept: the short count makes libcurl end the transfer (CURLE_WRITE_ERROR).
+// A short count makes libcurl end the transfer (CURLE_WRITE_ERROR): the bytes past a bound are not kept.
 size_t AppendToListing(char* data, size_t size, size_t count, void* target) {
     Listing& listing = *static_cast<Listing*>(target);
-    size_t bytes = size * count;
-    uint64_t names = listing.names + static_cast<uint64_t>(std::count(data, data + bytes, '\n'));
-    if (bytes > kFtpMaxListingBytes - listing.text.size() || names > kFtpMaxListingNames) {
-        listing.too_long = true;
+    std::string_view bytes(data, size * count);
+    for (size_t end; (end = bytes.find('\n')) != std::string_view::npos; bytes.remove_prefix(end + 1)) {
+        listing.line.append(bytes.substr(0, end));
+        if (!listing.take_line()) return 0;
+    }
+    listing.line.append(bytes);
+    if (listing.line.size() > kFtpMaxListingBytes) {
+        listing.filter.add(listing.line); // passes the bound, and says so
         return 0;
     }
-    listing.text.append(data, bytes);
-    listing.names = names;
-    return bytes;
+    return size * count;
 }
 
 // A download on its way into a file, with the size it may not pass.
@@ -182,27 +171,17 @@ size_t ReadFromFile(char* buffer, size_t size, size_t count, void* file) {
     return std::ferror(in) ? CURL_READFUNC_ABORT : got;
 }
 
-// Lets the windows repaint during a long transfer, about twenty times a second.
-struct EventPump {
-    UserInterface& ui;
-    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
-};
-
+// Shows a transfer's progress and lets the windows repaint. A transfer goes one way: the side that moved
+// bytes is the one to show.
 int PumpEvents(void* pump, curl_off_t download_total, curl_off_t downloaded, curl_off_t upload_total,
                curl_off_t uploaded) {
-    EventPump& p = *static_cast<EventPump*>(pump);
-    auto now = std::chrono::steady_clock::now();
-    if (now - p.last >= std::chrono::milliseconds(50)) {
-        p.last = now;
-        // A transfer goes one way: the side that moved bytes is the one to show.
-        if (uploaded > 0 || upload_total > 0)
-            p.ui.show_progress(static_cast<uint64_t>(uploaded), static_cast<uint64_t>(upload_total),
-                               ProgressUnit::Bytes);
-        else if (downloaded > 0)
-            p.ui.show_progress(static_cast<uint64_t>(downloaded), static_cast<uint64_t>(download_total),
-                               ProgressUnit::Bytes);
-        p.ui.process_events();
-    }
+    ProgressPump& p = *static_cast<ProgressPump*>(pump);
+    if (uploaded > 0 || upload_total > 0)
+        p.moved(static_cast<uint64_t>(uploaded), static_cast<uint64_t>(upload_total));
+    else if (downloaded > 0)
+        p.moved(static_cast<uint64_t>(downloaded), static_cast<uint64_t>(download_total));
+    else
+        p.idle();
     return 0;
 }
 
@@ -241,7 +220,7 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     curl_easy_reset(easy);
     std::string user_text(login ? std::string_view(login->user) : user);
     std::string password_text(login ? std::string_view(login->password) : password);
-    EventPump pump{session.ui};
+    ProgressPump pump(session.ui);
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_USERNAME, user_text.c_str());
     curl_easy_setopt(easy, CURLOPT_PASSWORD, password_text.c_str());
@@ -261,7 +240,7 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, PumpEvents);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &pump);
     session.last_reply.clear();
-    session.failure = {};
+    session.request_failure = {};
     ReplySink replies{session.last_reply, request.replies};
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, CollectReply);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &replies);
@@ -282,7 +261,7 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     if (code != CURLE_OK) {
         long os_error = 0;
         curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_error);
-        session.failure = {static_cast<uint32_t>(code), session.last_reply, static_cast<int>(os_error)};
+        session.request_failure = {static_cast<uint32_t>(code), session.last_reply, static_cast<int>(os_error)};
     }
     return code;
 }
@@ -442,47 +421,19 @@ bool CloseFtpSession(FtpSession* session) {
 bool FtpListFiles(FtpConnection* connection, std::string_view pattern, std::vector<std::string>& names) {
     names.clear();
     if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
-    Listing received;
+    Listing received{ListingFilter(pattern)};
     Request request;
     request.url = connection->folder_url;
     request.list_only = true;
     request.write = AppendToListing;
     request.write_data = &received;
     CURLcode code = PerformTransfer(*connection, request);
-    if (received.too_long) code = static_cast<CURLcode>(kFtpListingTooLong);
+    if (received.filter.too_long()) code = static_cast<CURLcode>(kFtpListingTooLong);
+    if (code == CURLE_OK && !received.line.empty() && !received.take_line())
+        code = static_cast<CURLcode>(kFtpListingTooLong);
     if (code != CURLE_OK) return Fail(SessionOf(connection), code);
-    const std::string& listing = received.text;
-
-    // One name per line, ended by CR LF (or LF alone).
-    std::string refused;
-    size_t start = 0;
-    while (start < listing.size()) {
-        size_t end = listing.find('\n', start);
-        if (end == std::string::npos) end = listing.size();
-        std::string_view name(listing.data() + start, end - start);
-        if (name.ends_with('\r')) name.remove_suffix(1);
-        start = end + 1;
-        if (name.empty() || !MatchesWildcard(pattern, name)) continue;
-        if (IsPlainFileName(name)) {
-            names.emplace_back(name);
-        } else {
-            // Shown with "?" for its control characters (which could steer a terminal) and for "|" (a line
-            // break in a box's text).
-            refused += "|";
-            for (char c : name)
-                refused += static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '|' ? '?' : c;
-        }
-    }
-    if (!refused.empty())
-        ShowNotice(connection->session.ui,
-                   "O servidor listou nomes de arquivo inválidos, que foram ignorados:" + refused);
+    names = received.filter.finish(connection->session.ui);
     return true;
-}
-
-std::vector<std::string> FtpListFiles(FtpConnection* connection, std::string_view pattern) {
-    std::vector<std::string> names;
-    FtpListFiles(connection, pattern, names);
-    return names;
 }
 
 bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local,
@@ -532,9 +483,9 @@ bool FtpUploadFile(FtpConnection* connection, const std::string& local, std::str
         // lost connection the remainder stays, under a name that no listing of the system matches, for
         // the caller that chose the name to remove on a later run.
         if (code == CURLE_UPLOAD_FAILED || code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_PARTIAL_FILE) {
-            FtpFailure failure = connection->session.failure; // the upload's, not the clean-up's
+            FtpFailure failure = connection->session.request_failure; // the upload's, not the clean-up's
             SendCommands(*connection, {"DELE " + std::string(temporary)});
-            connection->session.failure = failure;
+            connection->session.request_failure = failure;
         }
         return Fail(SessionOf(connection), code);
     }
@@ -555,12 +506,6 @@ bool FtpRenameFile(FtpConnection* connection, std::string_view from, std::string
     return true;
 }
 
-bool FtpPutFile(FtpConnection* connection, const std::string& local, std::string_view remote) {
-    if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
-    const std::string temporary = std::string(remote) + ".tmp";
-    return FtpUploadFile(connection, local, temporary) && FtpRenameFile(connection, temporary, remote, true);
-}
-
 bool FtpDeleteFile(FtpConnection* connection, std::string_view remote) {
     if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
     CURLcode code = SendCommands(*connection, {"DELE " + std::string(remote)});
@@ -568,18 +513,8 @@ bool FtpDeleteFile(FtpConnection* connection, std::string_view remote) {
     return true;
 }
 
-uint32_t FtpLastError() { return t_last_error; }
-
-FtpFailure FtpLastFailure(const FtpSession* session) { return session ? session->failure : t_last_failure; }
-
-FtpFailure FtpLastFailure(const FtpConnection* connection) {
-    return connection ? connection->session.failure : t_last_failure;
-}
-
-namespace {
-
 // The cause in words of a libcurl result code, with the system's error number where the code leaves it open.
-std::string CauseOf(const FtpFailure& failure) {
+std::string ftp_detail::ClientCause(const FtpFailure& failure) {
     switch (static_cast<CURLcode>(failure.code)) {
     case CURLE_COULDNT_RESOLVE_HOST: return "servidor desconhecido: o nome não foi encontrado";
     case CURLE_COULDNT_CONNECT:
@@ -628,49 +563,6 @@ std::string CauseOf(const FtpFailure& failure) {
     default:
         return std::string("erro do cliente FTP: ") + curl_easy_strerror(static_cast<CURLcode>(failure.code));
     }
-}
-
-} // namespace
-
-std::string FtpFailureReason(const FtpFailure& failure) {
-    if (failure.code == 0) return {};
-    std::string reason = CauseOf(failure);
-    // The server's own words on a refusal (a reply of 400 and above), printable ASCII only: they come from
-    // the network.
-    if (failure.reply.size() >= 3 && (failure.reply[0] == '4' || failure.reply[0] == '5')) {
-        std::string reply;
-        for (char c : failure.reply) reply += c >= 0x20 && c < 0x7f && c != '|' ? c : '?';
-        reason += " (" + reply + ")";
-    }
-    return reason;
-}
-
-uint32_t FtpLastError(const FtpSession* session) { return session ? session->last_error : t_last_error; }
-
-uint32_t FtpLastError(const FtpConnection* connection) {
-    return connection ? connection->session.last_error : t_last_error;
-}
-
-bool MatchesWildcard(std::string_view pattern, std::string_view name) {
-    size_t p = 0, n = 0;
-    size_t star = std::string_view::npos; // position of the last "*" seen in the pattern
-    size_t resume = 0;                    // where in the name that "*" stops matching for now
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            resume = n;
-        } else if (star != std::string_view::npos) {
-            p = star + 1; // let the "*" take one more character
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
 }
 
 } // namespace orvan

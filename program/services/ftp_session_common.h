@@ -1,0 +1,90 @@
+// What the FTP sessions of both platforms share (the libcurl one on Linux, the WinINet one on Windows):
+// the bookkeeping of failed calls, the screening and bounds of a listing, the progress shown during a
+// transfer. Only ftp_session_curl.cpp, ftp_session_wininet.cpp and ftp_session_common.cpp include it.
+#pragma once
+
+#include "services/ftp_session.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvan::ftp_detail {
+
+// Failed calls: each session keeps its own last one, and the calling thread keeps its last one whatever
+// the session, for a call that had no session to keep it (a null handle, a session that could not be
+// opened), as the platform keeps its last error per thread.
+
+struct FailureRecord {
+    uint32_t last_error = 0; // the error number of the session's last failed call (FtpLastError)
+    FtpFailure failure{};    // what is known of it (FtpLastFailure)
+};
+
+// Records `failure` as the last failed call of `session` (null: of no session) and of the calling thread.
+// Returns false, the result of every failed call.
+bool RecordFailure(FailureRecord* session, const FtpFailure& failure);
+
+// The record of a session, or of a connection's session; defined by each platform's session.
+FailureRecord* RecordOf(const FtpSession* session);
+FailureRecord* RecordOf(const FtpConnection* connection);
+
+// The cause in words of a failure of the platform's client, without the server's reply; defined by each
+// platform's session.
+std::string ClientCause(const FtpFailure& failure);
+
+// The longest server reply line kept: a server's words about a failure, not a document.
+inline constexpr size_t kMaxReplyChars = 200;
+
+// A name that is safe to use as a local file name, in a command and in a box's text: no separator of any
+// platform, no "..", no control character, and no "|", which stands for a line break in a box's text (and
+// is no character of a file name on Windows).
+bool IsPlainFileName(std::string_view name);
+
+// A line break in a text that goes into a command would end the command early and send the rest as a
+// command of its own.
+bool HasLineBreak(std::string_view text);
+
+// The names of one listing as they arrive, one at a time: kept when they match the pattern and are plain
+// file names, set aside for the notice when they match but are not, and counted against the listing's
+// bounds (kFtpMaxListingBytes, kFtpMaxListingNames; a name counts with its line end).
+class ListingFilter {
+  public:
+    explicit ListingFilter(std::string_view pattern) : pattern_(pattern) {}
+
+    // Takes the next name of the listing; false once the listing passed one of its bounds (the name is
+    // then not taken, and the listing must stop).
+    bool add(std::string_view name);
+
+    // Whether the listing passed one of its bounds.
+    bool too_long() const { return too_long_; }
+
+    // Hands over the names kept and shows the notice of the names left out, if any.
+    std::vector<std::string> finish(UserInterface& ui);
+
+  private:
+    std::string_view pattern_;
+    std::vector<std::string> names_; // kept, in the server's order
+    std::string refused_;            // "|" and each name left out, made printable
+    uint64_t bytes_ = 0;             // the listing's bytes so far, line ends included
+    uint64_t count_ = 0;             // the listing's names so far
+    bool too_long_ = false;
+};
+
+// Shows a transfer's progress and lets the windows repaint, about twenty times a second.
+class ProgressPump {
+  public:
+    explicit ProgressPump(UserInterface& ui) : ui_(ui) {}
+    // `done` of `total` bytes (total 0: not known).
+    void moved(uint64_t done, uint64_t total);
+    // Nothing moved yet: only the repaint.
+    void idle();
+
+  private:
+    bool due(); // whether a twentieth of a second passed since the last showing
+    UserInterface& ui_;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+} // namespace orvan::ftp_detail
