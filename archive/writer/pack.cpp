@@ -12,10 +12,16 @@
 // The item is written in one pass: header, name and directory with zero CRC and sizes, the data streamed
 // through the deflater (or stored) and the cipher, then the header rewritten in place with the CRC and the
 // sizes, and the encryption header, which needs the CRC, written last.
+//
+// A plain deflated item whose file has the bytes of one deflated a moment ago takes that item's kept
+// stream instead of deflating (item_cache.h): the file is read and compared with what the stream inflates
+// to, and only when every byte matches is the stream copied; otherwise the file is deflated from its start.
+// Either way the item holds the same bytes, and the progress steps are those of one pass over the file.
 #include "buffered_output.h"
 #include "delete_item.h"
 #include "file_handle.h"
 #include "file_utilities.h"
+#include "item_cache.h"
 #include "item_walk.h"
 #include "pack_session.h"
 #include "path_text.h"
@@ -32,6 +38,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <zlib.h>
 
 namespace vnl::writer {
@@ -51,16 +58,18 @@ int level_from_flags(int flags) {
     return 5;
 }
 
-// The deflater and the buffers of the packs, kept from one pack to the next: the deflater is set up afresh
-// for each item (deflateReset, which gives the same stream as a new deflater) and made anew only when the
-// level changes, so packing many small files does not allocate and clear them again for every file.
+// The deflater, the inflater that checks a kept stream and the buffers of the packs, kept from one pack to
+// the next: the deflater is set up afresh for each item (deflateReset, which gives the same stream as a new
+// deflater) and made anew only when the level changes, so packing many small files does not allocate and
+// clear them again for every file.
 class Workspace {
   public:
     Workspace()
-        : input_(new uint8_t[kInputChunk]), deflated_(new uint8_t[kDeflateOutput]),
-          output_(new uint8_t[kArchiveOutput]) {}
+        : input_(new uint8_t[kInputChunk]), expected_(new uint8_t[kInputChunk]),
+          deflated_(new uint8_t[kDeflateOutput]), output_(new uint8_t[kArchiveOutput]) {}
     ~Workspace() {
         if (level_ != 0) deflateEnd(&stream_);
+        if (inflating_) inflateEnd(&inflate_stream_);
     }
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
@@ -74,14 +83,24 @@ class Workspace {
             deflateInit2(&stream_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK ? level : 0;
         return level_ != 0 ? &stream_ : nullptr;
     }
+    // An inflater at the start of a raw stream; null when it cannot be had.
+    z_stream* inflater() {
+        if (inflating_) return inflateReset(&inflate_stream_) == Z_OK ? &inflate_stream_ : nullptr;
+        inflate_stream_ = z_stream{};
+        inflating_ = inflateInit2(&inflate_stream_, -MAX_WBITS) == Z_OK;
+        return inflating_ ? &inflate_stream_ : nullptr;
+    }
     uint8_t* input() { return input_.get(); }       // kInputChunk bytes
+    uint8_t* expected() { return expected_.get(); } // kInputChunk bytes
     uint8_t* deflated() { return deflated_.get(); } // kDeflateOutput bytes
     uint8_t* output() { return output_.get(); }     // kArchiveOutput bytes
 
   private:
     z_stream stream_{};
     int level_ = 0; // the deflater's level, 0 when there is none
-    std::unique_ptr<uint8_t[]> input_, deflated_, output_;
+    z_stream inflate_stream_{};
+    bool inflating_ = false; // the inflater is set up
+    std::unique_ptr<uint8_t[]> input_, expected_, deflated_, output_;
 };
 
 Workspace& workspace() {
@@ -92,6 +111,9 @@ Workspace& workspace() {
 // How writing the item's data ended.
 enum class DataEnd { Done, Aborted, ReadFailed, WriteFailed };
 
+// How comparing the file with a kept stream ended.
+enum class Check { Same, Differs, Aborted, ReadFailed };
+
 // The item's data on its way to the working file: encrypted when asked, then buffered.
 struct DataSink {
     BufferedOutput& out;
@@ -101,6 +123,11 @@ struct DataSink {
 
     void write(uint8_t* data, size_t size) {
         if (encrypt) trad_cipher_encrypt(cipher, data, size);
+        out.write(data, size);
+        written += size;
+    }
+    // Bytes that stay as they are: a kept stream (never encrypted).
+    void copy(const uint8_t* data, size_t size) {
         out.write(data, size);
         written += size;
     }
@@ -122,7 +149,9 @@ class Pack {
     int decide_on_existing_item();
     int make_working_copy();
     int write_item();
-    DataEnd write_deflated(int input, DataSink& sink, uint32_t& crc, uint64_t& bytes_read);
+    DataEnd write_deflated(int input, DataSink& sink, uint32_t& crc, uint64_t& bytes_read, uint64_t file_size,
+                           bool reuse);
+    Check check_kept_item(int input, const KeptItem& kept, size_t got, int& steps_taken);
     DataEnd write_stored(int input, DataSink& sink, uint32_t& crc, uint64_t& bytes_read);
     void discard_item();
     int clean_up(int result);
@@ -308,16 +337,48 @@ int Pack::make_working_copy() {
     return 0;
 }
 
-DataEnd Pack::write_deflated(int input, DataSink& sink, uint32_t& crc, uint64_t& bytes_read) {
-    z_stream* deflater = workspace().deflater(level_from_flags(flags_));
+// Deflates the file into the sink. With `reuse`, a kept stream made from a file of this size whose first
+// chunk has the same CRC is checked against the file first and copied when it matches; a stream made here
+// is kept for the packs that follow.
+DataEnd Pack::write_deflated(int input, DataSink& sink, uint32_t& crc, uint64_t& bytes_read,
+                             uint64_t file_size, bool reuse) {
+    const int level = level_from_flags(flags_);
+    uint8_t* in = workspace().input();
+    int64_t got = read_full(input, in, kInputChunk);
+    if (got < 0) return DataEnd::ReadFailed;
+    int steps_taken = 0; // progress steps taken while checking a kept stream
+    if (reuse) {
+        const uint32_t head_crc = crc32_update(0, in, static_cast<size_t>(got));
+        if (const KeptItem* kept = item_cache().candidate(level, file_size, head_crc)) {
+            switch (check_kept_item(input, *kept, static_cast<size_t>(got), steps_taken)) {
+            case Check::Same:
+                sink.copy(kept->stream.data(), kept->stream.size());
+                crc = kept->crc;
+                bytes_read = kept->size;
+                return DataEnd::Done;
+            case Check::Aborted: return DataEnd::Aborted;
+            case Check::ReadFailed: return DataEnd::ReadFailed;
+            case Check::Differs: break;
+            }
+            // Other bytes: deflate them from the start.
+            if (os::seek(input, 0) != 0) return DataEnd::ReadFailed;
+            got = read_full(input, in, kInputChunk);
+            if (got < 0) return DataEnd::ReadFailed;
+        }
+    }
+
+    z_stream* deflater = workspace().deflater(level);
     if (deflater == nullptr) return DataEnd::WriteFailed;
     z_stream& stream = *deflater;
-    uint8_t* in = workspace().input();
     uint8_t* out = workspace().deflated();
-    for (;;) {
-        int64_t got = read_full(input, in, kInputChunk);
+    std::vector<uint8_t> made; // the stream as it comes, while it may still be kept
+    bool keeping = reuse;
+    uint32_t head_crc = 0;
+    for (bool first = true;; first = false) {
+        if (!first) got = read_full(input, in, kInputChunk);
         if (got < 0) return DataEnd::ReadFailed;
         crc = crc32_update(crc, in, static_cast<size_t>(got));
+        if (first) head_crc = crc;
         bytes_read += static_cast<uint64_t>(got);
         bool last = static_cast<size_t>(got) < kInputChunk;
         stream.next_in = in;
@@ -326,10 +387,59 @@ DataEnd Pack::write_deflated(int input, DataSink& sink, uint32_t& crc, uint64_t&
             stream.next_out = out;
             stream.avail_out = static_cast<uInt>(kDeflateOutput);
             deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-            sink.write(out, kDeflateOutput - stream.avail_out);
+            size_t produced = kDeflateOutput - stream.avail_out;
+            if (keeping && made.size() + produced > item_cache().bound()) {
+                keeping = false; // too long to keep
+                std::vector<uint8_t>().swap(made);
+            }
+            if (keeping) made.insert(made.end(), out, out + produced);
+            sink.write(out, produced);
         } while (stream.avail_out == 0);
-        if (last) return DataEnd::Done;
-        if (progress_step()) return DataEnd::Aborted;
+        if (last) break;
+        // The chunks a check has read took their steps already.
+        if (steps_taken > 0) --steps_taken;
+        else if (progress_step()) return DataEnd::Aborted;
+    }
+    if (keeping) item_cache().keep({level, bytes_read, head_crc, crc, std::move(made)});
+    return DataEnd::Done;
+}
+
+// Compares the file, from its first chunk (`got` bytes in the input buffer) to its end, with what the kept
+// stream inflates to: Same only when every byte matches and the file and the stream end together. Takes the
+// progress step of every full chunk, as deflating it would, and counts them in `steps_taken`.
+Check Pack::check_kept_item(int input, const KeptItem& kept, size_t got, int& steps_taken) {
+    z_stream* inflater = workspace().inflater();
+    if (inflater == nullptr) return Check::Differs;
+    z_stream& stream = *inflater;
+    stream.next_in = const_cast<Bytef*>(kept.stream.data()); // zlib only reads it
+    stream.avail_in = static_cast<uInt>(kept.stream.size()); // at most the cache's bound
+    uint8_t* in = workspace().input();
+    uint8_t* expected = workspace().expected();
+    bool ended = false; // the stream's final block is behind
+    for (;;) {
+        if (got > 0) {
+            // Every byte of the stream is there: inflate stops short of `got` bytes only at the stream's end.
+            stream.next_out = expected;
+            stream.avail_out = static_cast<uInt>(got);
+            int result = inflate(&stream, Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END) return Check::Differs;
+            ended = result == Z_STREAM_END;
+            if (stream.avail_out != 0 || std::memcmp(expected, in, got) != 0) return Check::Differs;
+        }
+        if (got < kInputChunk) { // the file's end: the stream must end here too
+            if (!ended) {
+                uint8_t more;
+                stream.next_out = &more;
+                stream.avail_out = 1;
+                ended = inflate(&stream, Z_NO_FLUSH) == Z_STREAM_END && stream.avail_out == 1;
+            }
+            return ended && stream.avail_in == 0 ? Check::Same : Check::Differs;
+        }
+        if (progress_step()) return Check::Aborted;
+        ++steps_taken;
+        int64_t read = read_full(input, in, kInputChunk);
+        if (read < 0) return Check::ReadFailed;
+        got = static_cast<size_t>(read);
     }
 }
 
@@ -355,6 +465,8 @@ int Pack::write_item() {
     uint64_t file_size = info.size;
     bool encrypt = flag(VNLF_ENCRYPT);
     int level = level_from_flags(flags_);
+    // Only a plain file's stream is reused: a FIFO or a device could not be read again from its start.
+    bool reuse = !encrypt && info.is_regular && item_cache().bound() > 0;
 
     ItemHeader header;
     header.version = encrypt ? kVersionEncrypted : kVersionPlain;
@@ -391,9 +503,10 @@ int Pack::write_item() {
     if (encrypt) trad_cipher_init(sink.cipher, key.data(), key.size());
     uint32_t crc = 0;
     uint64_t bytes_read = 0;
-    DataEnd end = file_size > kLargestSize        ? DataEnd::WriteFailed
-                  : method_ == VNL_METHOD_DEFLATE ? write_deflated(input_.get(), sink, crc, bytes_read)
-                                                  : write_stored(input_.get(), sink, crc, bytes_read);
+    DataEnd end = file_size > kLargestSize ? DataEnd::WriteFailed
+                  : method_ == VNL_METHOD_DEFLATE
+                      ? write_deflated(input_.get(), sink, crc, bytes_read, file_size, reuse)
+                      : write_stored(input_.get(), sink, crc, bytes_read);
     if (!out.flush()) end = DataEnd::WriteFailed;
     uint64_t compressed = sink.written + (encrypt ? kEncryptionHeaderSize : 0);
     if (end == DataEnd::Done && (bytes_read > kLargestSize || compressed > kLargestSize))
