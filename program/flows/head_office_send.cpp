@@ -212,6 +212,17 @@ std::vector<SealRecipient> Recipients(RunContext& run, const Representative& rep
     return recipients;
 }
 
+// Packs the files of a representative's package into `package_path`, in the package's order. The shared
+// files come out of the writer's kept deflate streams from the second package on (they hold the same bytes
+// for every package of the run), so they are deflated once per run. A file that fails shows its box and
+// the others are still packed. False when any failed.
+bool PackRepresentativePackage(RunContext& run, const std::string& package_path) {
+    bool packed = true;
+    for (std::string_view file : kPackageFiles)
+        if (!PackFiles(run.ui, std::string(file), package_path)) packed = false;
+    return packed;
+}
+
 // One representative: its tables, its package, the configuration and the package on the server, the copy
 // in bkp/, and its records confirmed. False when FALHA is set.
 bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
@@ -223,8 +234,7 @@ bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
     if (package.empty()) return false;
     const std::string package_path = TmpPath(package);
     DeleteLocalFile(package_path); // a leftover of an interrupted run would take no new items
-    for (std::string_view file : kPackageFiles)
-        if (!PackFiles(run.ui, std::string(file), package_path)) run.FALHA = 1;
+    if (!PackRepresentativePackage(run, package_path)) run.FALHA = 1;
     if (run.FALHA) {
         DeleteLocalFile(package_path);
         return false;
