@@ -13,9 +13,10 @@
 // representative's configuration, sellers, changed clients with their partners, consultation orders with
 // their items): SELECT from the head office's table, one INSERT per record into the exchange table, one
 // UPDATE per record sent, each table in one transaction; then the thirteen files packed one VNL_PACK each
-// (as the program packs them) into tmp/, and the sellers and clients confirmed. Prints its own time without
-// the extraction of the text files, and the records of each package (compared by the caller with the real
-// send's).
+// (as the program packs them) into tmp/, and the sellers and clients confirmed. Every file is deflated for
+// every package, as before the writer kept deflate streams for reuse: the twin is the cost the send beats.
+// Prints its own time without the extraction of the text files, and the records of each package (compared by
+// the caller with the real send's).
 #include "run/clock.h"
 #include "schema.h"
 #include "tables.h"
@@ -168,6 +169,7 @@ void Extract(const std::string& package, const char* item) {
 
 int main(int argc, char** argv) {
     if (argc != 3) Die("usage: bench_plain_send HEAD_OFFICE SENT_PACKAGES");
+    VNL_PACKCACHE(0); // no kept streams: each package deflates its shared files again
     const fs::path sent = fs::absolute(argv[2]);
     fs::current_path(argv[1]);
     fs::create_directories("tmp");
