@@ -1,6 +1,8 @@
 // Packing a 64 MB file of mixed content (text, table-like records, random bytes) at each level, next to
 // zlib's raw deflate of the same file at the same level streamed the same way (read in 64 KB chunks,
-// output written to a file), and the peak resident memory of a process that packs 1 MB or 64 MB.
+// output written to a file); packing it again when its deflate stream is kept (checked against the file and
+// copied); and the peak resident memory of a process that packs 1 MB or 64 MB, without and with the stream
+// kept.
 //
 // Run: scripts/build bench && build/bench/bench/archive_writer/bench_archive_writer
 #include "content.h"
@@ -64,10 +66,27 @@ int pack_once(const std::string& file, const std::string& archive, int level) {
                     level_flags(level) | VNLF_QUIET);
 }
 
+constexpr int kKeptBound = 64 << 20;
+
+// Deflating every time (no kept streams).
 void BM_Pack(benchmark::State& state) {
     int level = static_cast<int>(state.range(0));
     const Scratch& s = scratch();
     std::string archive = s.folder + "/out.vnl";
+    VNL_PACKCACHE(0);
+    for (auto _ : state)
+        if (pack_once(s.large, archive, level) != 0) state.SkipWithError("pack failed");
+    VNL_PACKCACHE(kKeptBound);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeSize));
+}
+
+// The same file again with its stream kept: read, checked against what the stream inflates to, copied.
+void BM_PackKept(benchmark::State& state) {
+    int level = static_cast<int>(state.range(0));
+    const Scratch& s = scratch();
+    std::string archive = s.folder + "/out.vnl";
+    VNL_PACKCACHE(kKeptBound);
+    if (pack_once(s.large, archive, level) != 0 || VNL_PACKCACHE(-1) == 0) state.SkipWithError("not kept");
     for (auto _ : state)
         if (pack_once(s.large, archive, level) != 0) state.SkipWithError("pack failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeSize));
@@ -104,16 +123,21 @@ void BM_ZlibRawDeflate(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeSize));
 }
 
-// Peak resident memory of a fresh process that packs one file: the same for 1 MB and 64 MB when the pack
-// streams.
+// Peak resident memory of a fresh process that packs one file: without kept streams (second argument 0) the
+// same for 1 MB and 64 MB, since the pack streams; with them (1) the stream kept adds its size, up to the
+// bound.
 void BM_PackPeakMemory(benchmark::State& state) {
     const Scratch& s = scratch();
     const std::string& file = state.range(0) == 64 ? s.large : s.small;
+    const bool keep = state.range(1) != 0;
     std::string archive = s.folder + "/out.vnl";
     long peak_kb = 0;
     for (auto _ : state) {
         pid_t child = ::fork();
-        if (child == 0) _exit(pack_once(file, archive, 8) == 0 ? 0 : 1);
+        if (child == 0) {
+            VNL_PACKCACHE(keep ? kKeptBound : 0);
+            _exit(pack_once(file, archive, 8) == 0 ? 0 : 1);
+        }
         int status = 0;
         struct rusage usage {};
         ::wait4(child, &status, 0, &usage);
@@ -126,5 +150,12 @@ void BM_PackPeakMemory(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_Pack)->Arg(3)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PackKept)->Arg(3)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZlibRawDeflate)->Arg(3)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PackPeakMemory)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PackPeakMemory)
+    ->Args({1, 0})
+    ->Args({64, 0})
+    ->Args({1, 1})
+    ->Args({64, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
