@@ -135,7 +135,8 @@ void BM_PackPeakMemory(benchmark::State& state) {
     for (auto _ : state) {
         pid_t child = ::fork();
         if (child == 0) {
-            VNL_PACKCACHE(keep ? kKeptBound : 0);
+            VNL_PACKCACHE(0); // not the streams this process kept before the fork
+            if (keep) VNL_PACKCACHE(kKeptBound);
             _exit(pack_once(file, archive, 8) == 0 ? 0 : 1);
         }
         int status = 0;
