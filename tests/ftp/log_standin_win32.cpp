@@ -17,7 +17,8 @@ bool AppendLogLine(std::string_view text) {
 }
 
 void WriteLog(UserInterface& ui, std::string_view text) {
-    if (!AppendLogLine(text)) ui.message_box("", "Erro ao abrir arquivo de log.", BoxIcon::None, BoxButtons::Ok);
+    if (!AppendLogLine(text))
+        ui.message_box("", "Erro ao abrir arquivo de log.", BoxIcon::None, BoxButtons::Ok);
 }
 
 void ShowError(UserInterface& ui, std::string_view text) {
