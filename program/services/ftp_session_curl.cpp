@@ -117,7 +117,7 @@ size_t CollectReply(char* data, size_t size, size_t count, void* sink) {
 // to the filter, which keeps the listing within its bounds; a line still coming in counts against them too.
 struct Listing {
     ListingFilter filter;
-    std::string line; // the line still coming in
+    std::string line{}; // the line still coming in
 
     // Takes the line that is complete; false once the listing passed its bounds.
     bool take_line() {
