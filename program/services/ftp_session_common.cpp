@@ -46,7 +46,8 @@ bool ListingFilter::add(std::string_view name) {
         // Shown with "?" for its control characters (which could steer a terminal) and for "|" (a line
         // break in a box's text).
         refused_ += "|";
-        for (char c : name) refused_ += static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '|' ? '?' : c;
+        for (char c : name)
+            refused_ += static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '|' ? '?' : c;
     }
     return true;
 }

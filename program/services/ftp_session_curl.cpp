@@ -52,7 +52,9 @@ FailureRecord* ftp_detail::RecordOf(const FtpSession* session) {
     return &const_cast<FtpSession*>(session)->record;
 }
 
-FailureRecord* ftp_detail::RecordOf(const FtpConnection* connection) { return RecordOf(&connection->session); }
+FailureRecord* ftp_detail::RecordOf(const FtpConnection* connection) {
+    return RecordOf(&connection->session);
+}
 
 namespace {
 
@@ -115,7 +117,7 @@ size_t CollectReply(char* data, size_t size, size_t count, void* sink) {
 // to the filter, which keeps the listing within its bounds; a line still coming in counts against them too.
 struct Listing {
     ListingFilter filter;
-    std::string line; // the line still coming in
+    std::string line{}; // the line still coming in
 
     // Takes the line that is complete; false once the listing passed its bounds.
     bool take_line() {
@@ -180,8 +182,7 @@ int PumpEvents(void* pump, curl_off_t download_total, curl_off_t downloaded, cur
         p.moved(static_cast<uint64_t>(uploaded), static_cast<uint64_t>(upload_total));
     else if (downloaded > 0)
         p.moved(static_cast<uint64_t>(downloaded), static_cast<uint64_t>(download_total));
-    else
-        p.idle();
+    else p.idle();
     return 0;
 }
 
@@ -234,7 +235,8 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, TimeoutSeconds(session.timeouts.connect));
     curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
     curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, TimeoutSeconds(session.timeouts.accept) * 1000);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, static_cast<long>(session.timeouts.min_rate)));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT,
+                     std::max(1L, static_cast<long>(session.timeouts.min_rate)));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stall);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, PumpEvents);
@@ -261,7 +263,8 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     if (code != CURLE_OK) {
         long os_error = 0;
         curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_error);
-        session.request_failure = {static_cast<uint32_t>(code), session.last_reply, static_cast<int>(os_error)};
+        session.request_failure = {static_cast<uint32_t>(code), session.last_reply,
+                                   static_cast<int>(os_error)};
     }
     return code;
 }
@@ -465,7 +468,8 @@ bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::s
 }
 
 bool FtpUploadFile(FtpConnection* connection, const std::string& local, std::string_view temporary) {
-    if (!connection || temporary.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
+    if (!connection || temporary.empty())
+        return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
     std::error_code ec;
     uintmax_t size = std::filesystem::file_size(local, ec);
     FILE* in = ec ? nullptr : std::fopen(local.c_str(), "rb");

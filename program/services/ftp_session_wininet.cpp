@@ -79,7 +79,9 @@ FailureRecord* ftp_detail::RecordOf(const FtpSession* session) {
     return &const_cast<FtpSession*>(session)->record;
 }
 
-FailureRecord* ftp_detail::RecordOf(const FtpConnection* connection) { return RecordOf(&connection->session); }
+FailureRecord* ftp_detail::RecordOf(const FtpConnection* connection) {
+    return RecordOf(&connection->session);
+}
 
 namespace {
 
@@ -105,7 +107,8 @@ FtpFailure LastClientFailure() {
         // The last line of a multi-line reply is the one with its code and the space.
         while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r' || reply.back() == '\0'))
             reply.remove_suffix(1);
-        if (size_t line = reply.find_last_of('\n'); line != std::string_view::npos) reply.remove_prefix(line + 1);
+        if (size_t line = reply.find_last_of('\n'); line != std::string_view::npos)
+            reply.remove_prefix(line + 1);
         failure.reply.assign(reply.substr(0, kMaxReplyChars));
     }
     return failure;
@@ -113,7 +116,8 @@ FtpFailure LastClientFailure() {
 
 // The three-digit code of a reply, 0 when it has none.
 int ReplyCode(const std::string& reply) {
-    if (reply.size() < 3 || !std::all_of(reply.begin(), reply.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }))
+    if (reply.size() < 3 ||
+        !std::all_of(reply.begin(), reply.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
     return std::stoi(reply.substr(0, 3));
 }
@@ -129,7 +133,8 @@ bool SplitServer(std::string_view server, std::string& host, INTERNET_PORT& port
         return true;
     }
     std::string_view digits = server.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.empty() || digits.size() > 5 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     unsigned long number = std::stoul(std::string(digits));
     if (number == 0 || number > 65535) return false;
@@ -141,9 +146,9 @@ bool SplitServer(std::string_view server, std::string& host, INTERNET_PORT& port
 // Opens the connection's control connection and logs in, in the session's data mode. Null with the
 // failure recorded in `failure`.
 HINTERNET Connect(FtpSession& session, const FtpConnection& target, FtpFailure& failure) {
-    HINTERNET handle =
-        InternetConnectA(session.internet, target.host.c_str(), target.port, target.user.c_str(),
-                         target.password.c_str(), INTERNET_SERVICE_FTP, session.passive ? INTERNET_FLAG_PASSIVE : 0, 0);
+    HINTERNET handle = InternetConnectA(session.internet, target.host.c_str(), target.port,
+                                        target.user.c_str(), target.password.c_str(), INTERNET_SERVICE_FTP,
+                                        session.passive ? INTERNET_FLAG_PASSIVE : 0, 0);
     if (!handle) failure = LastClientFailure();
     return handle;
 }
@@ -222,12 +227,13 @@ class RateWatch {
 };
 
 // Reads the open remote file `remote` into the local file `out`, no more than `max_bytes` (0: no limit).
-bool ReadRemoteFile(FtpSession& session, HINTERNET remote, HANDLE out, uint64_t max_bytes, FtpFailure& failure,
-                    bool& moved) {
+bool ReadRemoteFile(FtpSession& session, HINTERNET remote, HANDLE out, uint64_t max_bytes,
+                    FtpFailure& failure, bool& moved) {
     // The size the server announced, when WinINet knows it: a larger file is refused before any byte.
     DWORD high = 0;
     DWORD low = FtpGetFileSize(remote, &high);
-    uint64_t announced = low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR ? 0 : (uint64_t(high) << 32) | low;
+    uint64_t announced =
+        low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR ? 0 : (uint64_t(high) << 32) | low;
     if (max_bytes > 0 && announced > max_bytes) {
         failure = {kFtpFileTooLarge};
         return false;
@@ -281,7 +287,8 @@ bool RemoteFileExists(HINTERNET handle, std::string_view name) {
 
 FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeouts timeouts) {
     // Always a direct connection: no proxy of the system's settings is used.
-    HINTERNET internet = InternetOpenA(std::string(agent).c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    HINTERNET internet =
+        InternetOpenA(std::string(agent).c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     if (!internet) {
         Fail(nullptr, LastClientFailure());
         return nullptr;
@@ -335,12 +342,15 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
 bool FtpConnectionSecured(const FtpConnection*) { return false; }
 
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
-    if (!connection || folder.empty() || HasLineBreak(folder)) return Fail(SessionOf(connection), kFtpBadArgument);
+    if (!connection || folder.empty() || HasLineBreak(folder))
+        return Fail(SessionOf(connection), kFtpBadArgument);
     if (!connection->handle) return Fail(SessionOf(connection), ERROR_INTERNET_DISCONNECTED);
     const std::string name(folder);
-    if (!FtpSetCurrentDirectoryA(connection->handle, name.c_str())) return Fail(SessionOf(connection), LastClientFailure());
+    if (!FtpSetCurrentDirectoryA(connection->handle, name.c_str()))
+        return Fail(SessionOf(connection), LastClientFailure());
     // A reconnect goes back to the login folder: the folder is set again from there.
-    connection->folder = connection->folder.empty() || name.starts_with('/') ? name : connection->folder + "/" + name;
+    connection->folder =
+        connection->folder.empty() || name.starts_with('/') ? name : connection->folder + "/" + name;
     return true;
 }
 
@@ -392,7 +402,8 @@ bool FtpListFiles(FtpConnection* connection, std::string_view pattern, std::vect
 
 bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local,
                 uint64_t max_bytes) {
-    if (!connection || remote.empty() || HasLineBreak(remote)) return Fail(SessionOf(connection), kFtpBadArgument);
+    if (!connection || remote.empty() || HasLineBreak(remote))
+        return Fail(SessionOf(connection), kFtpBadArgument);
     const std::string partial = local + ".part";
     const std::string name(remote);
     bool local_failure = false; // the local file, not the server, failed
@@ -404,8 +415,9 @@ bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::s
             local_failure = true;
             return false;
         }
-        HINTERNET file = FtpOpenFileA(handle, name.c_str(), GENERIC_READ,
-                                      FTP_TRANSFER_TYPE_BINARY | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+        HINTERNET file =
+            FtpOpenFileA(handle, name.c_str(), GENERIC_READ,
+                         FTP_TRANSFER_TYPE_BINARY | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
         bool done = false;
         if (!file) {
             failure = LastClientFailure();
@@ -433,7 +445,8 @@ bool FtpUploadFile(FtpConnection* connection, const std::string& local, std::str
     // A local file that cannot be read sends nothing.
     DWORD attributes = GetFileAttributesA(local.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return Fail(SessionOf(connection), attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_ACCESS_DENIED);
+        return Fail(SessionOf(connection),
+                    attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_ACCESS_DENIED);
     const std::string name(temporary);
     bool sent = RunTransfer(*connection, [&](HINTERNET handle, FtpFailure& failure, bool&) {
         if (FtpPutFileA(handle, local.c_str(), name.c_str(),
@@ -461,7 +474,8 @@ bool FtpRenameFile(FtpConnection* connection, std::string_view from, std::string
     FtpFailure failure = LastClientFailure();
     // Some servers refuse to rename over an existing file: delete it, then rename again; only when the
     // source is there, so that a failed rename never costs the file it would have replaced.
-    if (replace && failure.code == ERROR_INTERNET_EXTENDED_ERROR && RemoteFileExists(connection->handle, source)) {
+    if (replace && failure.code == ERROR_INTERNET_EXTENDED_ERROR &&
+        RemoteFileExists(connection->handle, source)) {
         if (!FtpDeleteFileA(connection->handle, target.c_str()))
             return Fail(SessionOf(connection), LastClientFailure());
         if (FtpRenameFileA(connection->handle, source.c_str(), target.c_str())) return true;
@@ -471,7 +485,8 @@ bool FtpRenameFile(FtpConnection* connection, std::string_view from, std::string
 }
 
 bool FtpDeleteFile(FtpConnection* connection, std::string_view remote) {
-    if (!connection || remote.empty() || HasLineBreak(remote)) return Fail(SessionOf(connection), kFtpBadArgument);
+    if (!connection || remote.empty() || HasLineBreak(remote))
+        return Fail(SessionOf(connection), kFtpBadArgument);
     if (!connection->handle) return Fail(SessionOf(connection), ERROR_INTERNET_DISCONNECTED);
     if (FtpDeleteFileA(connection->handle, std::string(remote).c_str())) return true;
     return Fail(SessionOf(connection), LastClientFailure());

@@ -111,15 +111,39 @@ TEST(WinInetConnect, FailuresGiveWinInetsNumberAndTheCauseInWords) {
         const char* reason; // as it starts
         bool sends;         // whether anything reaches the server
     } cases[] = {
-        {"wrong password", server.address, "vendas", "errada", {}, 12015,
-         "usuário ou senha recusados pelo servidor (530 ", true},
-        {"a line break would smuggle a command", server.address, "vendas", "segredo\r\nMKD x", {}, kFtpBadArgument,
-         "nome, usuário ou senha inválidos", false},
-        {"TLS required", server.address, "vendas", "segredo", {FtpTlsMode::Require, ""}, kFtpTlsRefused,
-         "o cliente FTP do Windows (WinINet) não tem conexão segura (TLS)", false},
+        {"wrong password",
+         server.address,
+         "vendas",
+         "errada",
+         {},
+         12015,
+         "usuário ou senha recusados pelo servidor (530 ",
+         true},
+        {"a line break would smuggle a command",
+         server.address,
+         "vendas",
+         "segredo\r\nMKD x",
+         {},
+         kFtpBadArgument,
+         "nome, usuário ou senha inválidos",
+         false},
+        {"TLS required",
+         server.address,
+         "vendas",
+         "segredo",
+         {FtpTlsMode::Require, ""},
+         kFtpTlsRefused,
+         "o cliente FTP do Windows (WinINet) não tem conexão segura (TLS)",
+         false},
         {"no such port", "127.0.0.1:99999", "vendas", "segredo", {}, kFtpBadArgument, "nome, usuário", false},
-        {"nobody listens", "127.0.0.1:1", "vendas", "segredo", {}, 12029,
-         "não foi possível conectar ao servidor", false},
+        {"nobody listens",
+         "127.0.0.1:1",
+         "vendas",
+         "segredo",
+         {},
+         12029,
+         "não foi possível conectar ao servidor",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,7 +160,8 @@ TEST(WinInetConnect, FailuresGiveWinInetsNumberAndTheCauseInWords) {
         ConnectFtp(session, server.address + "  ", "vendas", "segredo", {FtpTlsMode::Try, ""});
     ASSERT_NE(connection, nullptr) << FtpLastError();
     EXPECT_FALSE(FtpConnectionSecured(connection));
-    EXPECT_NE(ReadBytes(kLogFileName).find("não oferece TLS; a conexão segue sem criptografia."), std::string::npos);
+    EXPECT_NE(ReadBytes(kLogFileName).find("não oferece TLS; a conexão segue sem criptografia."),
+              std::string::npos);
     EXPECT_TRUE(CloseFtpSession(session));
     EXPECT_TRUE(ui.boxes.empty());
 }
@@ -145,12 +170,14 @@ TEST_F(WinInetTest, ListingKeepsTheMatchingNamesCaseSensitively) {
     Open("PLAIN");
     EXPECT_TRUE(FtpListFiles(connection, "*.usr").empty()) << "an empty folder is an empty list";
     EXPECT_EQ(FtpLastError(connection), 0u);
-    for (const char* name : {"05_20260102_080000.adm", "05A_20260102_080000.adm", "15_20260102_080000.adm",
-                             "05_20260102_090000.adm.tmp", "05_config.adm", "05_X.ADM", "07_20260102_080000.usr"})
+    for (const char* name :
+         {"05_20260102_080000.adm", "05A_20260102_080000.adm", "15_20260102_080000.adm",
+          "05_20260102_090000.adm.tmp", "05_config.adm", "05_X.ADM", "07_20260102_080000.usr"})
         WriteBytes(server.vesto() / name, "x");
     std::vector<std::string> names = FtpListFiles(connection, "05*.adm");
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"05A_20260102_080000.adm", "05_20260102_080000.adm", "05_config.adm"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"05A_20260102_080000.adm", "05_20260102_080000.adm",
+                                               "05_config.adm"}));
     EXPECT_EQ(FtpListFiles(connection, "*.usr"), std::vector<std::string>{"07_20260102_080000.usr"});
     EXPECT_TRUE(FtpListFiles(connection, "99*.adm").empty());
 
@@ -207,7 +234,7 @@ TEST_F(WinInetTest, GetReplacesTheLocalCopyOnlyWithAWholeFileWithinItsLimit) {
     }
     // The connection is still sound after every refusal.
     ASSERT_TRUE(FtpGetFile(connection, "grande.adm", "tmp/grande.adm")) << FtpLastError();
-    EXPECT_EQ(ReadBytes("tmp/grande.adm"), RandomBytes(300000, 1));
+    EXPECT_TRUE(ReadBytes("tmp/grande.adm") == RandomBytes(300000, 1));
 }
 
 TEST_F(WinInetTest, PutWritesATemporaryNameAndRenamesItOverTheOldFile) {
@@ -216,7 +243,7 @@ TEST_F(WinInetTest, PutWritesATemporaryNameAndRenamesItOverTheOldFile) {
     const std::string bytes = RandomBytes(200000, 2);
     WriteBytes("tmp/pacote.usr", bytes);
     ASSERT_TRUE(FtpPutFile(connection, "tmp/pacote.usr", "05_20260102_080000.usr")) << FtpLastError();
-    EXPECT_EQ(ReadBytes(server.vesto() / "05_20260102_080000.usr"), bytes);
+    EXPECT_TRUE(ReadBytes(server.vesto() / "05_20260102_080000.usr") == bytes);
     EXPECT_FALSE(fs::exists(server.vesto() / "05_20260102_080000.usr.tmp"));
     std::vector<std::string> commands = FileCommands(server.commands());
     ASSERT_GE(commands.size(), 3u);
@@ -253,15 +280,18 @@ TEST_F(WinInetTest, RenameReplacesAFileTheServerWillNotRenameOverOnlyWhenTheSour
 }
 
 // The server refuses PORT: the first transfer is made again in passive mode, the switch is logged once,
-// and no PORT is sent after it.
+// and no PORT is sent after it. (A server that takes PORT and never connects back is not tried here: Wine
+// waits for its connection without limit.)
 TEST_F(WinInetTest, ActiveModeRefusedTurnsTheSessionPassiveForGood) {
-    Open("NOACTIVE");
+    Open("NOACTIVE", {seconds(5), seconds(5)});
     WriteBytes(server.vesto() / "05_20260102_080000.adm", std::string("pacote\0\xff", 8));
     WriteBytes("tmp/pacote.usr", "pedidos");
+    auto start = steady_clock::now();
     EXPECT_EQ(FtpListFiles(connection, "*.adm"), std::vector<std::string>{"05_20260102_080000.adm"})
         << FtpLastError();
     EXPECT_TRUE(FtpPutFile(connection, "tmp/pacote.usr", "05_20260102_090000.usr")) << FtpLastError();
     EXPECT_TRUE(FtpGetFile(connection, "05_20260102_080000.adm", "tmp/recebido.adm")) << FtpLastError();
+    EXPECT_LT(steady_clock::now() - start, seconds(30));
     EXPECT_EQ(ReadBytes(server.vesto() / "05_20260102_090000.usr"), "pedidos");
     EXPECT_EQ(ReadBytes("tmp/recebido.adm"), std::string("pacote\0\xff", 8));
 
@@ -272,7 +302,10 @@ TEST_F(WinInetTest, ActiveModeRefusedTurnsTheSessionPassiveForGood) {
     std::vector<std::string> commands = server.commands();
     auto first_passive = std::find(commands.begin(), commands.end(), "PASV");
     ASSERT_NE(first_passive, commands.end());
-    EXPECT_EQ(std::count(commands.begin(), first_passive, "PASV"), 0);
+    EXPECT_NE(std::find_if(commands.begin(), first_passive,
+                           [](const std::string& c) { return c.starts_with("PORT "); }),
+              first_passive)
+        << "active mode first";
     EXPECT_TRUE(std::none_of(first_passive, commands.end(),
                              [](const std::string& c) { return c.starts_with("PORT "); }));
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "PASV"), 3) << "one for each transfer";

@@ -15,6 +15,7 @@ finish() {
     rm -rf "$base"
 }
 trap finish EXIT
+trap 'exit 143' TERM INT
 
 # start KIND [SERVER OPTIONS...]
 start() {
