@@ -55,6 +55,9 @@ actual=$(cd "$installed" 2>/dev/null && ls -A | sort)
 if [ "$with_program" = with-program ]; then
     [ -f "$menu/orvancom.lnk" ] || fail "no Start menu entry of orvancom"
     grep -qa 'orvancom\.exe' "$menu/orvancom.lnk" 2>/dev/null || fail "the Start menu entry does not start orvancom.exe"
+    # The program works in the folder it starts in: the entry's working folder (UTF-16 in the link).
+    python3 -c 'import sys; sys.exit(sys.argv[2].encode("utf-16-le") not in open(sys.argv[1], "rb").read())' \
+        "$menu/orvancom.lnk" 'C:\Transmissão' 2>/dev/null || fail "the Start menu entry does not start in the data folder"
 fi
 has_key "$uninstall_key" || fail "no entry in the list of programs"
 grep -A 12 -F "$uninstall_key" "$WINEPREFIX/system.reg" | grep -qF '"QuietUninstallString"="\"C:\\Program Files\\orvancom\\uninstall.exe\" /S"' ||
