@@ -10,6 +10,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orvan::win32 {
@@ -25,9 +26,15 @@ ConfigWindow::ConfigWindow(UserInterface& ui, HWND owner)
     : Form("Configurações", owner, {.keypad_comma = false, .on_ctrl_k = [this] { unlock(); }}), ui_(ui) {
     // Two columns: the prompts, then the controls, in tab order.
     const int margin = charWidth() * 2, gap = 6;
-    const int prompt_width = charWidth() * 24, field_x = margin + prompt_width;
-    const int field_width = charWidth() * 36, row = editHeight() + gap;
-    const int short_width = charWidth() * 4 + 10;
+    const char* const prompts[] = {"ID Representante:",        "Ponto de Instalação:",   "Servidor FTP:",
+                                   "Usuario do servidor FTP:", "Senha para acesso FTP:", "Senha do usuário:",
+                                   "Conexão segura (TLS):",    "Certificados (CA):"};
+    int prompt_width = 0;
+    for (const char* text : prompts) prompt_width = std::max(prompt_width, textWidth(text) + 2 * gap);
+    const int field_x = margin + prompt_width;
+    const int short_width = charWidth() * 4 + 10, row = editHeight() + gap;
+    const int field_width =
+        std::max(charWidth() * 36, short_width + charWidth() * 2 + checkBoxWidth("Administrador do sistema"));
     int y = margin;
     auto prompt = [&](const char* text) { addLabel(text, margin, y + 4, prompt_width, lineHeight()); };
 
@@ -35,7 +42,7 @@ ConfigWindow::ConfigWindow(UserInterface& ui, HWND owner)
     representativeEdit = addEdit(2, field_x, y, short_width, editHeight(), ES_NUMBER);
     addTooltip(representativeEdit, "Identificador");
     administratorCheckBox = addCheckBox("Administrador do sistema", field_x + short_width + charWidth() * 2, y,
-                                        charWidth() * 28, editHeight());
+                                        checkBoxWidth("Administrador do sistema"), editHeight());
     EnableWindow(administratorCheckBox, FALSE);
     y += row;
     prompt("Ponto de Instalação:");
@@ -59,8 +66,9 @@ ConfigWindow::ConfigWindow(UserInterface& ui, HWND owner)
     y += row;
     // The connection's security: explicit TLS, and the authority of a company's own certificate.
     prompt("Conexão segura (TLS):");
-    tlsDropDown = addDropDown(field_x, y, charWidth() * 30, editHeight());
-    for (const char* mode : {"Não usar", "Usar se o servidor oferecer", "Exigir"})
+    const char* const modes[] = {"Não usar", "Usar se o servidor oferecer", "Exigir"};
+    tlsDropDown = addDropDown(field_x, y, textWidth(modes[1]) + 2 * editHeight(), editHeight());
+    for (const char* mode : modes)
         SendMessageW(tlsDropDown, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(mode).c_str()));
     addTooltip(tlsDropDown, "Conexão criptografada com o servidor FTP (TLS explícito)");
     y += row;

@@ -84,7 +84,7 @@ Form* FormOf(HWND window) {
 
 Form::Form(std::string_view caption, HWND owner, FormKeys keys) : keys_(std::move(keys)) {
     RegisterFormClass();
-    DWORD style = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_POPUP;
+    DWORD style = WS_CAPTION | WS_SYSMENU | WS_POPUP;
     if (!owner) style |= WS_MINIMIZEBOX;
     hwnd_ = CreateWindowExW(owner ? WS_EX_DLGMODALFRAME : WS_EX_APPWINDOW, kFormClass, Wide(caption).c_str(),
                             style, CW_USEDEFAULT, CW_USEDEFAULT, 400, 300, owner, nullptr,
@@ -189,6 +189,19 @@ void Form::addTooltip(HWND control, std::string_view text) {
     tool.uId = reinterpret_cast<UINT_PTR>(control);
     tool.lpszText = tip.data();
     SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+int Form::textWidth(std::string_view text) const {
+    std::wstring shown;
+    for (wchar_t c : Wide(text))
+        if (c != L'&') shown += c;
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ old = SelectObject(dc, FormFont());
+    SIZE size{};
+    GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    return size.cx;
 }
 
 void Form::setClientSize(int width, int height) {

@@ -62,6 +62,11 @@ class Form {
     int charWidth() const { return char_width_; }
     int lineHeight() const { return line_height_; }
     int editHeight() const { return line_height_ + 8; }
+    // The width of a text (UTF-8) in the form's font; "&" marks a mnemonic and takes no room.
+    int textWidth(std::string_view text) const;
+    // A check box's width for its text: the box, its gap, the text and room for the text's grey shadow when
+    // the box is disabled.
+    int checkBoxWidth(std::string_view text) const { return textWidth(text) + 24 + char_width_; }
     int buttonHeight() const { return line_height_ + 12; }
 
     // A control's command (a click, a change, a focus lost).

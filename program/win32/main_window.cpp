@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "progress_window.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orvan::win32 {
@@ -32,10 +33,10 @@ MainWindow::MainWindow(UserInterface& ui, RunOptions& options, const MainWindowS
     : Form(setup.caption, nullptr, {.keypad_comma = true, .on_ctrl_k = [this] { EnableWindow(configButton, TRUE); }}),
       ui_(ui), options_(options), setup_(setup) {
     // Controls in tab order; refreshControls places them.
-    const int box_width = charWidth() * 40;
     for (int i = 0; i < 8; ++i)
-        optionCheckBoxes[i] = addCheckBox(kOptionTexts[i], 0, 0, box_width, lineHeight() + 4);
-    representativeLabel = addLabel("Atualizar somente o Representante: ", 0, 0, charWidth() * 33, lineHeight());
+        optionCheckBoxes[i] = addCheckBox(kOptionTexts[i], 0, 0, checkBoxWidth(kOptionTexts[i]), lineHeight() + 4);
+    const char* representative_text = "Atualizar somente o Representante: ";
+    representativeLabel = addLabel(representative_text, 0, 0, textWidth(representative_text), lineHeight());
     representativeEdit = addEdit(2, 0, 0, charWidth() * 4 + 10, editHeight(), ES_NUMBER);
     addTooltip(representativeEdit, "00 Para atualizar todos\nos Representantes");
     userGroup = addGroup("Representante", 0, 0, 0, 0);
@@ -84,7 +85,17 @@ void MainWindow::refreshControls() {
 
     // One column: the options (head office only), the user group, the buttons in a row.
     const int margin = charWidth() * 2, gap = 6;
-    const int width = 2 * charWidth() * 12 + charWidth() * 16 + 2 * gap; // the three buttons
+    auto width_of = [](HWND control) {
+        RECT rect{};
+        GetWindowRect(control, &rect);
+        return int(rect.right - rect.left);
+    };
+    // As wide as the widest of the rows: the three buttons, the option boxes, the representative's entry.
+    int width = width_of(configButton) + width_of(okButton) + width_of(cancelButton) + 2 * gap;
+    if (admin) {
+        for (HWND box : optionCheckBoxes) width = std::max(width, width_of(box));
+        width = std::max(width, width_of(representativeLabel) + width_of(representativeEdit));
+    }
     int y = margin;
     if (admin) {
         for (HWND box : optionCheckBoxes) {
@@ -93,7 +104,7 @@ void MainWindow::refreshControls() {
         }
         y += gap;
         Place(representativeLabel, margin, y + 4);
-        Place(representativeEdit, margin + charWidth() * 33, y);
+        Place(representativeEdit, margin + width_of(representativeLabel), y);
         y += editHeight() + 2 * gap;
     }
     const int group_height = lineHeight() * 2 + 16;
@@ -101,12 +112,11 @@ void MainWindow::refreshControls() {
     SetWindowPos(userLabel, nullptr, margin + charWidth() + 4, y + lineHeight() + 6, width - 2 * charWidth() - 8,
                  lineHeight(), SWP_NOZORDER | SWP_NOACTIVATE);
     y += group_height + 2 * gap;
-    int x = margin;
+    // The buttons at the right, in their order.
+    int x = margin + width - (width_of(configButton) + width_of(okButton) + width_of(cancelButton) + 2 * gap);
     for (HWND button : {configButton, okButton, cancelButton}) {
         Place(button, x, y);
-        RECT rect{};
-        GetWindowRect(button, &rect);
-        x += rect.right - rect.left + gap;
+        x += width_of(button) + gap;
     }
     setClientSize(width + 2 * margin, y + buttonHeight() + margin);
     InvalidateRect(hwnd(), nullptr, TRUE);

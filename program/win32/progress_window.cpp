@@ -22,8 +22,6 @@ ProgressWindow::ProgressWindow(UserInterface& ui, const RunOptions& options, Dat
     addGroup("Ação", margin, margin, group_width, group_height);
     actionLabel = addLabel("", margin + inner, action_y, list_width, lineHeight());
     historyList = addList(margin + inner, list_y, list_width, list_height);
-    // The width that scrolls: a line of 80 wide characters.
-    SendMessageW(historyList, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(charWidth() * 100), 0);
     setClientSize(group_width + 2 * margin, group_height + 2 * margin);
 }
 
@@ -60,6 +58,12 @@ void ProgressWindow::set_action(std::string_view text) { SetControlText(actionLa
 
 void ProgressWindow::add_history(std::string_view line) {
     SendMessageW(historyList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line).c_str()));
+    // A line wider than the list can be scrolled to.
+    int width = textWidth(line) + 8;
+    if (width > widest_line_) {
+        widest_line_ = width;
+        SendMessageW(historyList, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(width), 0);
+    }
     // The newest line is selected, so the list shows it.
     LRESULT count = SendMessageW(historyList, LB_GETCOUNT, 0, 0);
     SendMessageW(historyList, LB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);

@@ -47,6 +47,7 @@ class ProgressWindow : public Form, public UserInterface {
     UserInterface& ui_;
     const RunOptions& options_;
     Database* database_;
+    int widest_line_ = 0; // the width of the longest history line, which the list scrolls to
 };
 
 } // namespace orvan::win32

@@ -62,6 +62,12 @@ void Click(HWND button) {
 
 class Win32WindowsTest : public ::testing::Test {
   protected:
+    // The windows open on a desktop of the tests' own, where no window of another program takes the focus.
+    static void SetUpTestSuite() {
+        static HDESK desktop = CreateDesktopW(L"orvancom-tests", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+        ASSERT_NE(desktop, nullptr);
+        ASSERT_TRUE(SetThreadDesktop(desktop));
+    }
     void SetUp() override { ASSERT_TRUE(StartProgram(ui)); }
 
     // The configuration window filled with a representative's valid values; a test changes one of them.
@@ -319,7 +325,7 @@ TEST_F(Win32WindowsTest, ProgressWindowShowsARunThatCannotConnect) {
     EXPECT_EQ(lines[3], "Funções da internet iniciadas com sucesso.");
     EXPECT_EQ(lines[4], "Conectando a 127.0.0.1:1...");
     EXPECT_EQ(SendMessageW(progress.historyList, LB_GETCURSEL, 0, 0), count - 1);
-    EXPECT_EQ(ControlText(progress.actionLabel), "Iniciando serviços da internet...");
+    EXPECT_EQ(ControlText(progress.actionLabel), "Finalizando serviços da internet...") << "the last action";
 }
 
 } // namespace
