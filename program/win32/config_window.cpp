@@ -3,11 +3,11 @@
 #include "config_window.h"
 #include "common/file_errors.h"
 #include "common/text.h"
+#include "keys_window.h"
 #include "table.h"
 #include "tables.h"
 #include "wide_text.h"
 
-#include <commctrl.h>
 #include <commdlg.h>
 
 #include <algorithm>
@@ -75,13 +75,15 @@ ConfigWindow::ConfigWindow(UserInterface& ui, HWND owner)
     prompt("Certificados (CA):");
     const int browse_width = charWidth() * 4 + 8;
     caFileEdit = addEdit(MAX_PATH, field_x, y, field_width - browse_width - gap, editHeight());
-    SendMessageW(caFileEdit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"as do sistema"));
+    SetPlaceholder(caFileEdit, "as do sistema");
     addTooltip(caFileEdit, "Arquivo PEM com o certificado da autoridade que assina o certificado do servidor");
     caFileButton = addButton("...", field_x + field_width - browse_width, y, browse_width, editHeight());
     addTooltip(caFileButton, "Escolher o arquivo de certificados");
     y += row + gap;
 
     const int button_width = charWidth() * 12, right = field_x + field_width;
+    keysButton = addButton("C&haves...", margin, y, button_width, buttonHeight());
+    EnableWindow(keysButton, FALSE);
     okButton = addButton("&Ok", right - 2 * button_width - gap, y, button_width, buttonHeight());
     cancelButton = addButton("&Cancelar", right - button_width, y, button_width, buttonHeight());
     setClientSize(right + margin, y + buttonHeight() + margin);
@@ -130,6 +132,7 @@ ConfigForm ConfigWindow::typedForm() const {
 
 void ConfigWindow::unlock() {
     EnableWindow(administratorCheckBox, TRUE);
+    EnableWindow(keysButton, TRUE);
     EnableWindow(representativeEdit, TRUE);
     EnableWindow(pointEdit, TRUE);
 }
@@ -153,6 +156,8 @@ void ConfigWindow::onCommand(HWND control, int code) {
         onClose();
     } else if (control == caFileButton && code == BN_CLICKED) {
         chooseCaFile();
+    } else if (control == keysButton && code == BN_CLICKED) {
+        KeysWindow(ui_, hwnd()).exec();
     }
 }
 

@@ -32,6 +32,7 @@ class ConfigWindow : public Form {
     HWND tlsDropDown; // off, try, require, in this order
     HWND caFileEdit;  // the CA file; empty: the system's authorities
     HWND caFileButton;
+    HWND keysButton; // "C&haves...": the secure network's keys, once unlocked
     HWND okButton;
     HWND cancelButton;
 

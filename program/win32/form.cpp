@@ -318,6 +318,11 @@ std::string ControlText(HWND control) {
 
 void SetControlText(HWND control, std::string_view text) { SetWindowTextW(control, Wide(text).c_str()); }
 
+void SetPlaceholder(HWND edit, std::string_view text) {
+    std::wstring wide = Wide(text);
+    SendMessageW(edit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
 bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void SetChecked(HWND box, bool checked) {

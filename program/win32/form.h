@@ -105,6 +105,8 @@ Form* FormOf(HWND window);
 // Control helpers: texts are UTF-8 on the core's side.
 std::string ControlText(HWND control);
 void SetControlText(HWND control, std::string_view text);
+// The grey text an empty entry shows (UTF-8).
+void SetPlaceholder(HWND edit, std::string_view text);
 bool Checked(HWND box);
 void SetChecked(HWND box, bool checked);
 

@@ -3,8 +3,9 @@
 // run in a scratch work folder (it makes dados/, tmp/ and bkp/ there). Each window is shown, painted and
 // copied from the screen into OUTPUT_FOLDER/NAME.bmp (scripts/screenshots --windows turns them into PNG):
 // the main window at the head office, receiving and sending, and at a representative; the configuration
-// window; the progress window with a history; a box of the configuration window.
+// window with a box it shows and the keys window; the progress window with a history.
 #include "config_window.h"
+#include "keys_window.h"
 #include "main_window.h"
 #include "progress_window.h"
 #include "startup/main_window_setup.h"
@@ -130,6 +131,9 @@ int main(int argc, char** argv) {
         g_box_name = "config-point";
         SetTimer(nullptr, 0, 400, TakeBox);
         ui.message_box("Verifique", orvan::kPointMessage, orvan::BoxIcon::Exclamation, orvan::BoxButtons::Ok);
+        // The keys of a secure network, opened from the unlocked window (the scratch folder gets a key pair).
+        orvan::win32::KeysWindow keys(ui, config.hwnd());
+        saved &= Save(keys, "keys");
     }
     {
         orvan::win32::ProgressWindow progress(ui, options, nullptr, nullptr);

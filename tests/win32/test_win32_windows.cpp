@@ -6,9 +6,11 @@
 #include "common/text.h"
 #include "config_window.h"
 #include "form.h"
+#include "keys_window.h"
 #include "main_window.h"
 #include "progress_window.h"
 #include "recording_ui.h"
+#include "security/keys.h"
 #include "settings/config.h"
 #include "startup/startup.h"
 #include "wide_text.h"
@@ -162,6 +164,7 @@ TEST_F(Win32WindowsTest, ConfigWindowCtrlKMakesAHeadOffice) {
     SetFocus(window.serverEdit);
     Press('K', true);
     ASSERT_TRUE(IsWindowEnabled(window.administratorCheckBox));
+    EXPECT_TRUE(IsWindowEnabled(window.keysButton));
     Click(window.administratorCheckBox);
     EXPECT_TRUE(Checked(window.administratorCheckBox));
     EXPECT_FALSE(IsWindowEnabled(window.representativeEdit));
@@ -171,6 +174,30 @@ TEST_F(Win32WindowsTest, ConfigWindowCtrlKMakesAHeadOffice) {
     ASSERT_TRUE(LoadConfigForm(stored));
     EXPECT_TRUE(stored.administrator);
     EXPECT_EQ(stored.representative, 0);
+}
+
+// The keys window shows this installation's key and enrols a head office key pasted into it; a line that is
+// no key is refused with a box.
+TEST_F(Win32WindowsTest, KeysWindowEnrolsTheHeadOfficeKey) {
+    KeysWindow window(ui, nullptr);
+    window.show();
+    std::string own = ControlText(window.ownKeyEdit);
+    ASSERT_EQ(own.rfind("orvan1:", 0), 0u) << own;
+    SetControlText(window.headOfficeKeyEdit, "orvan1:não é chave");
+    Click(window.trustButton);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Verifique");
+    EXPECT_EQ(GetFocus(), window.headOfficeKeyEdit);
+
+    SetControlText(window.headOfficeKeyEdit, own); // any valid key stands for the head office's
+    Click(window.trustButton);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[1].text, "Chave da matriz cadastrada.");
+    TrustStore trusted;
+    std::string error;
+    ASSERT_TRUE(LoadTrustStore(trusted, error)) << error;
+    ASSERT_TRUE(trusted.contains(std::string(kHeadOfficeName)));
+    EXPECT_EQ(PublicKeyText(trusted.at(std::string(kHeadOfficeName))), own);
 }
 
 // Enter moves on as Tab does, over the entries in their order, and presses the button that has the focus.
