@@ -2,9 +2,11 @@
 #include "main_window.h"
 #include "common/text.h"
 #include "progress_window.h"
+#include "status_window.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace orvan::win32 {
 
@@ -41,7 +43,8 @@ MainWindow::MainWindow(UserInterface& ui, RunOptions& options, const MainWindowS
     addTooltip(representativeEdit, "00 Para atualizar todos\nos Representantes");
     userGroup = addGroup("Representante", 0, 0, 0, 0);
     userLabel = addLabel("", 0, 0, 0, lineHeight());
-    configButton = addButton("Co&nfigurações", 0, 0, charWidth() * 16, buttonHeight());
+    configButton = addButton("Co&nfigurações", 0, 0, textWidth("Co&nfigurações") + 24, buttonHeight());
+    statusButton = addButton("&Situação da rede", 0, 0, textWidth("&Situação da rede") + 24, buttonHeight());
     okButton = addButton("&OK", 0, 0, charWidth() * 12, buttonHeight());
     cancelButton = addButton("&Cancelar", 0, 0, charWidth() * 12, buttonHeight());
     EnableWindow(configButton, FALSE);
@@ -78,6 +81,7 @@ void MainWindow::refreshControls() {
     for (HWND box : optionCheckBoxes) ShowWindow(box, admin ? SW_SHOWNA : SW_HIDE);
     ShowWindow(representativeLabel, admin ? SW_SHOWNA : SW_HIDE);
     ShowWindow(representativeEdit, admin ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(statusButton, admin ? SW_SHOWNA : SW_HIDE);
     // Receiving only: nothing to choose for the send, but the logo box stays free.
     bool sending = options_.SO_RECEBER == 0;
     for (int i = 1; i <= 6; ++i) EnableWindow(optionCheckBoxes[i], sending);
@@ -90,8 +94,12 @@ void MainWindow::refreshControls() {
         GetWindowRect(control, &rect);
         return int(rect.right - rect.left);
     };
-    // As wide as the widest of the rows: the three buttons, the option boxes, the representative's entry.
-    int width = width_of(configButton) + width_of(okButton) + width_of(cancelButton) + 2 * gap;
+    // As wide as the widest of the rows: the buttons, the option boxes, the representative's entry.
+    std::vector<HWND> buttons{configButton, okButton, cancelButton};
+    if (admin) buttons.insert(buttons.begin() + 1, statusButton);
+    int buttons_width = -gap;
+    for (HWND button : buttons) buttons_width += width_of(button) + gap;
+    int width = buttons_width;
     if (admin) {
         for (HWND box : optionCheckBoxes) width = std::max(width, width_of(box));
         width = std::max(width, width_of(representativeLabel) + width_of(representativeEdit));
@@ -113,8 +121,8 @@ void MainWindow::refreshControls() {
                  lineHeight(), SWP_NOZORDER | SWP_NOACTIVATE);
     y += group_height + 2 * gap;
     // The buttons at the right, in their order.
-    int x = margin + width - (width_of(configButton) + width_of(okButton) + width_of(cancelButton) + 2 * gap);
-    for (HWND button : {configButton, okButton, cancelButton}) {
+    int x = margin + width - buttons_width;
+    for (HWND button : buttons) {
         Place(button, x, y);
         x += width_of(button) + gap;
     }
@@ -129,6 +137,8 @@ void MainWindow::onCommand(HWND control, int code) {
         refreshControls();
     } else if (control == configButton) {
         pressConfig();
+    } else if (control == statusButton) {
+        pressStatus();
     } else if (control == okButton) {
         pressOk();
     } else if (control == cancelButton) {
@@ -141,6 +151,11 @@ void MainWindow::pressConfig() {
     ReadMainWindowSetup(options_, setup_);
     SetControlText(userLabel, options_.NOME_USUARIO);
     refreshControls();
+}
+
+void MainWindow::pressStatus() {
+    StatusWindow status(ui_, hwnd());
+    if (status.refresh()) status.exec();
 }
 
 void MainWindow::pressOk() {

@@ -1,5 +1,5 @@
 // The main window: the run options, the representative entry, the user line and the buttons
-// "Co&nfigurações", "&OK" and "&Cancelar".
+// "Co&nfigurações", "&OK" and "&Cancelar", and at the head office "&Situação da rede".
 #pragma once
 
 #include "common/user_interface.h"
@@ -28,6 +28,7 @@ class MainWindow : public Form {
     HWND userGroup;
     HWND userLabel;
     HWND configButton;
+    HWND statusButton; // the head office's "&Situação da rede"
     HWND okButton;
     HWND cancelButton;
 
@@ -44,6 +45,7 @@ class MainWindow : public Form {
   private:
     void readControls();
     void pressConfig();
+    void pressStatus();
     void pressOk();
 
     UserInterface& ui_;

@@ -3,11 +3,17 @@
 // run in a scratch work folder (it makes dados/, tmp/ and bkp/ there). Each window is shown, painted and
 // copied from the screen into OUTPUT_FOLDER/NAME.bmp (scripts/screenshots --windows turns them into PNG):
 // the main window at the head office, receiving and sending, and at a representative; the configuration
-// window with a box it shows and the keys window; the progress window with a history.
+// window with a box it shows and the keys window; the progress window with a history; the status window
+// of a head office whose server cannot be reached.
 #include "config_window.h"
 #include "keys_window.h"
 #include "main_window.h"
 #include "progress_window.h"
+#include "common/file_errors.h"
+#include "settings/representatives.h"
+#include "status_window.h"
+#include "table.h"
+#include "tables.h"
 #include "startup/main_window_setup.h"
 #include "startup/startup.h"
 #include "wide_text.h"
@@ -148,6 +154,19 @@ int main(int argc, char** argv) {
               "Arquivo de configurações recebido com sucesso.", "Senha do usuário é valida."})
             progress.add_history(line);
         saved &= Save(progress, "progress");
+    }
+    {
+        // The status of a network whose server cannot be reached: what the head office knows itself.
+        orvan::ConfigForm head_office{0, true, "", "127.0.0.1:1", "vendas", "segredo", "pxlvoqremta"};
+        head_office.tls.mode = orvan::FtpTlsMode::Off;
+        orvan::store::Table reps(orvan::tables::kRepresentante);
+        if (orvan::StoreConfigForm(ui, head_office) && orvan::OpenChecked(ui, reps)) {
+            orvan::AddRepresentative(reps, {1, "Ana Lúcia", std::nullopt, "B", "a"});
+            orvan::AddRepresentative(reps, {2, "João Araújo", std::nullopt, "", "b"});
+            reps.close();
+            orvan::win32::StatusWindow status(ui, nullptr);
+            if (status.refresh()) saved &= Save(status, "status");
+        }
     }
     return saved ? 0 : 1;
 }

@@ -9,6 +9,10 @@
 #include "keys_window.h"
 #include "main_window.h"
 #include "progress_window.h"
+#include "settings/representatives.h"
+#include "status_window.h"
+#include "table.h"
+#include "tables.h"
 #include "recording_ui.h"
 #include "security/keys.h"
 #include "settings/config.h"
@@ -198,6 +202,40 @@ TEST_F(Win32WindowsTest, KeysWindowEnrolsTheHeadOfficeKey) {
     ASSERT_TRUE(LoadTrustStore(trusted, error)) << error;
     ASSERT_TRUE(trusted.contains(std::string(kHeadOfficeName)));
     EXPECT_EQ(PublicKeyText(trusted.at(std::string(kHeadOfficeName))), own);
+}
+
+// The head office's status window tells each installation in the words of orvancom-cli status, also when
+// the server cannot be reached; at a representative's installation it stays closed after its box.
+TEST_F(Win32WindowsTest, StatusWindowShowsTheInstallationsOfTheHeadOffice) {
+    ConfigForm representative{5, false, "A", "127.0.0.1:1", "vendas", "segredo", "senha"};
+    ASSERT_TRUE(StoreConfigForm(ui, representative));
+    {
+        StatusWindow window(ui, nullptr);
+        EXPECT_FALSE(window.refresh());
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].caption, "Erro");
+    }
+    ui.boxes.clear();
+    ConfigForm head_office{0, true, "", "127.0.0.1:1", "vendas", "segredo", "pxlvoqremta"};
+    head_office.tls.mode = FtpTlsMode::Off;
+    ASSERT_TRUE(StoreConfigForm(ui, head_office));
+    {
+        store::Table reps(tables::kRepresentante);
+        ASSERT_TRUE(OpenChecked(ui, reps));
+        ASSERT_EQ(AddRepresentative(reps, {1, "Ana Lúcia", std::nullopt, "B", "a"}), 0);
+        ASSERT_EQ(AddRepresentative(reps, {2, "Bruno", std::nullopt, "", "b"}), 0);
+    }
+    StatusWindow window(ui, nullptr);
+    window.clock = [] { return LocalTime{2026, 12, 14, 8, 0, 0}; };
+    ASSERT_TRUE(window.refresh());
+    EXPECT_TRUE(ui.boxes.empty());
+    window.show();
+    std::string text = ControlText(window.statusEdit);
+    for (const char* heading : {"01A Ana Lúcia", "01B Ana Lúcia", "02 Bruno"})
+        EXPECT_NE(text.find(heading), std::string::npos) << heading << " in:\n" << text;
+    EXPECT_NE(text.find("\r\n"), std::string::npos) << "lines break in the window";
+    Click(window.closeButton);
+    EXPECT_FALSE(IsWindowVisible(window.hwnd()));
 }
 
 // Enter moves on as Tab does, over the entries in their order, and presses the button that has the focus.
