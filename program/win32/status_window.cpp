@@ -10,8 +10,9 @@ StatusWindow::StatusWindow(UserInterface& ui, HWND owner) : Form("Situação da 
     const int width = charWidth() * 100, height = lineHeight() * 28;
     statusEdit = addEdit(0, margin, margin, width, height,
                          ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_HSCROLL | ES_AUTOVSCROLL);
-    // The status is laid out in columns of characters, as on a terminal.
-    static HFONT fixed = CreateFontW(-lineHeight() + 2, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    // The status is laid out in columns of characters, as on a terminal; the height is the whole cell, so
+    // that the accents of capitals (Ú) keep clear of the line above.
+    static HFONT fixed = CreateFontW(lineHeight(), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                      FIXED_PITCH | FF_MODERN, L"Courier New");
     if (fixed) SendMessageW(statusEdit, WM_SETFONT, reinterpret_cast<WPARAM>(fixed), FALSE);
