@@ -68,12 +68,6 @@ void Click(HWND button) {
 
 class Win32WindowsTest : public ::testing::Test {
   protected:
-    // The windows open on a desktop of the tests' own, where no window of another program takes the focus.
-    static void SetUpTestSuite() {
-        static HDESK desktop = CreateDesktopW(L"orvancom-tests", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-        ASSERT_NE(desktop, nullptr);
-        ASSERT_TRUE(SetThreadDesktop(desktop));
-    }
     void SetUp() override { ASSERT_TRUE(StartProgram(ui)); }
 
     // The configuration window filled with a representative's valid values; a test changes one of them.
