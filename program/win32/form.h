@@ -66,7 +66,7 @@ class Form {
     int textWidth(std::string_view text) const;
     // A check box's width for its text: the box, its gap, the text and room for the text's grey shadow when
     // the box is disabled.
-    int checkBoxWidth(std::string_view text) const { return textWidth(text) + 24 + char_width_; }
+    int checkBoxWidth(std::string_view text) const { return textWidth(text) + 24 + 3 * char_width_; }
     int buttonHeight() const { return line_height_ + 12; }
 
     // A control's command (a click, a change, a focus lost).
