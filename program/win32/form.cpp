@@ -4,7 +4,7 @@
 
 #include <commctrl.h>
 
-#include <vector>
+#include <algorithm>
 
 namespace orvan::win32 {
 
