@@ -3,6 +3,7 @@
 // and hostile names, downloads with a size limit, uploads under a temporary name, renames over a file,
 // deletes, the switch to passive mode, servers that die in a transfer or leave a command unanswered.
 #include "common/log.h"
+#include "cp1252.h"
 #include "recording_ui.h"
 #include "services/ftp_session.h"
 #include "work_folder.h"
@@ -160,7 +161,8 @@ TEST(WinInetConnect, FailuresGiveWinInetsNumberAndTheCauseInWords) {
         ConnectFtp(session, server.address + "  ", "vendas", "segredo", {FtpTlsMode::Try, ""});
     ASSERT_NE(connection, nullptr) << FtpLastError();
     EXPECT_FALSE(FtpConnectionSecured(connection));
-    EXPECT_NE(ReadBytes(kLogFileName).find("não oferece TLS; a conexão segue sem criptografia."),
+    // The log is written in Windows-1252.
+    EXPECT_NE(ReadBytes(kLogFileName).find(utf8_to_cp1252("não oferece TLS; a conexão segue sem criptografia.")),
               std::string::npos);
     EXPECT_TRUE(CloseFtpSession(session));
     EXPECT_TRUE(ui.boxes.empty());

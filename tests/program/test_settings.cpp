@@ -5,6 +5,7 @@
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "startup/startup.h"
+#include "test_platform.h"
 #include "work_folder.h"
 
 #include <cstdio>
@@ -172,6 +173,7 @@ TEST(StartUp, CreatesTheWorkingFoldersOrEndsWithTheFolderInTheMessage) {
 }
 
 TEST(ConfigStore, AStorageErrorIsReportedAndTheRecordStaysAsItWas) {
+    if (kWindows) GTEST_SKIP() << "the other program that holds the table is Linux's python3";
     WorkFolder folder;
     RecordingUi ui;
     ASSERT_TRUE(CreateWorkingFolders(ui));

@@ -41,7 +41,7 @@ std::map<std::string, std::string> DumpTables(const fs::path& folder) {
             bytes.append(reinterpret_cast<const char*>(table.buffer()), def->layout().record_size);
             for (size_t m = 0; m < def->layout().memos.size(); ++m) bytes += table.memo(m) + '\0';
         }
-        dump[fs::relative(entry.path(), folder).string()] = bytes;
+        dump[fs::relative(entry.path(), folder).generic_string()] = bytes;
     }
     return dump;
 }
@@ -136,7 +136,7 @@ TEST_F(SampleNetwork, HeadOfficeAndInstallationsAreConfiguredAlike) {
     Settings head = ReadRecords<Settings>(kVestocfg, Dados("vestocfg.tps")).at(0);
     EXPECT_EQ(head.ADMINISTRADOR, 1);
     EXPECT_EQ(head.SENHA_USUARIO.str(), "pxlvoqremta");
-    EXPECT_EQ(head.PASTA_DADOS.str(), (dir / "matriz/gestao").string());
+    EXPECT_EQ(head.PASTA_DADOS.str(), (dir / "matriz" / "gestao").string());
     EXPECT_EQ(head.FTP_SERVER.str(), "127.0.0.1:2121");
     EXPECT_FALSE(head.VERSAO.blank());
     EXPECT_EQ(ReadSetting((dir / "matriz/orvan.cfg").string(), "Orvan", "Empresa", ""), "1");

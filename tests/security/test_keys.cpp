@@ -18,7 +18,9 @@ TEST(Keys, KeyPairIsWrittenOwnerOnlyReadBackAndNeverReplaced) {
     EXPECT_EQ(error, "");
     KeyPair made;
     ASSERT_TRUE(CreateKeyPair(made, error)) << error;
-    EXPECT_TRUE(is_owner_only(std::string(kKeyFolder), true));
+    if (!running_under_wine()) {
+        EXPECT_TRUE(is_owner_only(std::string(kKeyFolder), true));
+    }
     EXPECT_TRUE(is_owner_only(std::string(kKeyPairFile), false));
     std::optional<KeyPair> loaded = LoadKeyPair(error);
     ASSERT_TRUE(loaded) << error;

@@ -33,9 +33,12 @@ std::time_t file_time(const std::string& path);
 bool is_read_only_file(const std::string& path);
 
 // Whether only the file's owner may reach it: on POSIX its mode is exactly 0600 (a folder 0700); on Windows
-// its access control list is protected from the folder above and holds one entry, the current user's full
-// access.
+// its access control list lets in the current user, with full access, and nobody else but the system's own
+// account (Wine derives the list it reports from the Unix mode, and always names that account).
 bool is_owner_only(const std::string& path, bool folder);
+// Whether this Windows program runs under Wine, which keeps a folder's Unix mode whatever access control list
+// it is given (a file's it narrows): what only Windows itself enforces is checked there alone.
+bool running_under_wine();
 
 // The process's limit on the size of files it writes (RLIMIT_FSIZE), with writes past it failing instead
 // of raising a signal; the limit and the signal's disposition are kept in `saved` for the restore. False

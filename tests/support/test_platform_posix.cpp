@@ -52,6 +52,8 @@ bool is_owner_only(const std::string& path, bool folder) {
     return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0777) == (folder ? 0700u : 0600u);
 }
 
+bool running_under_wine() { return false; }
+
 bool limit_file_size(uint64_t bytes, SavedFileSizeLimit& saved) {
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;

@@ -58,37 +58,42 @@ bool is_owner_only(const std::string& path, bool folder) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder)
         return false;
+    std::vector<unsigned char> user;
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        user.resize(size);
+        if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) user.clear();
+        CloseHandle(token);
+    }
     PACL acl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
-                              nullptr, &descriptor) != ERROR_SUCCESS)
+    if (user.empty() || GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                              nullptr, &acl, nullptr, &descriptor) != ERROR_SUCCESS)
         return false;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    bool owner_only = acl != nullptr && acl->AceCount == 1 &&
-                      GetSecurityDescriptorControl(descriptor, &control, &revision) &&
-                      (control & SE_DACL_PROTECTED) != 0;
-    void* ace = nullptr;
-    if (owner_only && GetAce(acl, 0, &ace)) {
-        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-        HANDLE token = nullptr;
-        std::vector<unsigned char> user;
-        DWORD size = 0;
-        if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-            GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-            user.resize(size);
-            if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) user.clear();
-            CloseHandle(token);
+    // Every entry that lets someone in is the user's, with full access, or the system's own account (which
+    // Wine always reports, deriving the list from the Unix mode); at least the user's is there.
+    bool user_in = false, others_out = acl != nullptr;
+    for (DWORD i = 0; others_out && i < acl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(acl, i, &ace)) others_out = false;
+        else if (static_cast<ACE_HEADER*>(ace)->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+            auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+            PSID sid = reinterpret_cast<PSID>(&allowed->SidStart);
+            if (EqualSid(sid, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid))
+                user_in = (allowed->Mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS;
+            else if (!IsWellKnownSid(sid, WinLocalSystemSid))
+                others_out = false;
         }
-        owner_only = !user.empty() && allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
-                     (allowed->Mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS &&
-                     EqualSid(reinterpret_cast<PSID>(&allowed->SidStart),
-                              reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
-    } else {
-        owner_only = false;
     }
     LocalFree(descriptor);
-    return owner_only;
+    return user_in && others_out;
+}
+
+bool running_under_wine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 bool limit_file_size(uint64_t, SavedFileSizeLimit&) { return false; }

@@ -1,6 +1,7 @@
 // Every table of the program as a real file: created, opened, a record written and read back whole, and
 // the structure-upgrade registrations that start-up and every run make.
 #include "tables.h"
+#include "test_platform.h"
 #include "upgrade.h"
 #include "work_folder.h"
 
@@ -222,6 +223,7 @@ TEST(Tables, RenumberingWalkMovesEveryOrderOnce) {
 
 // The sqlite3 command-line tool reads a clients table the program wrote: named columns, accents, numbers.
 TEST(Tables, SqliteCommandLineReadsAClientsTable) {
+    if (kWindows) GTEST_SKIP() << "the sqlite3 command line is the Linux one";
     WorkFolder folder;
     std::filesystem::create_directory("dados");
     Table t(kClientes);
