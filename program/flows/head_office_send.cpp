@@ -255,6 +255,17 @@ void RemoveRepresentativeFolder(const std::string& folder) {
     std::filesystem::remove_all(folder, ec);
 }
 
+// Packs the files of a representative's package into `package_path`, in the package's order: its own from
+// its folder, the shared ones from tmp/. The shared files come out of the writer's kept deflate streams from
+// the second package on (they hold the same bytes for every package of the run), so they are deflated once
+// per run. A file that fails shows its box and the others are still packed. False when any failed.
+bool PackRepresentativePackage(RunContext& run, const std::string& folder, const std::string& package_path) {
+    bool packed = true;
+    for (std::string_view file : kPackageFiles)
+        if (!PackFiles(run.ui, PackageFile(file, folder), package_path)) packed = false;
+    return packed;
+}
+
 // One representative's package: packed from its files and the shared ones, its configuration and the
 // package on the server, the copy in bkp/. False when FALHA is set; the package is then gone from tmp/.
 bool SendRepresentativePackage(RunContext& run, const Representative& rep, const std::string& folder) {
@@ -263,8 +274,7 @@ bool SendRepresentativePackage(RunContext& run, const Representative& rep, const
     if (package.empty()) return false;
     const std::string package_path = TmpPath(package);
     DeleteLocalFile(package_path); // a leftover of an interrupted run would take no new items
-    for (std::string_view file : kPackageFiles)
-        if (!PackFiles(run.ui, PackageFile(file, folder), package_path)) run.FALHA = 1;
+    if (!PackRepresentativePackage(run, folder, package_path)) run.FALHA = 1;
     if (run.FALHA) {
         DeleteLocalFile(package_path);
         return false;
@@ -372,14 +382,13 @@ bool SendRepresentativePackages(RunContext& run) {
         const bool sent = SendRepresentativePackage(run, rep, folder);
         RemoveRepresentativeFolder(folder);
         // The confirmation comes after the step ahead on the tables thread, and is shown before it.
-        const bool confirmed = sent && tables.finish(tables.start([&](RunContext& context) {
+        const bool confirmed = sent && tables.run([&](RunContext& context) {
             ConfirmRepresentativeData(context, rep.ID, coming->marks);
-        }));
+        });
         if (!confirmed) {
             if (ahead) {
                 tables.drop(ahead);
-                tables.finish(
-                    tables.start([&](RunContext& context) { TakeBackMarks(context, coming->marks); }));
+                tables.run([&](RunContext& context) { TakeBackMarks(context, coming->marks); });
             }
             run.FALHA = 1;
             return false;

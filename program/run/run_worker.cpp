@@ -177,11 +177,14 @@ RunWorker::~RunWorker() {
     thread_.join();
 }
 
-RunWorker::Ticket RunWorker::start(Work work) {
+RunWorker::Ticket RunWorker::start(Work work) { return hand_over(std::move(work), false); }
+
+RunWorker::Ticket RunWorker::hand_over(Work work, bool shown) {
     std::lock_guard lock(mutex_);
     auto piece = std::make_shared<Piece>();
     piece->ticket = ++last_ticket_;
     piece->work = std::move(work);
+    piece->shown = shown; // before the thread can take it up: no call of it is held
     pieces_.push_back(piece);
     changed_.notify_all();
     return piece->ticket;
@@ -245,6 +248,8 @@ bool RunWorker::finish(Ticket ticket) {
     if (piece->error) std::rethrow_exception(piece->error);
     return piece->FALHA == 0;
 }
+
+bool RunWorker::run(Work work) { return finish(hand_over(std::move(work), true)); }
 
 void RunWorker::drop(Ticket ticket) {
     std::unique_lock lock(mutex_);

@@ -64,6 +64,10 @@ class RunWorker {
     // the piece left FALHA clear. An exception that left the work is thrown here.
     bool finish(Ticket ticket);
 
+    // Hands a piece over and finishes it: every call it makes is made as it comes, the work waiting for
+    // each, whatever piece the thread does first.
+    bool run(Work work);
+
     // Waits for the piece to end, if it was begun, without making any of its calls.
     void drop(Ticket ticket);
 
@@ -72,6 +76,8 @@ class RunWorker {
     struct Piece;
     class Relay;
 
+    // Queues a piece, shown from the start or held.
+    Ticket hand_over(Work work, bool shown);
     // The thread's loop: takes up the pieces in order until the destructor asks it to end.
     void serve();
     // With mutex_ held: the piece of a ticket not yet finished or dropped (null for none), and its removal.
