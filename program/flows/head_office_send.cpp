@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "head_office_send.h"
 #include "run/run_status.h"
+#include "run/run_worker.h"
 #include "sealing.h"
 #include "services/archive_calls.h"
 #include "services/database.h"
@@ -17,6 +18,7 @@
 #include "text_lines.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -212,29 +214,67 @@ std::vector<SealRecipient> Recipients(RunContext& run, const Representative& rep
     return recipients;
 }
 
-// Packs the files of a representative's package into `package_path`, in the package's order. The shared
-// files come out of the writer's kept deflate streams from the second package on (they hold the same bytes
-// for every package of the run), so they are deflated once per run. A file that fails shows its box and
-// the others are still packed. False when any failed.
-bool PackRepresentativePackage(RunContext& run, const std::string& package_path) {
+// The representative's own exchange files, which its tables step (PrepareRepresentativeTables) writes into
+// tmp/. The next representative's are written there while this one's package goes out, so they are first
+// set aside into a folder of the representative's own (tmp/07/), which its package is packed from and its
+// configuration uploaded from.
+const std::string_view kRepresentativeFiles[] = {kCfgcom.path, kVencom.path,    kClicom.path,    kSoccom.path,
+                                                 kCtrText,     kPedconCom.path, kPediconCom.path};
+
+// The folder of a representative's files set aside: "tmp/07/".
+std::string RepresentativeFolder(const Representative& rep) { return TmpPath(TwoDigits(rep.ID) + "/"); }
+
+// Where a file of the package is taken from: the representative's own files from its folder, the shared
+// ones from tmp/.
+std::string PackageFile(std::string_view file, const std::string& folder) {
+    for (std::string_view own : kRepresentativeFiles)
+        if (own == file) return folder + std::filesystem::path(own).filename().string();
+    return std::string(file);
+}
+
+// Moves the representative's files from tmp/ into its folder (emptied first: a killed run may have left
+// it). False after the box "Erro (code) ao mover o arquivo: FILE" and FALHA.
+bool SetAsideRepresentativeFiles(RunContext& run, const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directory(folder, ec);
+    for (std::string_view file : kRepresentativeFiles) {
+        if (!ec) std::filesystem::rename(file, PackageFile(file, folder), ec);
+        if (ec) {
+            ErrorBox(run,
+                     "Erro (" + std::to_string(ec.value()) + ") ao mover o arquivo: " + std::string(file));
+            run.FALHA = 1;
+            return false;
+        }
+    }
+    return true;
+}
+
+void RemoveRepresentativeFolder(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+// Packs the files of a representative's package into `package_path`, in the package's order: its own from
+// its folder, the shared ones from tmp/. The shared files come out of the writer's kept deflate streams from
+// the second package on (they hold the same bytes for every package of the run), so they are deflated once
+// per run. A file that fails shows its box and the others are still packed. False when any failed.
+bool PackRepresentativePackage(RunContext& run, const std::string& folder, const std::string& package_path) {
     bool packed = true;
     for (std::string_view file : kPackageFiles)
-        if (!PackFiles(run.ui, std::string(file), package_path)) packed = false;
+        if (!PackFiles(run.ui, PackageFile(file, folder), package_path)) packed = false;
     return packed;
 }
 
-// One representative: its tables, its package, the configuration and the package on the server, the copy
-// in bkp/, and its records confirmed. False when FALHA is set.
-bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
-    PrepareRepresentativeTables(run);
-    if (run.FALHA) return false;
-
+// One representative's package: packed from its files and the shared ones, its configuration and the
+// package on the server, the copy in bkp/. False when FALHA is set; the package is then gone from tmp/.
+bool SendRepresentativePackage(RunContext& run, const Representative& rep, const std::string& folder) {
     Show(run, "Compactando arquivos para transmissão...");
     std::string package = NewPackageName(run, rep.ID, "", ".adm");
     if (package.empty()) return false;
     const std::string package_path = TmpPath(package);
     DeleteLocalFile(package_path); // a leftover of an interrupted run would take no new items
-    if (!PackRepresentativePackage(run, package_path)) run.FALHA = 1;
+    if (!PackRepresentativePackage(run, folder, package_path)) run.FALHA = 1;
     if (run.FALHA) {
         DeleteLocalFile(package_path);
         return false;
@@ -242,7 +282,7 @@ bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
 
     // The configuration goes first: a representative that finds the package also finds its settings. In a
     // secure network each file is sealed to the installations it is for.
-    if (!SendSealedFile(run, std::string(kCfgcom.path), TwoDigits(rep.ID) + "_config.adm",
+    if (!SendSealedFile(run, PackageFile(kCfgcom.path, folder), TwoDigits(rep.ID) + "_config.adm",
                         Recipients(run, rep, InstallationPoints(rep)), true) ||
         !CopyToBackup(run, package)) {
         DeleteLocalFile(package_path);
@@ -257,8 +297,105 @@ bool SendRepresentativePackage(RunContext& run, const Representative& rep) {
         RecordSentPackage(run.ui, package.substr(0, 2) + point + package.substr(2), run.clock());
     }
     DeleteLocalFile(TmpPath(package));
-    ConfirmRepresentativeData(run);
-    return run.FALHA == 0;
+    return true;
+}
+
+// A representative whose installations are not all enrolled gets nothing: the run says so, and a settings
+// file from before the network was secure, which would still hand out its password, leaves the server.
+// False when FALHA is set.
+bool ReportAwaitingEnrolment(RunContext& run, const Representative& rep,
+                             const std::vector<std::string>& waiting) {
+    std::string names;
+    for (const std::string& name : waiting) names += (names.empty() ? "" : ", ") + name;
+    const std::string text =
+        "Representante " + TwoDigits(rep.ID) + " aguarda o cadastro da chave de: " + names + ".";
+    Show(run, text);
+    Log(run, text);
+    const std::string config = TwoDigits(rep.ID) + "_config.adm";
+    if (!ListServerFiles(run, config).empty() && !DeleteServerFile(run, config)) return false;
+    return run.FALHA == 0; // a listing that passed its bounds
+}
+
+// The next representative that takes part, as the tables thread hands it over.
+struct NextRepresentative {
+    bool found = false; // false: none is left
+    Representative rep{};
+    std::vector<std::string> awaiting; // its installations awaiting enrolment: nothing was written for it
+    SentMarks marks;                   // what its tables step marked as sent
+};
+
+// On the tables thread: moves on in dados/represen.tps to the next representative that takes part and
+// writes its tables, unless it awaits enrolment.
+void TakeNextRepresentative(RunContext& run, NextRepresentative& next) {
+    next = NextRepresentative{};
+    store::Table& representatives = run.table(kRepresentante);
+    while (representatives.next() == store::kOk) {
+        const Representative& rep = representatives.rec<Representative>();
+        if (rep.LIB_COMUNICA == 0) continue;
+        if (run.options.ID_REPRESENTANTE != 0 && run.options.ID_REPRESENTANTE != rep.ID) continue;
+        next.found = true;
+        next.rep = rep;
+        // Nothing goes to a representative until every installation of it is enrolled: an installation
+        // point left out now would miss for good the changes this package carries.
+        next.awaiting = AwaitingEnrolment(run, rep);
+        if (next.awaiting.empty()) PrepareRepresentativeTables(run, next.marks);
+        return;
+    }
+}
+
+// Every representative that takes part, in the order of dados/represen.tps: its tables are written on a
+// second thread, which alone works on the local tables and the database meanwhile; its package is packed
+// and sent on this one, which alone uses the server and the archive libraries. With `run.send_ahead`, the
+// next representative's tables are written while a package goes out, and the order of what the person
+// sees and what the tables hold is still the order of one representative after the other:
+//  - the next representative's lines and boxes are held until this one's confirmation has been shown;
+//  - its tables step marks its sellers before this one's confirmation clears this one's: a seller both
+//    carry (a supervisor's) keeps the mark, as it would when the step came after;
+//  - when this representative fails, the step ahead is dropped unseen and its marks are taken back, so
+//    its records are as they were and go out when they would have.
+// False when FALHA is set.
+bool SendRepresentativePackages(RunContext& run) {
+    RunWorker tables(run);
+    auto take_next = [&tables](NextRepresentative& next) {
+        return tables.start([&next](RunContext& context) { TakeNextRepresentative(context, next); });
+    };
+    // The representative whose package goes out and the one whose tables are written meanwhile.
+    auto current = std::make_unique<NextRepresentative>(), coming = std::make_unique<NextRepresentative>();
+    RunWorker::Ticket taken = take_next(*current);
+    for (;;) {
+        if (!tables.finish(taken)) {
+            run.FALHA = 1;
+            return false;
+        }
+        if (!current->found) return true;
+        const Representative& rep = current->rep;
+        if (!current->awaiting.empty()) {
+            if (!ReportAwaitingEnrolment(run, rep, current->awaiting)) return false;
+            taken = take_next(*current);
+            continue;
+        }
+        const std::string folder = RepresentativeFolder(rep);
+        if (!SetAsideRepresentativeFiles(run, folder)) return false;
+
+        *coming = NextRepresentative{};
+        const RunWorker::Ticket ahead = run.send_ahead ? take_next(*coming) : 0;
+        const bool sent = SendRepresentativePackage(run, rep, folder);
+        RemoveRepresentativeFolder(folder);
+        // The confirmation comes after the step ahead on the tables thread, and is shown before it.
+        const bool confirmed = sent && tables.run([&](RunContext& context) {
+            ConfirmRepresentativeData(context, rep.ID, coming->marks);
+        });
+        if (!confirmed) {
+            if (ahead) {
+                tables.drop(ahead);
+                tables.run([&](RunContext& context) { TakeBackMarks(context, coming->marks); });
+            }
+            run.FALHA = 1;
+            return false;
+        }
+        std::swap(current, coming);
+        taken = ahead ? ahead : take_next(*current);
+    }
 }
 
 // Sets SIT_ATUAL 2 back to 0 in every record of the table, in one stretch. False after the box of a failed
@@ -305,29 +442,9 @@ void SendAdminPackages(RunContext& run) {
 
     // One connection to the management database for every representative's receivables.
     KeptConnection kept(run.database);
-    store::Table& representatives = run.table(kRepresentante);
-    representatives.set_physical();
-    while (representatives.next() == store::kOk) {
-        const Representative& rep = representatives.rec<Representative>();
-        if (rep.LIB_COMUNICA == 0) continue;
-        if (run.options.ID_REPRESENTANTE != 0 && run.options.ID_REPRESENTANTE != rep.ID) continue;
-        // Nothing goes to a representative until every installation of it is enrolled: an installation
-        // point left out now would miss for good the changes this package carries.
-        if (std::vector<std::string> waiting = AwaitingEnrolment(run, rep); !waiting.empty()) {
-            std::string names;
-            for (const std::string& name : waiting) names += (names.empty() ? "" : ", ") + name;
-            const std::string text =
-                "Representante " + TwoDigits(rep.ID) + " aguarda o cadastro da chave de: " + names + ".";
-            Show(run, text);
-            Log(run, text);
-            // A settings file from before the network was secure would still hand out its password.
-            const std::string config = TwoDigits(rep.ID) + "_config.adm";
-            if (!ListServerFiles(run, config).empty() && !DeleteServerFile(run, config)) return;
-            continue;
-        }
-        // Shared records stay marked when a representative fails: the next run sends them again.
-        if (!SendRepresentativePackage(run, rep)) return;
-    }
+    run.table(kRepresentante).set_physical();
+    // Shared records stay marked when a representative fails: the next run sends them again.
+    if (!SendRepresentativePackages(run)) return;
     ConfirmSharedData(run);
 }
 

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace orvan {
@@ -125,7 +126,7 @@ bool SellsFor(RunContext& run, int32_t representative, int32_t seller) {
 namespace {
 
 // Every seller of the representative (a supervisor's: those linked to it) is sent, changed or not.
-bool WriteSellers(RunContext& run) {
+bool WriteSellers(RunContext& run, SentMarks& marks) {
     Show(run, "Preparando arquivo de vendedores...");
     store::Table exchange(kVencom);
     if (!RecreateTable(run, exchange)) {
@@ -140,12 +141,14 @@ bool WriteSellers(RunContext& run) {
     while (sellers.next() == store::kOk) {
         Seller& seller = sellers.rec<Seller>();
         if (supervisor ? !Supervises(links, rep.ID, seller.ID) : seller.ID_REPRESENTANTE != rep.ID) continue;
+        const Byte before = seller.SIT_ATUAL;
         seller.SIT_ATUAL = kSent;
         exchange.copy_record_from(sellers);
         if (sellers.update() != store::kOk) {
             Fail(run, sellers.error_code(), "ao gravar vendedor.");
             break;
         }
+        marks.sellers.emplace_back(sellers.position(), before);
         if (exchange.add() != store::kOk) {
             Fail(run, exchange.error_code(), "ao gravar vendedor/comunicação.");
             break;
@@ -191,7 +194,7 @@ std::vector<int64_t> ClientPlaces(store::Table& clients, const std::vector<int32
 // their partners, in physical order. Clients above 900000, which the head office numbered for what its
 // representatives created, are never sent back; 900000 itself is a head-office id like those below it. The
 // marks and the copies are written in one stretch per table, as the products are.
-bool WriteClients(RunContext& run) {
+bool WriteClients(RunContext& run, SentMarks& marks) {
     Show(run, "Preparando arquivo de clientes...");
     store::Table clients_out(kClicom);
     store::Table partners_out(kSoccom);
@@ -221,12 +224,14 @@ bool WriteClients(RunContext& run) {
             std::find(sellers.begin(), sellers.end(), client.VENDE) == sellers.end())
             continue;
         if (client.SIT_ATUAL == 0 && !run.options.TODOS_CLIENTES) continue;
+        const Byte before = client.SIT_ATUAL;
         client.SIT_ATUAL = kSent;
         clients_out.copy_record_from(clients); // with its memos
         if (clients.update() != store::kOk) {
             Fail(run, clients.error_code(), "ao gravar cliente.");
             break;
         }
+        marks.clients.emplace_back(place, before);
         if (clients_out.add() != store::kOk) {
             Fail(run, clients_out.error_code(), "ao gravar cliente/comunicação.");
             break;
@@ -535,7 +540,12 @@ void WriteOrderConsultations(RunContext& run) {
 }
 
 void PrepareRepresentativeTables(RunContext& run) {
-    if (!WriteConfiguration(run) || !WriteSellers(run) || !WriteClients(run)) return;
+    SentMarks marks;
+    PrepareRepresentativeTables(run, marks);
+}
+
+void PrepareRepresentativeTables(RunContext& run, SentMarks& marks) {
+    if (!WriteConfiguration(run) || !WriteSellers(run, marks) || !WriteClients(run, marks)) return;
 
     Show(run, "Preparando arquivo de contas a receber...");
     const auto started = std::chrono::steady_clock::now();
@@ -546,16 +556,22 @@ void PrepareRepresentativeTables(RunContext& run) {
     WriteOrderConsultations(run);
 }
 
+void ConfirmRepresentativeData(RunContext& run) {
+    ConfirmRepresentativeData(run, CurrentRepresentative(run).ID, SentMarks{});
+}
+
 // Sellers and clients are confirmed in one stretch each; one that cannot be written keeps its records
 // marked, and they go out again next time.
-void ConfirmRepresentativeData(RunContext& run) {
+void ConfirmRepresentativeData(RunContext& run, int32_t representative, const SentMarks& next) {
     Show(run, "Confirmando dados transmitidos...");
+    std::unordered_set<int64_t> marked_again;
+    for (const auto& [place, before] : next.sellers) marked_again.insert(place);
     store::Table& sellers = run.table(kVendedor);
     std::vector<int32_t> seller_ids;
     sellers.begin_buffered();
-    ForEachSellerOf(sellers, CurrentRepresentative(run).ID, [&](Seller& seller) {
+    ForEachSellerOf(sellers, representative, [&](Seller& seller) {
         seller_ids.push_back(seller.ID);
-        if (seller.SIT_ATUAL != kSent) return true;
+        if (seller.SIT_ATUAL != kSent || marked_again.count(sellers.position())) return true;
         seller.SIT_ATUAL = 0;
         if (sellers.update() == store::kOk) return true;
         Fail(run, sellers.error_code(), "ao gravar vendedor.");
@@ -578,6 +594,31 @@ void ConfirmRepresentativeData(RunContext& run) {
         }
     }
     if (clients.flush() != store::kOk && !run.FALHA) Fail(run, clients.error_code(), "ao gravar cliente.");
+}
+
+namespace {
+
+// Gives each record marked at a place its mark from before, while it still carries the mark 2, in one
+// stretch.
+template <typename R>
+void TakeBackMarksOf(store::Table& table, const std::vector<std::pair<int64_t, uint8_t>>& marked) {
+    if (marked.empty()) return;
+    table.begin_buffered();
+    for (const auto& [place, before] : marked) {
+        if (before == kSent || table.reget(place) != store::kOk) continue;
+        R& record = table.rec<R>();
+        if (record.SIT_ATUAL != kSent) continue;
+        record.SIT_ATUAL = before;
+        if (table.update() != store::kOk) break;
+    }
+    table.flush();
+}
+
+} // namespace
+
+void TakeBackMarks(RunContext& run, const SentMarks& marks) {
+    TakeBackMarksOf<Seller>(run.table(kVendedor), marks.sellers);
+    TakeBackMarksOf<Client>(run.table(kClientes), marks.clients);
 }
 
 } // namespace orvan

@@ -31,6 +31,13 @@ struct RunContext {
     RunContext(UserInterface& front_end, const RunOptions& options_, RunTables* tables_ = nullptr,
                Database* database_ = nullptr)
         : logged_ui(front_end), options(options_), local_tables(tables_), database(database_) {}
+    // The context of a run's second thread (run_worker.h): the run's options, tables, database, clock,
+    // settings, keys and server, none of its state, and `relay` as its user interface as it is. The relay
+    // carries the calls to the run's own user interface, which logs the boxes once, when they are shown.
+    RunContext(const RunContext& run, UserInterface& relay)
+        : logged_ui(relay), ui(relay), options(run.options), local_tables(run.local_tables),
+          database(run.database), clock(run.clock), settings(run.settings), secure(run.secure),
+          CFGCOM(run.CFGCOM), server(run.server), folder(run.folder) {}
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
@@ -53,6 +60,9 @@ struct RunContext {
     std::string history;     // the next history line, appended to HISTORICO by ShowStatus (80 shown)
     uint8_t FALHA = 0;       // set to 1 by a flow that failed after showing its own message
     bool incomplete = false; // set when the run starts, cleared only when every step succeeded
+    // The head-office send writes the next representative's tables while a package goes out; false: only
+    // once the package before is out and confirmed (the same work, one step at a time).
+    bool send_ahead = true;
     // What the run received but did not load, one line each for its last box: a package kept aside in bkp/
     // ("NAME: guardado em bkp/NAME"), an entry left on the server ("NAME: deixado no servidor").
     std::vector<std::string> set_aside;

@@ -21,12 +21,32 @@ bool IsRunLeftover(std::string_view name) {
     return EndsWith(name, ".sap") || EndsWith(name, ".adm") || EndsWith(name, ".usr");
 }
 
-void RemoveRunLeftovers() {
+bool IsRunLeftoverFolder(std::string_view name) {
+    return name.size() == 2 && name[0] >= '0' && name[0] <= '9' && name[1] >= '0' && name[1] <= '9';
+}
+
+namespace {
+
+// Removes the leftovers among the files of `folder`.
+void RemoveLeftoversIn(const std::filesystem::path& folder) {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("tmp", ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         std::error_code ignored;
         if (entry.is_regular_file(ignored) && IsRunLeftover(entry.path().filename().string()))
             std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
+} // namespace
+
+void RemoveRunLeftovers() {
+    RemoveLeftoversIn("tmp");
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("tmp", ec)) {
+        std::error_code ignored;
+        if (!entry.is_directory(ignored) || !IsRunLeftoverFolder(entry.path().filename().string())) continue;
+        RemoveLeftoversIn(entry.path());
+        std::filesystem::remove(entry.path(), ignored); // only when nothing else is left in it
     }
 }
 
