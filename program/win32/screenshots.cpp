@@ -1,13 +1,22 @@
-// Takes pictures of the Win32 windows with sample contents, for a person to look at (layout, accents):
+// Takes pictures of the Win32 windows, for a person to look at (layout, accents):
 //   orvancom-screenshots OUTPUT_FOLDER
-// run in a scratch work folder (it makes dados/, tmp/ and bkp/ there). Each window is shown, painted and
-// copied from the screen into OUTPUT_FOLDER/NAME.bmp (scripts/screenshots --windows turns them into PNG):
-// the main window at the head office, receiving and sending, and at a representative; the configuration
-// window with a box it shows and the keys window; the progress window with a history; the status window
-// of a head office whose server cannot be reached.
+//       the windows with sample contents, run in a scratch work folder (it makes dados/, tmp/ and bkp/
+//       there). Each window is shown, painted and copied from the screen into OUTPUT_FOLDER/NAME.bmp
+//       (scripts/screenshots --windows turns them into PNG): the main window at the head office, receiving
+//       and sending, and at a representative; the configuration window with a box it shows and the keys
+//       window; the progress window with a history; the status window of a head office whose server cannot
+//       be reached.
+//   orvancom-screenshots OUTPUT_FOLDER --run INSTALLATION NAME [--send]
+//       one real exchange run of the installation through its main window, as a person presses "&OK"
+//       (with --send, at the head office, "Só Receber / Não Transmitir" unmarked first). Every box is
+//       answered with its default button, as a person pressing Enter would, and written to standard error
+//       as orvancom-cli writes its boxes; the run's history goes to standard output, a line each.
+//       OUTPUT_FOLDER/NAME.bmp is the screen under the window that was in front when the run's last box
+//       came up, with that box over it. The exit status is 0 when the run completed.
 #include "config_window.h"
 #include "keys_window.h"
 #include "main_window.h"
+#include "services/archive_hooks.h"
 #include "progress_window.h"
 #include "common/file_errors.h"
 #include "settings/representatives.h"
@@ -22,6 +31,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -31,10 +42,8 @@ using orvan::win32::Form;
 
 std::string g_out; // the output folder, with a trailing separator
 
-// Writes the screen's pixels under the window (frame and caption included) as a 24-bit BMP file.
-bool SaveWindow(HWND window, const std::string& name) {
-    RECT rect{};
-    GetWindowRect(window, &rect);
+// Writes the screen's pixels in `rect` as a 24-bit BMP file OUTPUT_FOLDER/NAME.bmp.
+bool SaveScreen(const RECT& rect, const std::string& name) {
     int width = rect.right - rect.left, height = rect.bottom - rect.top;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
@@ -73,6 +82,13 @@ bool SaveWindow(HWND window, const std::string& name) {
     return written;
 }
 
+// The window as it is on the screen, frame and caption included.
+bool SaveWindow(HWND window, const std::string& name) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return SaveScreen(rect, name);
+}
+
 // Shows the form, lets it paint, and takes its picture.
 bool Save(Form& form, const std::string& name) {
     form.show();
@@ -93,11 +109,113 @@ void CALLBACK TakeBox(HWND, UINT, UINT_PTR timer, DWORD) {
     if (box) PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
 }
 
+// --- One real run through the main window. ----------------------------------------------------------------
+
+// The window that was in front when the latest box was asked for, and the name of the run's picture.
+HWND g_front = nullptr;
+std::string g_run_picture;
+
+// Once the box is up: the picture of the front window with the box over it (the union of the two on the
+// screen; a later box's picture replaces it), then the box's default button is pressed.
+void CALLBACK AnswerBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = GetActiveWindow();
+    wchar_t type[16] = L"";
+    if (box) GetClassNameW(box, type, 16);
+    if (!box || std::wcscmp(type, L"#32770") != 0) return; // not up yet: the timer comes again
+    KillTimer(nullptr, timer);
+    RECT area{};
+    GetWindowRect(box, &area);
+    if (g_front && IsWindowVisible(g_front)) {
+        RECT front{};
+        GetWindowRect(g_front, &front);
+        UnionRect(&area, &area, &front);
+    }
+    SaveScreen(area, g_run_picture);
+    LRESULT id = SendMessageW(box, DM_GETDEFID, 0, 0);
+    HWND button = HIWORD(id) == DC_HASDEFID ? GetDlgItem(box, LOWORD(id)) : nullptr;
+    if (button)
+        SendMessageW(button, BM_CLICK, 0, 0);
+    else
+        PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+// The program's interface, its boxes answered by AnswerBox and written to standard error.
+class AnsweringUi : public orvan::win32::Win32UserInterface {
+  public:
+    orvan::BoxAnswer message_box(std::string_view caption, std::string_view text, orvan::BoxIcon icon,
+                                 orvan::BoxButtons buttons) override {
+        g_front = GetActiveWindow();
+        SetTimer(nullptr, 0, 300, AnswerBox);
+        orvan::BoxAnswer answer = Win32UserInterface::message_box(caption, text, icon, buttons);
+        std::string shown = caption.empty() ? std::string(text) : std::string(caption) + ": " + std::string(text);
+        for (char& c : shown)
+            if (c == '|') c = '\n';
+        if (answer == orvan::BoxAnswer::Yes) shown += "\n(Sim)";
+        if (answer == orvan::BoxAnswer::No) shown += "\n(Não)";
+        std::fprintf(stderr, "%s\n", shown.c_str());
+        std::fflush(stderr);
+        return answer;
+    }
+};
+
+int RealRun(const char* folder, const std::string& name, bool send) {
+    if (!SetCurrentDirectoryA(folder)) {
+        std::fprintf(stderr, "cannot use the folder %s\n", folder);
+        return 2;
+    }
+    g_run_picture = name;
+    AnsweringUi ui;
+    orvan::InstallArchiveHooks(ui);
+    if (!orvan::StartProgram(ui)) return 1;
+    orvan::RunOptions options;
+    orvan::MainWindowSetup setup;
+    if (!orvan::PrepareMainWindow(ui, options, setup)) return 1;
+    bool completed = false;
+    if (!ui.ended()) {
+        orvan::win32::MainWindow window(ui, options, setup);
+        // The run in its progress window, as the window runs it; the history is read from the window's
+        // list once the run has ended.
+        window.runExchange = [&] {
+            orvan::win32::ProgressWindow progress(ui, options, setup.database.get(), window.hwnd());
+            completed = progress.run();
+            LRESULT lines = SendMessageW(progress.historyList, LB_GETCOUNT, 0, 0);
+            for (LRESULT i = 0; i < lines; ++i) {
+                std::wstring line(static_cast<size_t>(SendMessageW(progress.historyList, LB_GETTEXTLEN,
+                                                                   static_cast<WPARAM>(i), 0)) + 1, L'\0');
+                LRESULT length = SendMessageW(progress.historyList, LB_GETTEXT, static_cast<WPARAM>(i),
+                                              reinterpret_cast<LPARAM>(line.data()));
+                line.resize(length > 0 ? static_cast<size_t>(length) : 0);
+                std::printf("%s\n", orvan::win32::Narrow(line).c_str());
+            }
+            std::fflush(stdout);
+            // A failed run leaves the main window open, as it would for a person; the tool closes it.
+            if (!completed) PostMessageW(window.hwnd(), WM_CLOSE, 0, 0);
+            return completed;
+        };
+        window.openWindow();
+        if (send && setup.administrator) {
+            orvan::win32::SetChecked(window.optionCheckBoxes[0], false);
+            SendMessageW(window.hwnd(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(window.optionCheckBoxes[0]));
+        }
+        // "&OK" pressed once the window's loop runs.
+        PostMessageW(window.hwnd(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(window.okButton));
+        if (!ui.ended()) window.exec();
+    }
+    orvan::CloseMainWindow(setup);
+    return completed ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 5 && std::strcmp(argv[2], "--run") == 0 && argc <= 6) {
+        g_out = argv[1];
+        if (!g_out.empty() && g_out.back() != '\\' && g_out.back() != '/') g_out += '\\';
+        return RealRun(argv[3], argv[4], argc == 6 && std::strcmp(argv[5], "--send") == 0);
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: orvancom-screenshots OUTPUT_FOLDER\n");
+        std::fprintf(stderr, "usage: orvancom-screenshots OUTPUT_FOLDER [--run INSTALLATION NAME [--send]]\n");
         return 2;
     }
     g_out = argv[1];
