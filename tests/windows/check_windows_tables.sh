@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A head office and its representatives all on Windows make the tables a Linux network makes: scripts/cycles
 # runs the same two cycles on the same sample network (same seeds, same sales) once with the Linux
-# orvancom-cli everywhere and once with orvancom-cli.exe under Wine everywhere (the head office reaching
-# PostgreSQL through Wine's ODBC for its send). Each must reach its verdict, and every table of every
+# orvancom-cli everywhere and once under Wine everywhere (orvancom-cli.exe, the first representative
+# through orvancom.exe's main window; the head office reaching PostgreSQL through Wine's ODBC for its send). Each must reach its verdict, and every table of every
 # installation must hold the same records in both. Only the fields that name the run's own surroundings may
 # differ: the FTP server's address (each run has a server on a free port) and the head office's data
 # folder (each network lies in a folder of its own, named as its system names it).
