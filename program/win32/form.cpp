@@ -318,6 +318,19 @@ std::string ControlText(HWND control) {
 
 void SetControlText(HWND control, std::string_view text) { SetWindowTextW(control, Wide(text).c_str()); }
 
+std::vector<std::string> ListLines(HWND list) {
+    std::vector<std::string> lines;
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring line(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
+        length = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data()));
+        line.resize(static_cast<size_t>(length > 0 ? length : 0));
+        lines.push_back(Narrow(line));
+    }
+    return lines;
+}
+
 void SetPlaceholder(HWND edit, std::string_view text) {
     std::wstring wide = Wide(text);
     SendMessageW(edit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));

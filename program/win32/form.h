@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvan::win32 {
 
@@ -105,6 +106,8 @@ Form* FormOf(HWND window);
 // Control helpers: texts are UTF-8 on the core's side.
 std::string ControlText(HWND control);
 void SetControlText(HWND control, std::string_view text);
+// The lines of a list, in order.
+std::vector<std::string> ListLines(HWND list);
 // The grey text an empty entry shows (UTF-8).
 void SetPlaceholder(HWND edit, std::string_view text);
 bool Checked(HWND box);

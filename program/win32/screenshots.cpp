@@ -178,15 +178,8 @@ int RealRun(const char* folder, const std::string& name, bool send) {
         window.runExchange = [&] {
             orvan::win32::ProgressWindow progress(ui, options, setup.database.get(), window.hwnd());
             completed = progress.run();
-            LRESULT lines = SendMessageW(progress.historyList, LB_GETCOUNT, 0, 0);
-            for (LRESULT i = 0; i < lines; ++i) {
-                std::wstring line(static_cast<size_t>(SendMessageW(progress.historyList, LB_GETTEXTLEN,
-                                                                   static_cast<WPARAM>(i), 0)) + 1, L'\0');
-                LRESULT length = SendMessageW(progress.historyList, LB_GETTEXT, static_cast<WPARAM>(i),
-                                              reinterpret_cast<LPARAM>(line.data()));
-                line.resize(length > 0 ? static_cast<size_t>(length) : 0);
-                std::printf("%s\n", orvan::win32::Narrow(line).c_str());
-            }
+            for (const std::string& line : orvan::win32::ListLines(progress.historyList))
+                std::printf("%s\n", line.c_str());
             std::fflush(stdout);
             // A failed run leaves the main window open, as it would for a person; the tool closes it.
             if (!completed) PostMessageW(window.hwnd(), WM_CLOSE, 0, 0);

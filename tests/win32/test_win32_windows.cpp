@@ -370,13 +370,8 @@ TEST_F(Win32WindowsTest, ProgressWindowShowsARunThatCannotConnect) {
     EXPECT_EQ(ui.boxes[0].caption, "Erro");
     EXPECT_NE(ui.boxes[0].text.find("ao conectar 127.0.0.1:1"), std::string::npos) << ui.boxes[0].text;
 
-    std::vector<std::string> lines;
-    LRESULT count = SendMessageW(progress.historyList, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        wchar_t line[200] = L"";
-        SendMessageW(progress.historyList, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
-        lines.push_back(Narrow(line));
-    }
+    std::vector<std::string> lines = ListLines(progress.historyList);
+    LRESULT count = static_cast<LRESULT>(lines.size());
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], "Lendo arquivo de configuração...");
     EXPECT_EQ(lines[1], "Arquivo de configuração foi lido com sucesso.");
