@@ -248,7 +248,8 @@ VNL_API int VNL_CALL VNL_PACKADD(char* file, int method, int flags);
 VNL_API int VNL_CALL VNL_PACKEND(int commit);
 
 /* Our addition to the writer: the deflate streams it keeps for reuse. A file packed with deflate and without
- * encryption leaves its stream with the library; a later pack of a file with exactly those bytes, at the
+ * encryption, packed for the second time, leaves its stream with the library (its first pack leaves only a
+ * few bytes that tell it apart, so files packed once never take memory); a later pack of a file with exactly those bytes, at the
  * same level, copies the stream instead of deflating again (the file is read and every byte checked against
  * the stream, so a file rewritten with other bytes is deflated anew; the header is the pack's own). The
  * archives hold the same bytes as without it. At most the 32 most recently used streams are kept, and at

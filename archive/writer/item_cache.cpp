@@ -19,6 +19,22 @@ const KeptItem* ItemCache::candidate(int level, uint64_t size, uint32_t head_crc
     return nullptr;
 }
 
+bool ItemCache::seen_before(int level, uint64_t size, uint32_t head_crc) {
+    if (bound_ == 0) return false;
+    for (auto it = seen_.begin(); it != seen_.end(); ++it) {
+        if (it->level != level || it->size != size || it->head_crc != head_crc) continue;
+        seen_.erase(it);
+        return true;
+    }
+    remember({level, size, head_crc});
+    return false;
+}
+
+void ItemCache::remember(Seen seen) {
+    seen_.push_front(seen);
+    if (seen_.size() > kMaxSeenFiles) seen_.pop_back();
+}
+
 void ItemCache::keep(KeptItem item) {
     if (item.stream.size() > bound_) return;
     held_ += item.stream.size();
@@ -34,8 +50,12 @@ void ItemCache::set_bound(uint64_t bytes) {
 void ItemCache::trim() {
     while (!items_.empty() && (held_ > bound_ || items_.size() > kMaxKeptItems || bound_ == 0)) {
         held_ -= items_.back().stream.size();
+        // A stream let go for room was packed at least twice: its file's next pack keeps it again.
+        const KeptItem& gone = items_.back();
+        if (bound_ > 0) remember({gone.level, gone.size, gone.head_crc});
         items_.pop_back();
     }
+    if (bound_ == 0) seen_.clear();
 }
 
 } // namespace vnl::writer

@@ -12,6 +12,12 @@
 // Only plain deflated items are kept: the plain data of an item the caller has encrypted does not stay in
 // memory after its pack, and stored items cost nothing to make again.
 //
+// A stream is kept from a file's second pack on: its first pack leaves only what tells the file apart (level,
+// size, first chunk's CRC) among the last kMaxSeenFiles, and a pack that finds them there keeps its stream.
+// A head office packs each representative's own files once and the shared ones into every package, so only
+// the shared ones stay in memory, whatever the size of the others; the price is one deflate more of each
+// shared file in a run.
+//
 // Bounds: at most kMaxKeptItems streams, the most recently used, and at most the byte bound (kDefaultBound
 // unless the caller sets another through VNL_PACKCACHE; 0 keeps nothing). A stream longer than the bound
 // is not kept. Everything goes when the library unloads.
@@ -38,11 +44,18 @@ constexpr uint64_t kDefaultBound = uint64_t{64} << 20;
 // packed once age out after this many further packs.
 constexpr size_t kMaxKeptItems = 32;
 
+// Files packed once, remembered for a second pack that keeps its stream: a few bytes each.
+constexpr size_t kMaxSeenFiles = 64;
+
 class ItemCache {
   public:
     // The most recently used stream made from a file of this size whose first chunk has this CRC, at this
     // level; null when there is none. It counts as used: it moves to the front.
     const KeptItem* candidate(int level, uint64_t size, uint32_t head_crc);
+    // Whether a stream made now from a file of this size and first-chunk CRC, at this level, is to be kept:
+    // true when such a file was packed before (and is no longer remembered as seen); otherwise the file is
+    // remembered, and false.
+    bool seen_before(int level, uint64_t size, uint32_t head_crc);
     // Keeps a stream at the front, letting the least recently used go beyond the bounds.
     void keep(KeptItem item);
     // Sets the byte bound and lets go what no longer fits (everything with 0).
@@ -54,7 +67,16 @@ class ItemCache {
   private:
     void trim();
 
+    // What tells a file apart before its stream is made.
+    struct Seen {
+        int level = 0;
+        uint64_t size = 0;
+        uint32_t head_crc = 0;
+    };
+    void remember(Seen seen);
+
     std::list<KeptItem> items_; // most recently used first
+    std::list<Seen> seen_;      // files packed once, most recent first
     uint64_t held_ = 0;         // the sum of the streams' sizes
     uint64_t bound_ = kDefaultBound;
 };

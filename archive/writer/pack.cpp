@@ -372,7 +372,9 @@ DataEnd Pack::write_deflated(int input, DataSink& sink, uint32_t& crc, uint64_t&
     z_stream& stream = *deflater;
     uint8_t* out = workspace().deflated();
     std::vector<uint8_t> made; // the stream as it comes, while it may still be kept
-    bool keeping = reuse;
+    // Kept from a file's second pack on (item_cache.h): the first chunk is in the input buffer already.
+    bool keeping = reuse && item_cache().seen_before(level, file_size,
+                                                     crc32_update(0, in, static_cast<size_t>(got)));
     uint32_t head_crc = 0;
     for (bool first = true;; first = false) {
         if (!first) got = read_full(input, in, kInputChunk);

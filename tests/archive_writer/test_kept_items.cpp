@@ -1,4 +1,5 @@
-// Kept deflate streams: a file packed again with the same bytes takes the stream of its last pack, and the
+// Kept deflate streams: a file packed a second time leaves its stream, a file packed again with the same
+// bytes takes it, and the
 // archives are byte for byte those that deflating every file gives; a file with other bytes, an encrypted
 // item or a stream beyond the bounds never takes or leaves a kept stream.
 #include "writer_test.h"
@@ -107,7 +108,9 @@ TEST_F(KeptItemsTest, AFileRewrittenWithOtherBytesOfTheSameSizeIsDeflatedAnew) {
         VNL_PACKCACHE(0);
         VNL_PACKCACHE(kDefaultBound);
         write_file("produto.sap", original);
+        ASSERT_EQ(pack("produto.sap", "zero.adm", VNL_METHOD_DEFLATE, VNLF_QUIET | VNLF_MAX), VNL_OK);
         ASSERT_EQ(pack("produto.sap", "first.adm", VNL_METHOD_DEFLATE, VNLF_QUIET | VNLF_MAX), VNL_OK);
+        ASSERT_GT(held(), 0);
         Bytes changed = original;
         changed[c.at] ^= 0x5A;
         write_file("produto.sap", changed);
@@ -128,6 +131,7 @@ TEST_F(KeptItemsTest, AFileRewrittenWithOtherBytesOfTheSameSizeIsDeflatedAnew) {
                   VNL_OK);
         EXPECT_EQ(read_bytes("second.adm"), read_bytes("fresh.adm"));
         EXPECT_EQ(progress, hooks.progress_pairs());
+        std::filesystem::remove("zero.adm");
         std::filesystem::remove("first.adm");
         std::filesystem::remove("second.adm");
         std::filesystem::remove("fresh.adm");
@@ -141,6 +145,8 @@ TEST_F(KeptItemsTest, ATakenStreamSendsTheProgressOfOnePassAndCanBeAborted) {
     ASSERT_EQ(pack("produto.sap", "fresh.adm", VNL_METHOD_DEFLATE, VNLF_PROGRESS), VNL_OK);
     const auto one_pass = hooks.progress_pairs();
     ASSERT_EQ(one_pass.size(), 4u); // three steps and the end message
+    ASSERT_EQ(pack("produto.sap", "second.adm", VNL_METHOD_DEFLATE, 0), VNL_OK); // leaves its stream
+    ASSERT_GT(held(), 0);
 
     hooks.reset();
     ASSERT_EQ(pack("produto.sap", "kept.adm", VNL_METHOD_DEFLATE, VNLF_PROGRESS), VNL_OK);
@@ -163,6 +169,9 @@ TEST_F(KeptItemsTest, EncryptedItemsNeitherLeaveNorTakeAKeptStream) {
     ASSERT_EQ(pack("clientes.sap", "sealed1.adm", VNL_METHOD_DEFLATE, VNLF_ENCRYPT), VNL_OK);
     EXPECT_EQ(held(), 0);
 
+    // The encrypted pack did not count as the file's first: its first plain pack keeps nothing yet.
+    ASSERT_EQ(pack("clientes.sap", "plain1.adm", VNL_METHOD_DEFLATE, 0), VNL_OK);
+    EXPECT_EQ(held(), 0);
     ASSERT_EQ(pack("clientes.sap", "plain.adm", VNL_METHOD_DEFLATE, 0), VNL_OK);
     EXPECT_GT(held(), 0);
     ASSERT_EQ(pack("clientes.sap", "sealed2.adm", VNL_METHOD_DEFLATE, VNLF_ENCRYPT), VNL_OK);
@@ -183,11 +192,17 @@ TEST_F(KeptItemsTest, EncryptedItemsNeitherLeaveNorTakeAKeptStream) {
     }
 }
 
-// Beyond the byte bound or the count of streams, the least recently used goes; a stream longer than the
-// bound is not kept; 0 lets everything go and keeps nothing.
+// A file packed once keeps nothing, packed twice keeps its stream; beyond the byte bound or the count of
+// streams, the least recently used goes; a stream longer than the bound is not kept; 0 lets everything go
+// and keeps nothing.
 TEST_F(KeptItemsTest, TheBoundsLetTheLeastRecentlyUsedStreamsGo) {
     for (int i = 1; i <= 4; ++i) write_file("f" + std::to_string(i), mixed_content(40000 + 1000 * i, 30 + i));
     uint32_t size[5] = {};
+    for (int i = 1; i <= 4; ++i) {
+        const std::string file = "f" + std::to_string(i);
+        ASSERT_EQ(pack(file, file + "_once.adm", VNL_METHOD_DEFLATE, 0), VNL_OK);
+    }
+    EXPECT_EQ(held(), 0);
     for (int i = 1; i <= 4; ++i) {
         const std::string file = "f" + std::to_string(i);
         ASSERT_EQ(pack(file, file + ".adm", VNL_METHOD_DEFLATE, 0), VNL_OK);
@@ -206,6 +221,7 @@ TEST_F(KeptItemsTest, TheBoundsLetTheLeastRecentlyUsedStreamsGo) {
 
     // Longer than the bound: packed, not kept.
     write_file("big", mixed_content(static_cast<size_t>(bound) * 4, 40));
+    ASSERT_EQ(pack("big", "big_once.adm", VNL_METHOD_DEFLATE, 0), VNL_OK);
     ASSERT_EQ(pack("big", "big.adm", VNL_METHOD_DEFLATE, 0), VNL_OK);
     EXPECT_EQ(held(), static_cast<int>(size[3] + size[1]));
     EXPECT_EQ(decode_archive(read_bytes("big.adm")).items.at(0).content.size(),
@@ -221,6 +237,7 @@ TEST_F(KeptItemsTest, TheBoundsLetTheLeastRecentlyUsedStreamsGo) {
     for (int i = 0; i < 40; ++i) {
         const std::string file = "small" + std::to_string(i);
         write_file(file, mixed_content(500 + static_cast<size_t>(i), 100 + i));
+        ASSERT_EQ(pack(file, file + "_once.adm", VNL_METHOD_DEFLATE, 0), VNL_OK);
         ASSERT_EQ(pack(file, file + ".adm", VNL_METHOD_DEFLATE, 0), VNL_OK);
         if (i >= 8) last_32 += static_cast<int>(stream_size(file + ".adm"));
     }
