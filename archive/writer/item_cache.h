@@ -40,8 +40,7 @@ struct KeptItem {
 };
 
 constexpr uint64_t kDefaultBound = uint64_t{64} << 20;
-// Enough for the shared items of a package and the items of the packages around them; the items that are
-// packed once age out after this many further packs.
+// Enough for the shared items of a package (seven in a head office's) with room to spare.
 constexpr size_t kMaxKeptItems = 32;
 
 // Files packed once, remembered for a second pack that keeps its stream: a few bytes each.
