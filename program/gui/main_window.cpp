@@ -17,23 +17,6 @@
 
 namespace orvan::gui {
 
-namespace {
-
-const char* const kOptionTexts[8] = {
-    "Só Receber / Não Transmitir",        "Atualizar todos os Produtos",
-    "Atualizar todos os Clientes",        "Atualizar todos os Pedidos Consulta",
-    "Atualizar todas as Formas de Pagto", "Atualizar todos os Municipios",
-    "Atualizar todas as Empresas",        "Atualizar Logo",
-};
-
-// The option variables in the order of the boxes.
-std::array<uint8_t*, 8> OptionFields(RunOptions& o) {
-    return {&o.SO_RECEBER,     &o.TODOS_PRODUTOS, &o.TODOS_CLIENTES, &o.TODOS_PEDIDOS,
-            &o.TODAS_FORMAPAG, &o.TODOS_MUNICIP,  &o.TODAS_EMPRESAS, &o.AT_LOGO};
-}
-
-} // namespace
-
 MainWindow::MainWindow(UserInterface& ui, RunOptions& options, const MainWindowSetup& setup, QWidget* parent)
     : QDialog(parent), ui_(ui), options_(options), setup_(setup) {
     setWindowTitle(FromCore(setup.caption));
@@ -41,7 +24,7 @@ MainWindow::MainWindow(UserInterface& ui, RunOptions& options, const MainWindowS
 
     auto* layout = new QVBoxLayout(this);
     for (int i = 0; i < 8; ++i) {
-        optionCheckBoxes[i] = new QCheckBox(QString::fromUtf8(kOptionTexts[i]), this);
+        optionCheckBoxes[i] = new QCheckBox(QString::fromUtf8(kRunOptionTexts[i]), this);
         layout->addWidget(optionCheckBoxes[i]);
     }
     representativeLabel = new QLabel(QStringLiteral("Atualizar somente o Representante: "), this);
@@ -74,7 +57,7 @@ MainWindow::MainWindow(UserInterface& ui, RunOptions& options, const MainWindowS
     configButton->setEnabled(false);
 
     // The options as the program holds them (the first run starts from the defaults).
-    std::array<uint8_t*, 8> fields = OptionFields(options_);
+    std::array<uint8_t*, 8> fields = RunOptionFields(options_);
     for (int i = 0; i < 8; ++i) optionCheckBoxes[i]->setChecked(*fields[i] != 0);
     representativeEdit->setText(FromCore(TwoDigits(options_.ID_REPRESENTANTE)));
     userLabel->setText(FromCore(options_.NOME_USUARIO));
@@ -104,7 +87,7 @@ void MainWindow::openWindow() {
 }
 
 void MainWindow::readControls() {
-    std::array<uint8_t*, 8> fields = OptionFields(options_);
+    std::array<uint8_t*, 8> fields = RunOptionFields(options_);
     for (int i = 0; i < 8; ++i) *fields[i] = optionCheckBoxes[i]->isChecked() ? 1 : 0;
     options_.ID_REPRESENTANTE = representativeEdit->text().trimmed().toInt();
 }

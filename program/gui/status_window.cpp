@@ -1,6 +1,5 @@
 // The head office's window "Situação da rede".
 #include "status_window.h"
-#include "common/log.h"
 #include "common/text.h"
 #include "qt_user_interface.h"
 #include "status/status_report.h"
@@ -50,14 +49,7 @@ StatusWindow::StatusWindow(UserInterface& ui, QWidget* parent) : QDialog(parent)
 
 bool StatusWindow::refresh() {
     NetworkStatus status;
-    std::string problem;
-    ui_.set_busy(true);
-    bool read = ReadNetworkStatus(ui_, clock(), status, problem);
-    ui_.set_busy(false);
-    if (!read) {
-        ShowError(ui_, problem);
-        return false;
-    }
+    if (!ReadNetworkStatusShown(ui_, clock(), status)) return false;
     show_status(status);
     return true;
 }

@@ -72,19 +72,24 @@ bool OpenMainWindow(UserInterface& ui, RunOptions& options, MainWindowSetup& set
 
 void CloseMainWindow(MainWindowSetup& setup) { setup.tables.reset(); }
 
+const char* const kRunOptionTexts[8] = {
+    "Só Receber / Não Transmitir",        "Atualizar todos os Produtos",
+    "Atualizar todos os Clientes",        "Atualizar todos os Pedidos Consulta",
+    "Atualizar todas as Formas de Pagto", "Atualizar todos os Municipios",
+    "Atualizar todas as Empresas",        "Atualizar Logo",
+};
+
+std::array<uint8_t*, 8> RunOptionFields(RunOptions& o) {
+    return {&o.SO_RECEBER,     &o.TODOS_PRODUTOS, &o.TODOS_CLIENTES, &o.TODOS_PEDIDOS,
+            &o.TODAS_FORMAPAG, &o.TODOS_MUNICIP,  &o.TODAS_EMPRESAS, &o.AT_LOGO};
+}
+
 void LogRunOptions(UserInterface& ui, const RunOptions& o) {
-    const std::pair<const char*, int> lines[] = {
-        {"Só Receber / Não Transmitir=", o.SO_RECEBER},
-        {"Atualizar todos os Produtos=", o.TODOS_PRODUTOS},
-        {"Atualizar todos os Clientes=", o.TODOS_CLIENTES},
-        {"Atualizar todos os Pedidos Consulta=", o.TODOS_PEDIDOS},
-        {"Atualizar todas as Formas de Pagto=", o.TODAS_FORMAPAG},
-        {"Atualizar todos os Municipios=", o.TODOS_MUNICIP},
-        {"Atualizar todas as Empresas=", o.TODAS_EMPRESAS},
-        {"Atualizar Logo=", o.AT_LOGO},
-        {"Atualizar somente o Representante=", o.ID_REPRESENTANTE},
-    };
-    for (const auto& [text, value] : lines) WriteLog(ui, text + std::to_string(value));
+    RunOptions values = o;
+    const std::array<uint8_t*, 8> fields = RunOptionFields(values);
+    for (size_t i = 0; i < fields.size(); ++i)
+        WriteLog(ui, std::string(kRunOptionTexts[i]) + "=" + std::to_string(*fields[i]));
+    WriteLog(ui, "Atualizar somente o Representante=" + std::to_string(o.ID_REPRESENTANTE));
 }
 
 } // namespace orvan

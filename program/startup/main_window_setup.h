@@ -5,6 +5,8 @@
 #include "common/user_interface.h"
 #include "run/run_options.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -50,6 +52,10 @@ bool ReadMainWindowSetup(RunOptions& options, MainWindowSetup& setup);
 // Releases the setup's hold on the tables the main window opened (a window holding a copy of the setup
 // keeps them until it goes).
 void CloseMainWindow(MainWindowSetup& setup);
+
+// The eight options of the main window, in the order of their boxes: each box's text, and the option it sets.
+extern const char* const kRunOptionTexts[8];
+std::array<uint8_t*, 8> RunOptionFields(RunOptions& options);
 
 // The nine lines "&OK" logs before a run: each option's text, "=", and its value.
 void LogRunOptions(UserInterface& ui, const RunOptions& options);

@@ -2,6 +2,7 @@
 // server's listing.
 #include "status/network_status.h"
 #include "common/file_errors.h"
+#include "common/log.h"
 #include "common/text.h"
 #include "cp1252.h"
 #include "services/ftp_session.h"
@@ -240,6 +241,15 @@ bool ReadNetworkStatus(UserInterface& ui, const LocalTime& now, NetworkStatus& s
     status = BuildNetworkStatus(reps, ReadExchangeRecord(), BackupNames(), server_names, now);
     status.server_problem = server_problem;
     return true;
+}
+
+bool ReadNetworkStatusShown(UserInterface& ui, const LocalTime& now, NetworkStatus& status) {
+    std::string problem;
+    ui.set_busy(true);
+    const bool read = ReadNetworkStatus(ui, now, status, problem);
+    ui.set_busy(false);
+    if (!read) ShowError(ui, problem);
+    return read;
 }
 
 } // namespace orvan

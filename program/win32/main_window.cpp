@@ -12,19 +12,6 @@ namespace orvan::win32 {
 
 namespace {
 
-const char* const kOptionTexts[8] = {
-    "Só Receber / Não Transmitir",        "Atualizar todos os Produtos",
-    "Atualizar todos os Clientes",        "Atualizar todos os Pedidos Consulta",
-    "Atualizar todas as Formas de Pagto", "Atualizar todos os Municipios",
-    "Atualizar todas as Empresas",        "Atualizar Logo",
-};
-
-// The option variables in the order of the boxes.
-std::array<uint8_t*, 8> OptionFields(RunOptions& o) {
-    return {&o.SO_RECEBER,     &o.TODOS_PRODUTOS, &o.TODOS_CLIENTES, &o.TODOS_PEDIDOS,
-            &o.TODAS_FORMAPAG, &o.TODOS_MUNICIP,  &o.TODAS_EMPRESAS, &o.AT_LOGO};
-}
-
 void Place(HWND control, int x, int y) {
     SetWindowPos(control, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -36,7 +23,7 @@ MainWindow::MainWindow(UserInterface& ui, RunOptions& options, const MainWindowS
       ui_(ui), options_(options), setup_(setup) {
     // Controls in tab order; refreshControls places them.
     for (int i = 0; i < 8; ++i)
-        optionCheckBoxes[i] = addCheckBox(kOptionTexts[i], 0, 0, checkBoxWidth(kOptionTexts[i]), lineHeight() + 4);
+        optionCheckBoxes[i] = addCheckBox(kRunOptionTexts[i], 0, 0, checkBoxWidth(kRunOptionTexts[i]), lineHeight() + 4);
     const char* representative_text = "Atualizar somente o Representante: ";
     representativeLabel = addLabel(representative_text, 0, 0, textWidth(representative_text), lineHeight());
     representativeEdit = addEdit(2, 0, 0, charWidth() * 4 + 10, editHeight(), ES_NUMBER);
@@ -50,7 +37,7 @@ MainWindow::MainWindow(UserInterface& ui, RunOptions& options, const MainWindowS
     EnableWindow(configButton, FALSE);
 
     // The options as the program holds them (the first run starts from the defaults).
-    std::array<uint8_t*, 8> fields = OptionFields(options_);
+    std::array<uint8_t*, 8> fields = RunOptionFields(options_);
     for (int i = 0; i < 8; ++i) SetChecked(optionCheckBoxes[i], *fields[i] != 0);
     SetControlText(representativeEdit, TwoDigits(options_.ID_REPRESENTANTE));
     SetControlText(userLabel, options_.NOME_USUARIO);
@@ -71,7 +58,7 @@ void MainWindow::openWindow() {
 }
 
 void MainWindow::readControls() {
-    std::array<uint8_t*, 8> fields = OptionFields(options_);
+    std::array<uint8_t*, 8> fields = RunOptionFields(options_);
     for (int i = 0; i < 8; ++i) *fields[i] = Checked(optionCheckBoxes[i]) ? 1 : 0;
     options_.ID_REPRESENTANTE = std::atoi(ControlText(representativeEdit).c_str());
 }

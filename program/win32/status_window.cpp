@@ -1,6 +1,5 @@
 // The head office's window "Situação da rede".
 #include "status_window.h"
-#include "common/log.h"
 #include "status/status_report.h"
 
 namespace orvan::win32 {
@@ -24,14 +23,7 @@ StatusWindow::StatusWindow(UserInterface& ui, HWND owner) : Form("Situação da 
 
 bool StatusWindow::refresh() {
     NetworkStatus status;
-    std::string problem;
-    ui_.set_busy(true);
-    bool read = ReadNetworkStatus(ui_, clock(), status, problem);
-    ui_.set_busy(false);
-    if (!read) {
-        ShowError(ui_, problem);
-        return false;
-    }
+    if (!ReadNetworkStatusShown(ui_, clock(), status)) return false;
     // An entry breaks its lines at CR LF.
     std::string text;
     for (char c : StatusText(status)) {
