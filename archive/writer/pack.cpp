@@ -347,8 +347,9 @@ DataEnd Pack::write_deflated(int input, DataSink& sink, uint32_t& crc, uint64_t&
     int64_t got = read_full(input, in, kInputChunk);
     if (got < 0) return DataEnd::ReadFailed;
     int steps_taken = 0; // progress steps taken while checking a kept stream
+    // The CRC of the file's first chunk: what finds a kept stream, and what the file is remembered by.
+    uint32_t head_crc = reuse ? crc32_update(0, in, static_cast<size_t>(got)) : 0;
     if (reuse) {
-        const uint32_t head_crc = crc32_update(0, in, static_cast<size_t>(got));
         if (const KeptItem* kept = item_cache().candidate(level, file_size, head_crc)) {
             switch (check_kept_item(input, *kept, static_cast<size_t>(got), steps_taken)) {
             case Check::Same:
@@ -372,10 +373,8 @@ DataEnd Pack::write_deflated(int input, DataSink& sink, uint32_t& crc, uint64_t&
     z_stream& stream = *deflater;
     uint8_t* out = workspace().deflated();
     std::vector<uint8_t> made; // the stream as it comes, while it may still be kept
-    // Kept from a file's second pack on (item_cache.h): the first chunk is in the input buffer already.
-    bool keeping = reuse && item_cache().seen_before(level, file_size,
-                                                     crc32_update(0, in, static_cast<size_t>(got)));
-    uint32_t head_crc = 0;
+    // Kept from a file's second pack on (item_cache.h).
+    bool keeping = reuse && item_cache().seen_before(level, file_size, head_crc);
     for (bool first = true;; first = false) {
         if (!first) got = read_full(input, in, kInputChunk);
         if (got < 0) return DataEnd::ReadFailed;
