@@ -6,6 +6,7 @@
 #include "sample_network.h"
 #include "security/password.h"
 #include "security/sealed_file.h"
+#include "security/sequences.h"
 #include "table.h"
 #include "table_records.h"
 #include "tables.h"
@@ -155,7 +156,7 @@ TEST_F(SecureExchange, ForgedUnsignedAndOverreachingPackagesAreKeptAsideWhileThe
     const KeyPair office_keys = KeysOf(office());
     std::string error;
     ASSERT_TRUE(SealFile(plain_04, vesto() / "04_20300101_000001.usr", KeysOf(rep(0).folder), "04",
-                         {{"matriz", office_keys.pub}}, "04_20300101_000001.usr", error))
+                         {{"matriz", office_keys.pub}}, "04_20300101_000001.usr", SealClockNow(), error))
         << error;
     fs::copy_file(plain_04, vesto() / "04_20300101_000002.usr");
 
@@ -166,9 +167,10 @@ TEST_F(SecureExchange, ForgedUnsignedAndOverreachingPackagesAreKeptAsideWhileThe
     for (const std::string& name :
          {std::string("04_20300101_000001.usr"), std::string("04_20300101_000002.usr"), package_04})
         EXPECT_TRUE(fs::exists(office() / "bkp" / name)) << name << " kept aside";
-    EXPECT_NE(r.err.find(
-                  "04_20300101_000001.usr não foi importado (a assinatura não é da chave cadastrada para 04)"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(
+            "04_20300101_000001.usr não foi importado (a assinatura não é da chave cadastrada para 04)"),
+        std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("04_20300101_000002.usr não foi importado (o arquivo não está selado nem assinado)"),
               std::string::npos)
@@ -208,7 +210,8 @@ TEST_F(SecureExchange, AForgedSettingsFileOrPackageChangesNothingAtTheRepresenta
     fs::remove(vesto() / real);
     std::string error;
     const std::string forged = "04_20300101_000000.adm";
-    ASSERT_TRUE(SealFile(plain, vesto() / forged, impostor, "matriz", {{"04", rep04.pub}}, forged, error))
+    ASSERT_TRUE(SealFile(plain, vesto() / forged, impostor, "matriz", {{"04", rep04.pub}}, forged,
+                         SealClockNow(), error))
         << error;
 
     ProgramRun r = Cli(rep(3).folder, "run");
@@ -226,7 +229,7 @@ TEST_F(SecureExchange, AForgedSettingsFileOrPackageChangesNothingAtTheRepresenta
     SealExpectation expected{"04_config.adm", "matriz", &office_keys.pub, "04"};
     ASSERT_EQ(OpenSealedFile(vesto() / "04_config.adm", config, rep04, expected), SealCheck::Opened);
     ASSERT_TRUE(SealFile(config, vesto() / "04_config.adm", impostor, "matriz", {{"04", rep04.pub}},
-                         "04_config.adm", error))
+                         "04_config.adm", SealClockNow(), error))
         << error;
     const std::string represen_before = ReadBytes(rep(3).folder / tables::kRepresentante.path);
     r = Cli(rep(3).folder, "run");
