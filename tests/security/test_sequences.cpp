@@ -43,41 +43,30 @@ TEST(Sequences, OnlyANewerFileOrTheBaselinePasses) {
     struct Case {
         const char* what;
         std::string track;
-        SealedInfo info;
+        uint8_t version;
+        uint64_t sequence;
+        const char* fingerprint;
         bool same_again;
         std::optional<std::string> reason;
     } cases[] = {
-        {"newer", "matriz pacote", {kSealedVersion, 101, "bbbbbbbbbbbbbbbb"}, false, std::nullopt},
-        {"older", "matriz pacote", {kSealedVersion, 99, "bbbbbbbbbbbbbbbb"}, false, older},
-        {"the last one again", "matriz pacote", {kSealedVersion, 100, "aaaaaaaaaaaaaaaa"}, false, again},
-        {"the last settings file again",
-         "matriz pacote",
-         {kSealedVersion, 100, "aaaaaaaaaaaaaaaa"},
-         true,
+        {"newer", "matriz pacote", kSealedVersion, 101, "bbbbbbbbbbbbbbbb", false, std::nullopt},
+        {"older", "matriz pacote", kSealedVersion, 99, "bbbbbbbbbbbbbbbb", false, older},
+        {"the last one again", "matriz pacote", kSealedVersion, 100, "aaaaaaaaaaaaaaaa", false, again},
+        {"the last settings file again", "matriz pacote", kSealedVersion, 100, "aaaaaaaaaaaaaaaa", true,
          std::nullopt},
-        {"another file with the last sequence",
-         "matriz pacote",
-         {kSealedVersion, 100, "bbbbbbbbbbbbbbbb"},
-         true,
-         older},
-        {"the previous version after the baseline",
-         "matriz pacote",
-         {kPreviousSealedVersion, 0, "cc"},
-         false,
+        {"another file with the last sequence", "matriz pacote", kSealedVersion, 100, "bbbbbbbbbbbbbbbb",
+         true, older},
+        {"the previous version after the baseline", "matriz pacote", kPreviousSealedVersion, 0, "cc", false,
          previous},
-        {"the first of a track sets the baseline",
-         "matriz config",
-         {kSealedVersion, 1, "dd"},
-         false,
+        {"the first of a track sets the baseline", "matriz config", kSealedVersion, 1, "dd", false,
          std::nullopt},
-        {"the previous version before any baseline",
-         "matriz config",
-         {kPreviousSealedVersion, 0, "cc"},
-         false,
+        {"the previous version before any baseline", "matriz config", kPreviousSealedVersion, 0, "cc", false,
          std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(StaleSealReason(store, c.track, "matriz", c.info, c.same_again), c.reason) << c.what;
+    for (const Case& c : cases) {
+        const SealedInfo info{c.version, c.sequence, c.fingerprint};
+        EXPECT_EQ(StaleSealReason(store, c.track, "matriz", info, c.same_again), c.reason) << c.what;
+    }
 }
 
 } // namespace
