@@ -151,8 +151,7 @@ PackageOutcome ImportAdminPackage(RunContext& run, const std::string& name) {
 
 // In a secure network a package is opened first (`seal`); one that is refused (not sealed to this
 // installation, not signed by the head office, renamed, changed, or no newer than the last one taken) is
-// kept aside with the reason, loads nothing, and the run
-// goes on with the next.
+// kept aside with the reason, loads nothing, and the run goes on with the next.
 PackageOutcome OpenAndImport(RunContext& run, const std::string& name, const ReceivedSeal& seal) {
     if (seal.refused)
         return KeepPackageAside(run, name, *seal.refused) ? PackageOutcome::Kept : PackageOutcome::NotKept;

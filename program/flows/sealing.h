@@ -30,12 +30,13 @@ inline constexpr std::string_view kSettingsTrack = "config";
 
 // What became of opening a received file.
 struct ReceivedSeal {
-    std::optional<std::string> refused; // why it must not be loaded, for the box (the file in tmp/ is then
-                                        // as it came); nothing when it may be
-    bool failed = false;                // the sequence store could not be read: the box, FALHA; the file
-                                        // stays on the server for a later run
-    std::string track;                  // where its sequence is recorded once it is loaded; empty when there
-                       // is nothing to record (outside secure mode, a previous version's file)
+    // Why it must not be loaded, for the box (the file in tmp/ is then as it came); nothing when it may be.
+    std::optional<std::string> refused;
+    // The sequence store could not be read: the box, FALHA; the file stays on the server for a later run.
+    bool failed = false;
+    // Where its sequence is recorded once it is loaded, and what; no track when there is nothing to record
+    // (outside secure mode, a file of the previous version).
+    std::string track;
     AcceptedSeal seal;
 };
 
