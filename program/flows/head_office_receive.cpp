@@ -392,10 +392,12 @@ void ReceiveUserPackages(RunContext& run) {
         Download download = ReceivePackage(run, name);
         if (download == Download::Failed) return;
         if (download == Download::LeftOnServer) continue;
-        // In a secure network a package is taken only sealed to the head office and signed by the
-        // installation its name claims.
+        // In a secure network a package is taken only sealed to the head office, signed by the
+        // installation its name claims and newer than the last one taken from it.
         const std::string sender = PackageSender(name);
-        std::optional<std::string> refused = OpenReceivedFile(run, name, sender);
+        const ReceivedSeal seal = OpenReceivedFile(run, name, sender, kPackageTrack);
+        if (seal.failed) return;
+        std::optional<std::string> refused = seal.refused;
         if (!refused) {
             Show(run, "Testando o arquivo " + name + "...");
             refused = CheckPackageItems(run, name, kPackageItems);
@@ -409,6 +411,8 @@ void ReceiveUserPackages(RunContext& run) {
         DeleteLocalFile(TmpPath(LocalPackageName(name)));
         if (kept)
             RecordReceivedPackage(run.ui, name, run.clock(), content.orders, content.new_clients, !refused);
+        // Its sequence is recorded after the import and before the server copy goes (RecordReceivedSeal).
+        if (kept && !RecordReceivedSeal(run, seal)) return;
         if (kept && !DeleteServerFile(run, name)) return;
     }
 }

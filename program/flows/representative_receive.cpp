@@ -149,12 +149,12 @@ PackageOutcome ImportAdminPackage(RunContext& run, const std::string& name) {
     return PackageOutcome::Loaded;
 }
 
-// In a secure network a package is opened first; one that is refused (not sealed to this installation, not
-// signed by the head office, renamed, changed) is kept aside with the reason, loads nothing, and the run
-// goes on with the next.
-PackageOutcome OpenAndImport(RunContext& run, const std::string& name) {
-    if (std::optional<std::string> refused = OpenReceivedFile(run, name, std::string(kHeadOfficeName)))
-        return KeepPackageAside(run, name, *refused) ? PackageOutcome::Kept : PackageOutcome::NotKept;
+// In a secure network a package is opened first (`seal`); one that is refused (not sealed to this
+// installation, not signed by the head office, renamed, changed, or no newer than the last one taken) is
+// kept aside with the reason, loads nothing, and the run goes on with the next.
+PackageOutcome OpenAndImport(RunContext& run, const std::string& name, const ReceivedSeal& seal) {
+    if (seal.refused)
+        return KeepPackageAside(run, name, *seal.refused) ? PackageOutcome::Kept : PackageOutcome::NotKept;
     return ImportAdminPackage(run, name);
 }
 
@@ -176,10 +176,14 @@ void ReceiveAdminPackages(RunContext& run) {
         Download download = ReceivePackage(run, name);
         if (download == Download::Failed) return;
         if (download == Download::LeftOnServer) continue;
-        PackageOutcome outcome = OpenAndImport(run, name);
+        const ReceivedSeal seal = OpenReceivedFile(run, name, std::string(kHeadOfficeName), kPackageTrack);
+        if (seal.failed) return;
+        PackageOutcome outcome = OpenAndImport(run, name, seal);
         DeleteLocalFile(TmpPath(LocalPackageName(name)));
-        // A package that is neither loaded nor kept in bkp/ stays on the server for a later run.
+        // A package that is neither loaded nor kept in bkp/ stays on the server for a later run. Its
+        // sequence is recorded after the load and before the server copy goes (RecordReceivedSeal).
         if (outcome == PackageOutcome::NotKept) continue;
+        if (!RecordReceivedSeal(run, seal)) return;
         if (!DeleteServerFile(run, name)) return;
     }
 }
