@@ -484,10 +484,18 @@ void ReceiveUserPackages(RunContext& run) {
         if (download == Download::Failed) return;
         if (download == Download::LeftOnServer) continue;
         // In a secure network a package is taken only sealed to the head office and signed by the
-        // installation its name claims.
+        // installation its name claims; anything else is nobody's and is not kept.
         const std::string sender = PackageSender(name);
         std::optional<std::string> refused = OpenReceivedFile(run, name, sender);
-        const std::string digest = refused ? std::string() : ContentDigest(TmpPath(LocalPackageName(name)));
+        if (refused) {
+            DiscardRefusedFile(run, name, *refused);
+            ledger.entries.push_back(
+                {LedgerKind::Refused, sender, name, "", run.clock(), {}, {}, 0, 0, *refused});
+            WriteDeliveryLedger(run, ledger);
+            if (!DeleteServerFile(run, name)) return;
+            continue;
+        }
+        const std::string digest = ContentDigest(TmpPath(LocalPackageName(name)));
         if (const LedgerEntry* before = RepeatedContent(ledger, sender, digest)) {
             // Sent again by an installation that had no receipt for it: nothing new, acknowledged again.
             const std::string text =
@@ -500,10 +508,8 @@ void ReceiveUserPackages(RunContext& run) {
             if (!DeleteServerFile(run, name)) return;
             continue;
         }
-        if (!refused) {
-            Show(run, "Testando o arquivo " + name + "...");
-            refused = CheckPackageItems(run, name, kCheckedItems);
-        }
+        Show(run, "Testando o arquivo " + name + "...");
+        refused = CheckPackageItems(run, name, kCheckedItems);
         const int signer = run.secure.active && !sender.empty() ? std::stoi(sender.substr(0, 2)) : 0;
         PackageContent content;
         if (!refused) refused = ImportUserPackage(run, name, signer, content);

@@ -148,6 +148,17 @@ bool KeepPackageAside(RunContext& run, const std::string& name, std::string_view
     return true;
 }
 
+void DiscardRefusedFile(RunContext& run, const std::string& name, std::string_view reason) {
+    const std::string local = TmpPath(LocalPackageName(name));
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(local, ec);
+    const std::string text = "O arquivo " + name + " (" + (ec ? std::string("?") : std::to_string(size)) +
+                             " bytes) foi descartado: " + std::string(reason) + ".";
+    Show(run, text);
+    Log(run, text);
+    DeleteLocalFile(local);
+}
+
 namespace {
 
 // Whose a package kept aside in bkp/ is, for the bounds: its sender, "matriz" at a representative, or "?",

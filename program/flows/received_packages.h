@@ -69,6 +69,13 @@ std::optional<std::string> CheckPackageItems(RunContext& run, const std::string&
 // ao copiar o arquivo (LOCAL) para bkp/") when no copy could be made: the server copy must then stay.
 bool KeepPackageAside(RunContext& run, const std::string& name, std::string_view reason);
 
+// In a secure network a file that is not sealed by a trusted sender for its name (forged, unsigned, renamed,
+// changed, sealed for someone else) is nobody's and is not kept: junk must not fill bkp/, and the sender of
+// a genuine package keeps its own copy until a receipt names it. tmp/LOCAL is deleted and the log says once
+// "O arquivo NAME (N bytes) foi descartado: REASON." (the history too); the caller then takes the file off
+// the server.
+void DiscardRefusedFile(RunContext& run, const std::string& name, std::string_view reason);
+
 // At most this many packages kept aside stay in bkp/, and at most this many bytes of them, per sender:
 // beyond either, the sender's oldest go first (the one just kept always stays). Packages kept aside are
 // those in bkp/ with the received packages' extension (".usr" at the head office, ".adm" at a

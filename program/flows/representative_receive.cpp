@@ -10,7 +10,6 @@
 #include "common/text.h"
 #include "run/run_status.h"
 #include "services/archive_calls.h"
-#include "settings/settings_record.h"
 #include "status/delivery_ledger.h"
 #include "status/receipts.h"
 
@@ -40,7 +39,7 @@ constexpr std::string_view kCheckedItems[] = {"produto.sap",  "acessori.sap", "f
 // What became of a package.
 enum class PackageOutcome {
     Loaded,  // loaded; records that could not be written have shown their boxes
-    Kept,    // not loaded: kept aside in bkp/, so the server copy may go
+    Kept,    // not loaded: kept aside in bkp/ (or discarded, nobody's), so the server copy may go
     NotKept, // not loaded and no copy could be made (FALHA): the server copy must stay
 };
 
@@ -165,11 +164,14 @@ PackageOutcome ImportAdminPackage(RunContext& run, const std::string& name, std:
 }
 
 // In a secure network a package is opened first; one that is refused (not sealed to this installation, not
-// signed by the head office, renamed, changed) is kept aside with the reason, loads nothing, and the run
-// goes on with the next.
+// signed by the head office, renamed, changed) is discarded with the reason in the log, loads nothing, and
+// the run goes on with the next; what the head office sent and this installation never acknowledges goes
+// up again.
 PackageOutcome OpenAndImport(RunContext& run, const std::string& name, DeliveryLedger& ledger) {
-    if (std::optional<std::string> refused = OpenReceivedFile(run, name, std::string(kHeadOfficeName)))
-        return KeepPackageAside(run, name, *refused) ? PackageOutcome::Kept : PackageOutcome::NotKept;
+    if (std::optional<std::string> refused = OpenReceivedFile(run, name, std::string(kHeadOfficeName))) {
+        DiscardRefusedFile(run, name, *refused);
+        return PackageOutcome::Kept;
+    }
     const std::string digest = ContentDigest(TmpPath(LocalPackageName(name)));
     std::vector<Receipt> receipts;
     const PackageOutcome outcome = ImportAdminPackage(run, name, receipts);
@@ -193,8 +195,7 @@ void NoteSettingsFile(RunContext& run, DeliveryLedger& ledger) {
     std::erase_if(ledger.entries, [&](const LedgerEntry& e) {
         return e.kind == LedgerKind::Loaded && e.installation == own && e.name == config;
     });
-    ledger.entries.push_back(
-        NewEntry(LedgerKind::Loaded, own, config, ContentDigest(kRepresentativeConfigFile), run.clock()));
+    ledger.entries.push_back(NewEntry(LedgerKind::Loaded, own, config, run.CFGCOM_digest, run.clock()));
     WriteDeliveryLedger(run, ledger);
 }
 

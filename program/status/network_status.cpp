@@ -70,6 +70,8 @@ std::optional<int> DaysSince(const std::optional<LocalTime>& then, const LocalTi
 void ApplyLedger(InstallationStatus& row, const DeliveryLedger& ledger,
                  const std::optional<std::vector<std::string>>& server_names, const LocalTime& now) {
     const std::string installation = TwoDigits(row.representative) + row.point;
+    // An installation is taken to send receipts until a package of it shows otherwise.
+    row.sends_receipts = true;
     bool imported_any = false;
     std::size_t last_import = 0;
     for (std::size_t i = 0; i < ledger.entries.size(); ++i) {

@@ -244,7 +244,7 @@ TEST(NetworkStatus, JsonEscapesNamesAndListsEveryInstallation) {
               "\"known\":true,\"last_sent\":null,\"last_sent_at\":null,\"package_waiting\":false,"
               "\"waiting_for_it\":[],\"last_received\":null,\"last_received_at\":null,\"orders\":0,"
               "\"new_clients\":0,\"imported\":false,\"waiting_from_it\":[],\"kept_aside\":[],"
-              "\"last_acknowledged\":null,\"last_acknowledged_at\":null,\"sends_receipts\":false,"
+              "\"last_acknowledged\":null,\"last_acknowledged_at\":null,\"sends_receipts\":true,"
               "\"unacknowledged\":[],\"refused\":[],\"vanished\":false,"
               "\"last_contact\":null,\"days_silent\":null}\n]\n");
     EXPECT_EQ(StatusJson(BuildNetworkStatus({}, {}, {}, {}, std::nullopt, {2026, 1, 1, 0, 0, 0})), "[\n]\n");
