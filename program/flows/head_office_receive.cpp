@@ -18,6 +18,7 @@
 #include "run/run_status.h"
 #include "sealing.h"
 #include "services/archive_calls.h"
+#include "services/ftp_session.h"
 #include "status/delivery_ledger.h"
 #include "status/exchange_record.h"
 #include "status/receipts.h"
@@ -410,8 +411,16 @@ const LedgerEntry* RepeatedContent(DeliveryLedger& ledger, const std::string& se
 // packages are taken by their installation, whose next package acknowledges them. False when the listing
 // passed its bounds (its box is shown).
 bool NoteVanishedPackages(RunContext& run, DeliveryLedger& ledger, const LocalTime& now) {
-    const std::vector<std::string> on_server = ListServerFiles(run, "*.adm");
-    if (run.FALHA) return false;
+    // Only a listing that succeeded tells what is gone: a failed one would read as an empty folder.
+    std::vector<std::string> on_server;
+    if (!FtpListFiles(run.connection, "*.adm", on_server)) {
+        if (FtpLastError(run.connection) != kFtpListingTooLong) return true;
+        ErrorBox(run, "Erro ao receber a lista de arquivos do servidor|" + ListingTooLongText());
+        run.FALHA = 1;
+        return false;
+    }
+    for (std::string& name : on_server) name = std::string(TrimRight(name));
+    std::sort(on_server.begin(), on_server.end());
     bool changed = false;
     for (LedgerEntry& e : ledger.entries) {
         if (e.kind != LedgerKind::Sent || e.acknowledged || e.gone || !e.note.empty()) continue;

@@ -134,7 +134,8 @@ void LoadPackage(RunContext& run, ReceivedTables& received) {
 // Unpacks the package NAME (downloaded as tmp/LOCAL) and loads it. Before anything is written its items
 // are looked at (CheckPackageItems); then every item is taken out, even after one failed; a package that
 // lacks one, or that holds a file which is no sound table of its layout, loads nothing.
-PackageOutcome ImportAdminPackage(RunContext& run, const std::string& name, std::vector<Receipt>& receipts) {
+PackageOutcome ImportAdminPackage(RunContext& run, const std::string& name, std::vector<Receipt>& receipts,
+                                  bool& with_receipts) {
     if (std::optional<std::string> refused = CheckPackageItems(run, name, kCheckedItems))
         return Reject(run, name, *refused);
     Show(run, "Descompactando o arquivo " + name + "...");
@@ -147,6 +148,7 @@ PackageOutcome ImportAdminPackage(RunContext& run, const std::string& name, std:
     const std::string receipts_file = TmpPath(kReceiptsItem);
     DeleteLocalFile(receipts_file);
     unpacked = UnpackArchive(run.ui, std::string(kReceiptsItem), package, true) && unpacked;
+    with_receipts = LocalFileExists(receipts_file);
     receipts = ReadReceipts(receipts_file);
     DeleteLocalFile(receipts_file);
     if (!unpacked) return Reject(run, name, "falta um item do pacote ou ele não pôde ser descompactado");
@@ -174,16 +176,20 @@ PackageOutcome OpenAndImport(RunContext& run, const std::string& name, DeliveryL
     }
     const std::string digest = ContentDigest(TmpPath(LocalPackageName(name)));
     std::vector<Receipt> receipts;
-    const PackageOutcome outcome = ImportAdminPackage(run, name, receipts);
+    bool with_receipts = false;
+    const PackageOutcome outcome = ImportAdminPackage(run, name, receipts, with_receipts);
     if (outcome != PackageOutcome::Loaded) return outcome;
     // The package is acknowledged by the next one this installation sends; its receipts acknowledge what
-    // this installation sent, and every package sent that it does not name waits one package more.
+    // this installation sent, and every package sent that it does not name waits one package more. A head
+    // office from before receipts sends none: nothing is counted, and nothing goes again for it.
     const std::string own = OwnInstallation(run);
     const LocalTime now = run.clock();
     ledger.acknowledge(own, receipts, now);
     for (LedgerEntry& e : ledger.entries)
-        if (e.kind == LedgerKind::Sent && e.installation == own && !e.acknowledged) ++e.count;
+        if (with_receipts && e.kind == LedgerKind::Sent && e.installation == own && !e.acknowledged)
+            ++e.count;
     ledger.entries.push_back(NewEntry(LedgerKind::Loaded, own, name, digest, now));
+    if (!with_receipts) ledger.entries.back().note = kNoReceiptsNote;
     WriteDeliveryLedger(run, ledger);
     return outcome;
 }

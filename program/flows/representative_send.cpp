@@ -203,6 +203,12 @@ bool ResendUnacknowledged(RunContext& run, DeliveryLedger& ledger) {
     const std::string own = OwnInstallation(run);
     const int days = ResendDays();
     const LocalTime now = run.clock();
+    // A head office from before receipts acknowledges nothing: what it was sent is not sent again.
+    for (auto it = ledger.entries.rbegin(); it != ledger.entries.rend(); ++it) {
+        if (it->kind != LedgerKind::Loaded || it->name.find("_config") != std::string::npos) continue;
+        if (it->note == kNoReceiptsNote) return true;
+        break;
+    }
     for (std::size_t i = 0; i < ledger.entries.size(); ++i) {
         LedgerEntry& e = ledger.entries[i];
         if (e.kind != LedgerKind::Sent || e.installation != own || e.acknowledged) continue;

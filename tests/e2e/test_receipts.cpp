@@ -122,7 +122,10 @@ TEST_F(Receipts, AUsrDeletedBeforeCollectionArrivesOnALaterCycleAndEveryOrderOnc
     ASSERT_GE(copies, 4);
     run = Cli(office(), "run");
     EXPECT_TRUE(CompletedCleanly(run));
-    EXPECT_NE(run.out.find("já importado: nada de novo."), std::string::npos) << run.out;
+    int repeats = 0;
+    for (std::size_t at = 0; (at = run.out.find("traz o conteúdo de 04_", at)) != std::string::npos; ++at)
+        ++repeats;
+    EXPECT_EQ(repeats, copies) << run.out;
     EXPECT_EQ(ReadAll<tables::Order>(office() / tables::kVendas.path, tables::kVendas).size(), before);
 }
 

@@ -217,12 +217,13 @@ TEST_F(SecureExchange, AForgedSettingsFileOrPackageChangesNothingAtTheRepresenta
     ASSERT_TRUE(SealFile(plain, vesto() / forged, impostor, "matriz", {{"04", rep04.pub}}, forged, error))
         << error;
 
+    const std::uintmax_t forged_size = fs::file_size(vesto() / forged);
     ProgramRun r = Cli(rep(3).folder, "run");
     ASSERT_TRUE(CompletedCleanly(r)) << "the forged package is nobody's: discarded";
-    EXPECT_NE(r.out.find(forged + " ("), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(" bytes) foi descartado: a assinatura não é da chave cadastrada para matriz."),
-              std::string::npos)
-        << r.out;
+    EXPECT_NE(cp1252_to_utf8(ReadBytes(rep(3).folder / "orvancom.log"))
+                  .find(forged + " (" + std::to_string(forged_size) +
+                        " bytes) foi descartado: a assinatura não é da chave cadastrada para matriz."),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(rep(3).folder / "bkp" / forged));
     EXPECT_EQ(ReadBytes(clients), clients_before);
     EXPECT_EQ(ReadBytes(products), products_before);
@@ -286,10 +287,16 @@ TEST_F(SecureExchange, AnInstallationNotYetEnrolledGetsNothing) {
     RunOk(office(), "keys trust --representative 01B " + key.out);
     RunOk(office(), "run --send");
     EXPECT_EQ(ServerFiles("01_config.adm").size(), 1u);
-    // It loads its package; the plain ones of before are set aside.
+    // It loads its package; the plain ones of before are nobody's now, and discarded.
     ProgramRun last = Cli(rep(1).folder, "run");
-    EXPECT_EQ(last.status, 3) << last.out << "\n" << last.err;
-    EXPECT_NE(last.err.find("o arquivo não está selado nem assinado"), std::string::npos) << last.err;
+    EXPECT_TRUE(CompletedCleanly(last));
+    const std::string log = cp1252_to_utf8(ReadBytes(rep(1).folder / "orvancom.log"));
+    for (const std::string& name : plain_packages) {
+        if (!name.starts_with("01B_")) continue;
+        EXPECT_NE(log.find(name + " ("), std::string::npos) << name;
+        EXPECT_FALSE(fs::exists(rep(1).folder / "bkp" / name)) << name;
+    }
+    EXPECT_NE(log.find("foi descartado: o arquivo não está selado nem assinado."), std::string::npos);
     EXPECT_EQ(ServerFiles("01B_").size(), 0u);
 }
 
