@@ -62,8 +62,10 @@ inline constexpr const char* kResentNote = "reenviado como ";
 // The note of an imported package that carried no receipts (an installation from before them).
 inline constexpr const char* kNoReceiptsNote = "sem recibos";
 
-// Entries kept per installation and kind.
-inline constexpr std::size_t kLedgerEntriesKept = 100;
+// Entries kept per installation and kind: three times the receipts a package carries, and far more sent
+// packages than wait for a receipt at any time. The head office writes the ledger once per package it
+// takes, so its size is what an import costs beyond the package.
+inline constexpr std::size_t kLedgerEntriesKept = 30;
 
 struct DeliveryLedger {
     std::vector<LedgerEntry> entries;
