@@ -44,24 +44,6 @@ std::string Join(const std::vector<std::string>& words) {
     return out;
 }
 
-std::string JsonText(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 } // namespace
 
 std::string PrometheusText(const NetworkStatus& status) {
@@ -194,12 +176,12 @@ std::vector<std::pair<std::string, std::string>> AlertEnvironment(const AlertCha
 
 std::string AlertJson(const AlertChange& c, const NetworkStatus& status) {
     const InstallationStatus& i = *c.installation;
-    return "{\"event\":" + JsonText(c.event) + ",\"installation\":" + JsonText(Installation(i)) +
-           ",\"name\":" + JsonText(i.name) + ",\"problems\":" + JsonText(c.problems) +
-           ",\"previous\":" + JsonText(c.before) +
-           ",\"last_contact\":" + (i.last_contact ? JsonText(IsoTime(*i.last_contact)) : "null") +
+    return "{\"event\":" + JsonString(c.event) + ",\"installation\":" + JsonString(Installation(i)) +
+           ",\"name\":" + JsonString(i.name) + ",\"problems\":" + JsonString(c.problems) +
+           ",\"previous\":" + JsonString(c.before) +
+           ",\"last_contact\":" + (i.last_contact ? JsonString(IsoTime(*i.last_contact)) : "null") +
            ",\"days_silent\":" + (i.days_silent ? std::to_string(*i.days_silent) : "null") +
-           ",\"status\":" + JsonText(InstallationText(i, status.server_read)) + "}\n";
+           ",\"status\":" + JsonString(InstallationText(i, status.server_read)) + "}\n";
 }
 
 } // namespace orvan

@@ -135,8 +135,6 @@ std::string StatusText(const NetworkStatus& status) {
     return text;
 }
 
-namespace {
-
 std::string JsonString(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
@@ -154,6 +152,8 @@ std::string JsonString(std::string_view text) {
     }
     return out + "\"";
 }
+
+namespace {
 
 std::string JsonName(const std::string& name) { return name.empty() ? "null" : JsonString(name); }
 

@@ -28,6 +28,9 @@ std::string InstallationText(const InstallationStatus& installation, bool server
 // The whole status: a heading with the moment and whether the server was read, then every installation.
 std::string StatusText(const NetworkStatus& status);
 
+// A JSON string of UTF-8 text: quotes, backslashes and control characters escaped.
+std::string JsonString(std::string_view text);
+
 // A JSON list with one object per installation: representative (number), point (letter or ""), name,
 // enabled, known, last_sent (name or null), last_sent_at, package_waiting (true, false, or null when the
 // server was not read), waiting_for_it (names), last_received (name or null), last_received_at, orders,
