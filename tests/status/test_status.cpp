@@ -450,5 +450,35 @@ TEST(Receipts, WrittenAndReadBackAndHostileLinesAreLeftOut) {
     EXPECT_TRUE(ReadReceipts((folder.path() / "none").string()).empty());
 }
 
+// The ledger is written and read back whole, keeps only the newest entries of each installation and kind,
+// and acknowledges what a receipt names by content, whatever name it went up under.
+TEST(DeliveryLedger, KeepsTheNewestEntriesOfEachKindAndAcknowledgesByDigest) {
+    WorkFolder folder;
+    const std::string path = (folder.path() / "entregas.txt").string();
+    const LocalTime at{2026, 12, 13, 10, 0, 0};
+    DeliveryLedger ledger;
+    for (std::size_t i = 0; i < kLedgerEntriesKept + 5; ++i)
+        ledger.entries.push_back(NewEntry(LedgerKind::Sent, "01A", "01A_" + std::to_string(i) + ".usr",
+                                          std::string(31, '0') + char('a' + i % 6), at));
+    ledger.entries.push_back(
+        NewEntry(LedgerKind::Loaded, "01A", "01A_20261213_090000.adm", std::string(32, 'c'), at));
+    ledger.entries.back().note = "tab\there";
+    ASSERT_TRUE(ledger.write(path));
+    std::ofstream(path, std::ios::app) << "E\t01A\tsem campos\n";
+
+    DeliveryLedger back = DeliveryLedger::Read(path);
+    ASSERT_EQ(back.entries.size(), kLedgerEntriesKept + 1);
+    EXPECT_EQ(back.entries.front().name, "01A_5.usr") << "the oldest went";
+    EXPECT_EQ(back.entries.back().note, "tab here");
+    EXPECT_EQ(IsoTime(*back.entries.back().at), "2026-12-13T10:00:00");
+
+    // A receipt under another name names the content: every entry of that digest is acknowledged.
+    EXPECT_EQ(back.acknowledge("01A", {{"outro_nome.usr", std::string(31, '0') + 'a'}}, at), 5);
+    EXPECT_EQ(back.acknowledge("01B", {{"01A_6.usr", std::string(31, '0') + 'b'}}, at), 0) << "not its own";
+    const std::vector<Receipt> receipts = back.receipts({"01A"});
+    ASSERT_EQ(receipts.size(), 1u) << "only what was taken from the other side";
+    EXPECT_EQ(receipts[0].name, "01A_20261213_090000.adm");
+}
+
 } // namespace
 } // namespace orvan::testing
