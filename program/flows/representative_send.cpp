@@ -290,19 +290,19 @@ void BuildAndSendPackage(RunContext& run) {
     DeliveryLedger ledger = DeliveryLedger::Read();
     if (!ResendUnacknowledged(run, ledger)) return;
 
-    Show(run, "Compactando arquivos para transmissão...");
     // The installation point's letter is part of the name (01A_20261213_104951.usr), so the points of one
     // representative never name their packages alike.
     std::string name =
         NewPackageName(run, run.settings.ID_REPRESENTANTE, run.settings.PONTO_INSTALACAO.view(), ".usr");
     if (name.empty()) return;
-    DeleteLocalFile(TmpPath(name)); // a leftover of a run that ended in the middle would refuse the items
     const std::string own = OwnInstallation(run);
     if (!WriteReceipts(TmpPath(kReceiptsItem), name, ledger.receipts({own}))) {
         ErrorBox(run, "Erro ao gravar o arquivo: " + TmpPath(kReceiptsItem));
         run.FALHA = 1;
         return;
     }
+    Show(run, "Compactando arquivos para transmissão...");
+    DeleteLocalFile(TmpPath(name)); // a leftover of a run that ended in the middle would refuse the items
     // The copy in bkp/ is made before the upload and stays whatever the upload does; without it nothing is
     // uploaded, and the orders wait for the next run. The upload may move the package to a later name. In a
     // secure network the package is sealed to the head office, which takes it only from the installation
