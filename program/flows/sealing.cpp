@@ -75,6 +75,10 @@ ReceivedSeal OpenReceivedFile(RunContext& run, const std::string& name, const st
     SealCheck check = OpenSealedFile(received, opened, *run.secure.own, expected, &info);
     if (check != SealCheck::Opened) {
         result.refused = SealCheckText(check, expected);
+        // A payload lifted from another installation's file and signed again is kept as evidence against
+        // the installation whose trusted key signed it.
+        result.untrusted = check != SealCheck::CannotRead && check != SealCheck::CannotWrite &&
+                           check != SealCheck::ForeignPayload;
         return result;
     }
     Sequences sequences;

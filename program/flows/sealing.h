@@ -32,6 +32,11 @@ inline constexpr std::string_view kSettingsTrack = "config";
 struct ReceivedSeal {
     // Why it must not be loaded, for the box (the file in tmp/ is then as it came); nothing when it may be.
     std::optional<std::string> refused;
+    // Refused because no trusted sender sealed it for this installation as it stands (not sealed, not for
+    // us, signed by another key, renamed, damaged): nobody's file, not kept. A genuine file sent again, a
+    // payload signed again by another trusted installation, or a file this installation could not read or
+    // write is kept aside instead.
+    bool untrusted = false;
     // The sequence store could not be read: the box, FALHA; the file stays on the server for a later run.
     bool failed = false;
     // Where its sequence is recorded once it is loaded, and what; no track when there is nothing to record

@@ -16,6 +16,7 @@
 #include "services/ftp_session.h"
 #include "settings/ftp_tls_settings.h"
 #include "settings/settings_record.h"
+#include "status/receipts.h"
 #include "table.h"
 #include "tables.h"
 
@@ -102,6 +103,7 @@ bool CheckRepresentativePassword(RunContext& ctx) {
     }
     AddHistory(ctx, "Arquivo de configurações recebido com sucesso.");
     if (ctx.secure.active && !OpenSettingsFile(ctx)) return false;
+    ctx.CFGCOM_digest = ContentDigest(ctx.local_file); // the file goes once read
     if (!ReadRepresentativeConfig(ctx.ui, ctx.local_file, ctx.CFGCOM)) {
         // The file is no sound table of ours: its box has been shown; the run ends.
         CloseInternet(ctx);

@@ -1,8 +1,9 @@
 // A secure network end to end: a sample network with every installation enrolled (orvancom-sample's
 // builder with keys), a real FTP server and PostgreSQL, and orvancom-cli run in each installation's folder.
 // What an attacker holding one installation's keys, or only the FTP account, puts on the server is refused
-// and kept aside; the rest of the run completes. Genuine files copied from the server and uploaded again
-// later roll nothing back. Everything is checked from the tables and the files.
+// (what no trusted sender sealed is discarded, a genuine copy sent again is kept aside); the rest of the
+// run completes. Genuine files copied from the server and uploaded again later roll nothing back. Everything
+// is checked from the tables and the files.
 #include "cp1252.h"
 #include "hand_sealed_file.h"
 #include "layouts.h"
@@ -155,7 +156,7 @@ TEST_F(SecureExchange, FilesForOneInstallationOpenOnlyWithItsKeysAndNoArchiveToo
     EXPECT_EQ(ServerFiles(".adm").size(), 3u) << "only the three settings files stay";
 }
 
-TEST_F(SecureExchange, ForgedUnsignedAndOverreachingPackagesAreKeptAsideWhileTheRunCompletes) {
+TEST_F(SecureExchange, ForgedAndUnsignedPackagesAreDiscardedOverreachingOnesKeptAsideWhileTheRunCompletes) {
     RunOk(office(), "run --send");
     for (std::size_t i = 0; i < 4; ++i) RunOk(rep(i).folder);
     sample::SalesReport sales_02, sales_04;
@@ -193,22 +194,26 @@ TEST_F(SecureExchange, ForgedUnsignedAndOverreachingPackagesAreKeptAsideWhileThe
                          {{"matriz", office_keys.pub}}, "04_20300101_000001.usr", SealClockNow(), error))
         << error;
     fs::copy_file(plain_04, vesto() / "04_20300101_000002.usr");
+    const std::uintmax_t forged_size = fs::file_size(vesto() / "04_20300101_000001.usr");
 
     const std::set<int32_t> before = OfficeOrderNumbers();
     ProgramRun r = Cli(office(), "run");
     ASSERT_EQ(r.status, 3) << "completed, with packages set aside\n" << r.out << "\n" << r.err;
     EXPECT_EQ(ServerFiles(".usr"), std::vector<std::string>{}) << "every package taken off the server";
-    for (const std::string& name :
-         {std::string("04_20300101_000001.usr"), std::string("04_20300101_000002.usr"), package_04})
-        EXPECT_TRUE(fs::exists(office() / "bkp" / name)) << name << " kept aside";
-    EXPECT_NE(
-        r.err.find(
-            "04_20300101_000001.usr não foi importado (a assinatura não é da chave cadastrada para 04)"),
-        std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("04_20300101_000002.usr não foi importado (o arquivo não está selado nem assinado)"),
-              std::string::npos)
-        << r.err;
+    // What no trusted sender sealed is nobody's: logged once with its size, not kept.
+    EXPECT_TRUE(fs::exists(office() / "bkp" / package_04)) << package_04 << " kept aside";
+    const std::string log = cp1252_to_utf8(ReadBytes(office() / "orvancom.log"));
+    for (const std::string& line :
+         {"04_20300101_000001.usr (" + std::to_string(forged_size) +
+              " bytes) foi descartado: a assinatura não é da chave cadastrada para 04.",
+          "04_20300101_000002.usr (" + std::to_string(fs::file_size(plain_04)) +
+              " bytes) foi descartado: o arquivo não está selado nem assinado."}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
+    for (const std::string name : {"04_20300101_000001.usr", "04_20300101_000002.usr"}) {
+        EXPECT_FALSE(fs::exists(office() / "bkp" / name)) << name;
+        EXPECT_EQ(r.err.find(name), std::string::npos) << r.err;
+    }
     EXPECT_NE(r.err.find("Pedido # " + std::to_string(overreaching) + " não foi importado: o vendedor " +
                          std::to_string(foreign_seller) + " não é do representante 04"),
               std::string::npos)
@@ -248,12 +253,14 @@ TEST_F(SecureExchange, AForgedSettingsFileOrPackageChangesNothingAtTheRepresenta
                          SealClockNow(), error))
         << error;
 
+    const std::uintmax_t forged_size = fs::file_size(vesto() / forged);
     ProgramRun r = Cli(rep(3).folder, "run");
-    ASSERT_EQ(r.status, 3) << "completed, with the package set aside\n" << r.out << "\n" << r.err;
-    EXPECT_NE(r.err.find(forged + " não foi importado (a assinatura não é da chave cadastrada para matriz)"),
-              std::string::npos)
-        << r.err;
-    EXPECT_TRUE(fs::exists(rep(3).folder / "bkp" / forged));
+    ASSERT_TRUE(CompletedCleanly(r)) << "the forged package is nobody's: discarded";
+    EXPECT_NE(cp1252_to_utf8(ReadBytes(rep(3).folder / "orvancom.log"))
+                  .find(forged + " (" + std::to_string(forged_size) +
+                        " bytes) foi descartado: a assinatura não é da chave cadastrada para matriz."),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(rep(3).folder / "bkp" / forged));
     EXPECT_EQ(ReadBytes(clients), clients_before);
     EXPECT_EQ(ReadBytes(products), products_before);
 
@@ -316,10 +323,16 @@ TEST_F(SecureExchange, AnInstallationNotYetEnrolledGetsNothing) {
     RunOk(office(), "keys trust --representative 01B " + key.out);
     RunOk(office(), "run --send");
     EXPECT_EQ(ServerFiles("01_config.adm").size(), 1u);
-    // It loads its package; the plain ones of before are set aside.
+    // It loads its package; the plain ones of before are nobody's now, and discarded.
     ProgramRun last = Cli(rep(1).folder, "run");
-    EXPECT_EQ(last.status, 3) << last.out << "\n" << last.err;
-    EXPECT_NE(last.err.find("o arquivo não está selado nem assinado"), std::string::npos) << last.err;
+    EXPECT_TRUE(CompletedCleanly(last));
+    const std::string log = cp1252_to_utf8(ReadBytes(rep(1).folder / "orvancom.log"));
+    for (const std::string& name : plain_packages) {
+        if (!name.starts_with("01B_")) continue;
+        EXPECT_NE(log.find(name + " ("), std::string::npos) << name;
+        EXPECT_FALSE(fs::exists(rep(1).folder / "bkp" / name)) << name;
+    }
+    EXPECT_NE(log.find("foi descartado: o arquivo não está selado nem assinado."), std::string::npos);
     EXPECT_EQ(ServerFiles("01B_").size(), 0u);
 }
 
