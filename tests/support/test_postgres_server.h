@@ -31,4 +31,9 @@ inline DatabaseSettings TestServer(const std::string& database = "postgres") {
     return {database, "127.0.0.1:" + std::to_string(TestPostgresPort()), "orvan", "orvan"};
 }
 
+// The connection string of `settings` with the driver the program would find on this system.
+inline std::string ConnectionStringOf(const DatabaseSettings& settings) {
+    return BuildConnectionString(settings, FindDriver(settings.driver).driver);
+}
+
 } // namespace orvan::testing
