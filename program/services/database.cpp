@@ -104,10 +104,7 @@ std::string ExecOnTable(UserInterface& ui, SqlTable& table, std::string_view sta
     return {};
 }
 
-// A value of the connection string, as the ODBC grammar writes one. A value that holds ";" (a password
-// may) would end early and let its rest pass for further attributes, and one that holds "{" may be read as
-// the start of a value in braces: such a value goes in braces, with each "}" doubled. Every other value
-// stands as it is.
+// A value in braces, each "}" doubled, as the ODBC grammar writes one that holds its own characters.
 std::string Braced(std::string_view value) {
     std::string quoted = "{";
     for (char c : value) {
@@ -117,6 +114,10 @@ std::string Braced(std::string_view value) {
     return quoted + "}";
 }
 
+// A value of the connection string, as the ODBC grammar writes one. A value that holds ";" (a password
+// may) would end early and let its rest pass for further attributes, and one that holds "{" may be read as
+// the start of a value in braces: such a value goes in braces, with each "}" doubled. Every other value
+// stands as it is.
 std::string ConnectionValue(std::string_view value) {
     if (value.find_first_of(";{") == std::string_view::npos) return std::string(value);
     return Braced(value);

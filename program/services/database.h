@@ -117,8 +117,8 @@ class KeptConnection {
 
 // Finds the driver (FindDriver), sets the database's connection string from the settings and tests the
 // connection behind the database wait window. A missing database name, a missing driver or a refused
-// connection is shown to the user; the program goes on either way (without a connection string for the
-// first two, so every later connection is refused).
+// connection is shown to the user; the program goes on either way (for the first two the connection
+// string is left as it was: none at the program's start, so every later connection is refused).
 void OpenDatabase(UserInterface& ui, Database& database, const DatabaseSettings& settings);
 
 // A table of the database read through SQL statements: a statement is sent on the table and its result
