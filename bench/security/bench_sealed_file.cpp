@@ -1,8 +1,8 @@
 // Sealing and opening speed of sealed files of 5 and 50 MB, against a plain copy of the same file, and the
 // growth of the process's peak resident memory: the file streams through one 64 KiB chunk, so it stays flat
 // whatever the size (compare the rows).
-#include "security/sealed_file.h"
 #include "bench_files.h"
+#include "security/sealed_file.h"
 #include "work_folder.h"
 
 #include <benchmark/benchmark.h>

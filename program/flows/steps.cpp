@@ -91,7 +91,8 @@ std::string TooLargeText(std::string_view name, uint64_t max_bytes) {
 }
 
 std::string TooSlowText() {
-    return "O servidor parou de responder ou enviou os dados devagar demais; a transferência foi interrompida.";
+    return "O servidor parou de responder ou enviou os dados devagar demais; a transferência foi "
+           "interrompida.";
 }
 
 bool ReceiveServerFile(RunContext& run, const std::string& name, uint64_t max_bytes) {
@@ -226,7 +227,8 @@ std::string FreePackageName(RunContext& run, const std::string& prefix, LocalTim
 }
 
 // The moment of a package name's stamp ("05A_20261213_104951.usr"), and its prefix and extension.
-bool SplitPackageName(const std::string& name, std::string& prefix, LocalTime& moment, std::string& extension) {
+bool SplitPackageName(const std::string& name, std::string& prefix, LocalTime& moment,
+                      std::string& extension) {
     size_t underscore = name.find('_');
     if (underscore == std::string::npos || name.size() < underscore + 16) return false;
     const char* stamp = name.c_str() + underscore + 1;

@@ -79,7 +79,8 @@ bool Overdue(const InstallationStatus& installation, int days);
 // says why).
 bool ReadNetworkStatus(UserInterface& ui, const LocalTime& now, NetworkStatus& status, std::string& problem);
 
-// The same for a window: the busy cursor while it reads, and the problem in an error box. False after the box.
+// The same for a window: the busy cursor while it reads, and the problem in an error box. False after the
+// box.
 bool ReadNetworkStatusShown(UserInterface& ui, const LocalTime& now, NetworkStatus& status);
 
 } // namespace orvan

@@ -166,9 +166,10 @@ TEST_F(SecureExchange, ForgedUnsignedAndOverreachingPackagesAreKeptAsideWhileThe
     for (const std::string& name :
          {std::string("04_20300101_000001.usr"), std::string("04_20300101_000002.usr"), package_04})
         EXPECT_TRUE(fs::exists(office() / "bkp" / name)) << name << " kept aside";
-    EXPECT_NE(r.err.find(
-                  "04_20300101_000001.usr não foi importado (a assinatura não é da chave cadastrada para 04)"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(
+            "04_20300101_000001.usr não foi importado (a assinatura não é da chave cadastrada para 04)"),
+        std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("04_20300101_000002.usr não foi importado (o arquivo não está selado nem assinado)"),
               std::string::npos)
