@@ -26,7 +26,8 @@ KeysWindow::KeysWindow(UserInterface& ui, HWND owner) : Form("Chaves", owner), u
     SetPlaceholder(headOfficeKeyEdit, "orvan1:...");
     y += editHeight() + 2 * gap;
     const int button_width = charWidth() * 12;
-    trustButton = addButton("&Cadastrar", margin + width - 2 * button_width - gap, y, button_width, buttonHeight());
+    trustButton =
+        addButton("&Cadastrar", margin + width - 2 * button_width - gap, y, button_width, buttonHeight());
     closeButton = addButton("&Fechar", margin + width - button_width, y, button_width, buttonHeight());
     setClientSize(width + 2 * margin, y + buttonHeight() + margin);
 

@@ -4,9 +4,9 @@
 #include "common/log.h"
 #include "cp1252.h"
 #include "ftp_test_server.h"
-#include "settings/ftp_tls_settings.h"
 #include "recording_ui.h"
 #include "run/run_lock.h"
+#include "settings/ftp_tls_settings.h"
 #include "settings/representatives.h"
 #include "settings/settings_record.h"
 #include "table.h"
@@ -50,7 +50,8 @@ Result Cli(const std::string& args, const std::string& input = "") {
 // fixed password), with `extra` options after it.
 std::string HeadOfficeConfig(const FtpTestServer& server, const std::string& extra = "") {
     return "config --admin --server " + server.address() +
-           " --user vendas --ftp-password segredo --password pxlvoqremta" + (extra.empty() ? "" : " " + extra);
+           " --user vendas --ftp-password segredo --password pxlvoqremta" +
+           (extra.empty() ? "" : " " + extra);
 }
 
 TEST(Cli, FreshFolderRunSaysHowToConfigure) {
@@ -479,7 +480,8 @@ TEST(Cli, RunsOverTlsAndExplainWhyTheyRefuseAServer) {
     EXPECT_EQ(untrusted.err, no_database + "Erro: Erro (60) ao conectar " + secure.address() +
                                  "\nO certificado do servidor não foi reconhecido: não é assinado por uma "
                                  "autoridade confiável (" +
-                                 certificates.other_ca() + ") ou não é deste servidor.\n"
+                                 certificates.other_ca() +
+                                 ") ou não é deste servidor.\n"
                                  "Motivo: o certificado do servidor não foi reconhecido.\n"
                                  "orvancom-cli: comunicação não concluída.\n");
 

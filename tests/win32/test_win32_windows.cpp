@@ -9,14 +9,14 @@
 #include "keys_window.h"
 #include "main_window.h"
 #include "progress_window.h"
-#include "settings/representatives.h"
-#include "status_window.h"
-#include "table.h"
-#include "tables.h"
 #include "recording_ui.h"
 #include "security/keys.h"
 #include "settings/config.h"
+#include "settings/representatives.h"
 #include "startup/startup.h"
+#include "status_window.h"
+#include "table.h"
+#include "tables.h"
 #include "wide_text.h"
 #include "win32_user_interface.h"
 #include "work_folder.h"
@@ -91,8 +91,8 @@ TEST_F(Win32WindowsTest, ConfigWindowRefusesWhatTheRulesRefuse) {
         const char* what;
         HWND ConfigWindow::*control; // the entry changed, and where the focus must end
         const char* text;
-        bool typed;         // typed (the point is checked when left after a change) or set
-        const char* box;    // the box's text, null for none
+        bool typed;      // typed (the point is checked when left after a change) or set
+        const char* box; // the box's text, null for none
     };
     const Case cases[] = {
         {"representative 0", &ConfigWindow::representativeEdit, "00", false, nullptr},
@@ -347,8 +347,8 @@ void CALLBACK AnswerNo(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST_F(Win32WindowsTest, MessageBoxShowsTheTextAndReturnsTheButton) {
     SetBusyCursor(true);
     SetTimer(nullptr, 0, 200, AnswerNo);
-    BoxAnswer answer =
-        ShowMessageBox("Atenção", "Ação não concluída.|Tentar de novo?", BoxIcon::Question, BoxButtons::YesNo);
+    BoxAnswer answer = ShowMessageBox("Atenção", "Ação não concluída.|Tentar de novo?", BoxIcon::Question,
+                                      BoxButtons::YesNo);
     EXPECT_EQ(answer, BoxAnswer::No);
     EXPECT_EQ(Narrow(g_seen.caption), "Atenção");
     EXPECT_EQ(Narrow(g_seen.text), "Ação não concluída.\r\nTentar de novo?");
