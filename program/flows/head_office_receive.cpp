@@ -384,6 +384,7 @@ void ReceiveUserPackages(RunContext& run) {
     SetAction(run, "Recebendo e atualizando arquivos...");
     Show(run, "Recebendo lista de arquivos...");
     const std::vector<std::string> packages = ListServerFiles(run, "*.usr");
+    if (run.FALHA) return; // the listing failed: its box is shown
     if (packages.empty()) {
         Show(run, "Não há arquivo para ser recebido.");
         return;

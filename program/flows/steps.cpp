@@ -65,11 +65,16 @@ namespace {
 bool ListServer(RunContext& run, std::string_view pattern, std::vector<std::string>& names) {
     std::vector<std::string> listed;
     names.clear();
-    if (!FtpListFiles(run.connection, pattern, listed) &&
-        FtpLastError(run.connection) == kFtpListingTooLong) {
-        // The box says all there is: the listing itself was fine until it passed its bounds.
-        ErrorBox(run, "Erro ao receber a lista de arquivos do servidor|" + ListingTooLongText());
-        run.FALHA = 1;
+    if (!FtpListFiles(run.connection, pattern, listed)) {
+        // A listing that failed says nothing of what the server holds: reading it as an empty folder
+        // would end the run as a success while packages wait on the server.
+        if (FtpLastError(run.connection) == kFtpListingTooLong) {
+            // The box says all there is: the listing itself was fine until it passed its bounds.
+            ErrorBox(run, "Erro ao receber a lista de arquivos do servidor|" + ListingTooLongText());
+            run.FALHA = 1;
+        } else {
+            FailStep(run, "Erro ao receber a lista de arquivos do servidor");
+        }
         return false;
     }
     for (const std::string& name : listed) names.emplace_back(TrimRight(name));
@@ -91,7 +96,8 @@ std::string TooLargeText(std::string_view name, uint64_t max_bytes) {
 }
 
 std::string TooSlowText() {
-    return "O servidor parou de responder ou enviou os dados devagar demais; a transferência foi interrompida.";
+    return "O servidor parou de responder ou enviou os dados devagar demais; a transferência foi "
+           "interrompida.";
 }
 
 bool ReceiveServerFile(RunContext& run, const std::string& name, uint64_t max_bytes) {
@@ -226,7 +232,8 @@ std::string FreePackageName(RunContext& run, const std::string& prefix, LocalTim
 }
 
 // The moment of a package name's stamp ("05A_20261213_104951.usr"), and its prefix and extension.
-bool SplitPackageName(const std::string& name, std::string& prefix, LocalTime& moment, std::string& extension) {
+bool SplitPackageName(const std::string& name, std::string& prefix, LocalTime& moment,
+                      std::string& extension) {
     size_t underscore = name.find('_');
     if (underscore == std::string::npos || name.size() < underscore + 16) return false;
     const char* stamp = name.c_str() + underscore + 1;

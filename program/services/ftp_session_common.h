@@ -72,6 +72,16 @@ class ListingFilter {
     bool too_long_ = false;
 };
 
+// The fingerprint of the public key of a certificate given as PEM text (its first certificate): the
+// SHA-256 of its DER SubjectPublicKeyInfo, 64 lower-case hex digits; empty when the text holds no
+// certificate that can be read. The key rather than the whole certificate: a server that renews its
+// certificate on the same key stays trusted.
+std::string PublicKeyFingerprint(std::string_view pem);
+
+// The fingerprint as the "sha256//<base64>" pin that a TLS client checks the server's key against; empty
+// for a fingerprint that is not 64 hex digits.
+std::string PublicKeyPin(std::string_view fingerprint);
+
 // Shows a transfer's progress and lets the windows repaint, about twenty times a second.
 class ProgressPump {
   public:

@@ -1,12 +1,12 @@
 // The FTP session over libcurl (Linux): session, connection, folder, listing, transfers, closing.
 //
 // libcurl has no separate "connect" or "change folder" call: it logs in on the first request and changes
-// to the folder of each request's URL, keeping the control connection open in the easy handle between
-// requests. So the session is the easy handle, ConnectFtp is a request without a body on the server's
-// root URL (connect and log in), FtpChangeFolder is one on the folder's URL (CWD), and every later request
-// names a file in that folder; libcurl then reuses the logged-in connection and skips the CWD when it is
-// already there. Commands of our own (DELE, RNFR, RNTO) go as post-quote commands of a request on the
-// folder's URL, so they run after libcurl has changed to the folder.
+// to the folder of each request's URL, keeping the control connection open between requests (in the cache
+// of the multi handle that runs them). So the session is an easy handle run on a multi handle, ConnectFtp
+// is a request without a body on the server's root URL (connect and log in), FtpChangeFolder is one on the
+// folder's URL (CWD), and every later request names a file in that folder; libcurl then reuses the logged-in
+// connection and skips the CWD when it is already there. Commands of our own (DELE, RNFR, RNTO) go as
+// post-quote commands of a request on the folder's URL, so they run after libcurl has changed to the folder.
 #include "services/ftp_session_common.h"
 
 #include "common/log.h"
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <curl/curl.h>
 #include <filesystem>
+#include <utility>
 
 namespace orvan {
 
@@ -27,8 +28,10 @@ struct FtpSession {
     UserInterface& ui;                   // where the session reports names it refuses
     std::string agent;                   // agent name given when opening (FTP sends none)
     FtpTimeouts timeouts;                // how long a server may make no progress
-    CURL* easy = nullptr;                // the one easy handle: its cache keeps the control connection
+    CURLM* multi = nullptr;              // runs the requests; its cache keeps the control connection
+    CURL* easy = nullptr;                // the one easy handle, for one request at a time
     bool passive = false;                // active mode failed once, or TLS is on: data connections are ours
+    bool told_passive = false;           // passive from the start (FtpSetPassive): may still turn active
     FtpConnection* connection = nullptr; // the open connection, null when none
     ftp_detail::FailureRecord record{};  // its last failed call (FtpLastError, FtpLastFailure)
     std::string last_reply{};            // the server's last reply line of the current request
@@ -44,6 +47,7 @@ struct FtpConnection {
     std::string user;       // login name (may be empty)
     std::string password;
     bool secured = false; // the server accepted AUTH TLS: control and data connections are encrypted
+    std::string trusted_fingerprint{}; // the key trusted on first use or by its pin (FtpTrustedFingerprint)
 };
 
 using namespace ftp_detail;
@@ -186,6 +190,26 @@ int PumpEvents(void* pump, curl_off_t download_total, curl_off_t downloaded, cur
     return 0;
 }
 
+// Whether a certificate that no authority verifies may be trusted on first use: under Try without a CA file
+// (a CA file names whom the installation trusts; Require always verifies).
+bool TrustsOnFirstUse(const FtpTls& tls) { return tls.mode == FtpTlsMode::Try && tls.ca_file.empty(); }
+
+// A pin that no key has: the handshake goes through, the pin fails, and the login is never sent, while the
+// server's certificate is known (a probe of the key a server presents).
+constexpr std::string_view kProbePin = "0000000000000000000000000000000000000000000000000000000000000000";
+
+// The fingerprint of the key of the server's certificate in the last request's handshake; empty when none
+// was taken.
+std::string PresentedFingerprint(CURL* easy) {
+    curl_certinfo* chain = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CERTINFO, &chain) != CURLE_OK || !chain || chain->num_of_certs < 1)
+        return {};
+    for (curl_slist* item = chain->certinfo[0]; item; item = item->next)
+        if (std::string_view field(item->data); field.starts_with("Cert:"))
+            return PublicKeyFingerprint(field.substr(5));
+    return {};
+}
+
 // Explicit TLS as the session asks for it. Set the same way on every request, so that libcurl keeps
 // reusing the one secured control connection. A CA file replaces the system's authorities altogether (the
 // folder of them too), so that only a certificate of the company's own authority is taken. The TLS
@@ -195,12 +219,65 @@ void ApplyTls(CURL* easy, const FtpTls& tls) {
     curl_easy_setopt(easy, CURLOPT_USE_SSL,
                      tls.mode == FtpTlsMode::Require ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
     curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+    // TLS 1.2 at most. Under TLS 1.3 the server sends its session tickets after the handshake, on every
+    // connection: on a data connection that only uploads, libcurl never reads them and closes with them
+    // unread, which resets the connection under the server ("426 Failure reading network stream"); and a
+    // data connection may open before a ticket was taken in and then cannot reuse the session, which
+    // vsftpd and ProFTPD require by default ("522 SSL connection failed: session reuse required").
+    // TLS 1.2 hands the session over in the handshake itself.
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION,
+                     long(CURL_SSLVERSION_DEFAULT) | long(CURL_SSLVERSION_MAX_TLSv1_2));
+    // The certificate's chain is kept (CURLINFO_CERTINFO) for the key's fingerprint; libcurl takes it before
+    // the pin is checked, so a key that fails its pin is known too.
+    curl_easy_setopt(easy, CURLOPT_CERTINFO, 1L);
+    if (const std::string pin = TrustsOnFirstUse(tls) ? PublicKeyPin(tls.pinned) : ""; !pin.empty()) {
+        // A key trusted on first use: its pin is the check, in the handshake, before the login is sent.
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(easy, CURLOPT_PINNEDPUBLICKEY, pin.c_str());
+        return;
+    }
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!tls.ca_file.empty()) {
         curl_easy_setopt(easy, CURLOPT_CAINFO, tls.ca_file.c_str());
         curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     }
+}
+
+// Runs the easy handle's request on the multi handle to its end. curl_easy_perform waits on the sockets up
+// to a second at a time, and libcurl 7.88 sometimes has a reply in hand without asking to be called again
+// at once: over TLS, once the server's reply to EPSV or PASV has been read out of its TLS record, the next
+// step (opening the data connection) waits for that whole second, at every transfer. Waiting here never
+// longer than a few milliseconds between calls costs next to nothing and takes that second away; every
+// other wait (data, replies) still ends as soon as the socket is ready.
+CURLcode RunRequest(CURLM* multi, CURL* easy) {
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode code = CURLE_OK;
+    for (int running = 1; running > 0;) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        if (running > 0 && curl_multi_wait(multi, nullptr, 0, 10, nullptr) != CURLM_OK) {
+            code = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) code = message->data.result;
+    curl_multi_remove_handle(multi, easy);
+    return code;
+}
+
+// A fresh control connection for what follows: libcurl closes a connection (sending QUIT) only when the
+// handles that cache it go.
+void RenewHandles(FtpSession& session) {
+    curl_easy_cleanup(session.easy);
+    curl_multi_cleanup(session.multi);
+    session.multi = curl_multi_init();
+    session.easy = curl_easy_init();
 }
 
 // A time-out in whole seconds for libcurl, at least one (libcurl reads zero as "no limit" or "default").
@@ -217,7 +294,7 @@ long TimeoutSeconds(std::chrono::seconds value) { return std::max(1L, static_cas
 CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request& request,
                  std::string_view user = {}, std::string_view password = {}) {
     CURL* easy = session.easy;
-    if (!easy) return CURLE_FAILED_INIT;
+    if (!easy || !session.multi) return CURLE_FAILED_INIT;
     curl_easy_reset(easy);
     std::string user_text(login ? std::string_view(login->user) : user);
     std::string password_text(login ? std::string_view(login->password) : password);
@@ -259,7 +336,7 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
         curl_easy_setopt(easy, CURLOPT_READDATA, request.read_data);
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, request.upload_size);
     }
-    CURLcode code = curl_easy_perform(easy);
+    CURLcode code = RunRequest(session.multi, easy);
     if (code != CURLE_OK) {
         long os_error = 0;
         curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_error);
@@ -284,18 +361,41 @@ bool ActiveModeFailed(CURL* easy, CURLcode code) {
            code == CURLE_FTP_ACCEPT_TIMEOUT || reply == 425;
 }
 
+// Whether a request failed because the data connection of passive mode never came about: the server
+// refused PASV and EPSV or answered them oddly, or we could not connect to the address it gave.
+bool PassiveModeFailed(CURL* easy, CURLcode code) {
+    if (code == CURLE_OK) return false;
+    curl_off_t downloaded = 0, uploaded = 0;
+    long reply = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
+    if (downloaded > 0 || uploaded > 0) return false;
+    return code == CURLE_FTP_WEIRD_PASV_REPLY || code == CURLE_FTP_WEIRD_227_FORMAT ||
+           code == CURLE_FTP_CANT_GET_HOST || code == CURLE_COULDNT_CONNECT || reply == 425;
+}
+
 // Runs a request that opens a data connection (listing, download, upload). When active mode fails, the
 // request is made once more in passive mode, and the session stays passive for the rest of the run. The
 // retry goes over a fresh control connection (a new easy handle; libcurl logs in again and changes to the
 // request's folder), since a server whose connection back failed may still hold the transfer it announced.
+//
+// A session told passive from the start (the mode that worked before) turns active the same way when the
+// server refuses passive mode or cannot open its data connection, the connection being in clear.
 CURLcode PerformTransfer(FtpConnection& connection, const Request& request) {
     FtpSession& session = connection.session;
     CURLcode code = Perform(session, &connection, request);
-    if (session.passive || !ActiveModeFailed(session.easy, code)) return code;
-    session.passive = true;
-    WriteLog(session.ui, "Modo ativo recusado pelo servidor; usando modo passivo.");
-    curl_easy_cleanup(session.easy);
-    session.easy = curl_easy_init();
+    if (!session.passive && ActiveModeFailed(session.easy, code)) {
+        session.passive = true;
+        WriteLog(session.ui, "Modo ativo recusado pelo servidor; usando modo passivo.");
+    } else if (session.passive && session.told_passive && !connection.secured &&
+               PassiveModeFailed(session.easy, code)) {
+        session.passive = session.told_passive = false;
+        WriteLog(session.ui, "Modo passivo recusado pelo servidor; usando modo ativo.");
+    } else {
+        return code;
+    }
+    RenewHandles(session);
     return Perform(session, &connection, request);
 }
 
@@ -338,6 +438,50 @@ CURLcode RenameRemote(FtpConnection& connection, std::string_view from, std::str
     return code;
 }
 
+// The connect under Try without a CA file, after its first attempt `code`: with a pin, against the key
+// trusted before; without, against the authorities. A certificate that no authority verifies is trusted on
+// first use: a probe learns its key without sending the login (kProbePin), and the connect is made again
+// with that key as the pin, so the login goes only to the key that was learnt. A key other than the pinned
+// one is refused (CURLE_SSL_PINNEDPUBKEYNOTMATCH, with the key presented), unless an authority verifies
+// the certificate now. `trusted` receives the key the connection trusts by its pin.
+CURLcode TrustOnFirstUse(FtpSession& session, const Request& request, std::string_view user,
+                         std::string_view password, CURLcode code, std::string& trusted) {
+    FtpTls& tls = session.tls;
+    if (!tls.pinned.empty()) {
+        if (code == CURLE_OK) trusted = tls.pinned;
+        if (code != CURLE_SSL_PINNEDPUBKEYNOTMATCH) return code;
+        FtpFailure changed = session.request_failure;
+        changed.fingerprint = PresentedFingerprint(session.easy);
+        const std::string pinned = std::exchange(tls.pinned, {});
+        code = Perform(session, nullptr, request, user, password);
+        if (code == CURLE_OK) {
+            WriteLog(session.ui,
+                     "O certificado do servidor mudou e é reconhecido por uma autoridade confiável.");
+            return code;
+        }
+        tls.pinned = pinned;
+        session.request_failure = changed;
+        return CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+    }
+    if (code != CURLE_PEER_FAILED_VERIFICATION) return code;
+    tls.pinned = kProbePin;
+    code = Perform(session, nullptr, request, user, password);
+    const std::string presented = PresentedFingerprint(session.easy);
+    if (code != CURLE_SSL_PINNEDPUBKEYNOTMATCH || presented.empty()) {
+        tls.pinned.clear();
+        return code == CURLE_OK ? CURLE_PEER_FAILED_VERIFICATION : code;
+    }
+    tls.pinned = presented;
+    code = Perform(session, nullptr, request, user, password);
+    if (code == CURLE_SSL_PINNEDPUBKEYNOTMATCH)
+        session.request_failure.fingerprint = PresentedFingerprint(session.easy);
+    if (code != CURLE_OK) return code;
+    trusted = presented;
+    WriteLog(session.ui, "O certificado do servidor não é reconhecido por nenhuma autoridade; a chave " +
+                             FingerprintText(presented) + " foi aceita no primeiro uso.");
+    return code;
+}
+
 } // namespace
 
 FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeouts timeouts) {
@@ -345,13 +489,16 @@ FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeout
         Fail(nullptr, CURLE_FAILED_INIT, false);
         return nullptr;
     }
+    CURLM* multi = curl_multi_init();
     CURL* easy = curl_easy_init();
-    if (!easy) {
+    if (!easy || !multi) {
+        curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
         curl_global_cleanup();
         Fail(nullptr, CURLE_FAILED_INIT, false);
         return nullptr;
     }
-    return new FtpSession{ui, std::string(agent), timeouts, easy};
+    return new FtpSession{ui, std::string(agent), timeouts, multi, easy};
 }
 
 FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::string_view user,
@@ -367,12 +514,15 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
     std::vector<std::string> replies;
     request.replies = &replies;
     CURLcode code = Perform(*session, nullptr, request, user, password);
+    std::string trusted;
+    if (TrustsOnFirstUse(tls)) code = TrustOnFirstUse(*session, request, user, password, code, trusted);
     if (code != CURLE_OK) {
         Fail(session, code);
         return nullptr;
     }
     session->connection =
         new FtpConnection{*session, request.url, request.url, std::string(user), std::string(password)};
+    session->connection->trusted_fingerprint = trusted;
     // 234 is the one answer that accepts AUTH TLS; libcurl went on only after securing the connection.
     bool secured = tls.mode != FtpTlsMode::Off &&
                    std::any_of(replies.begin(), replies.end(),
@@ -389,6 +539,16 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
 
 bool FtpConnectionSecured(const FtpConnection* connection) { return connection && connection->secured; }
 
+std::string FtpTrustedFingerprint(const FtpConnection* connection) {
+    return connection ? connection->trusted_fingerprint : std::string();
+}
+
+void FtpSetPassive(FtpSession* session, bool passive) {
+    if (session) session->passive = session->told_passive = passive;
+}
+
+bool FtpPassive(const FtpSession* session) { return session && session->passive; }
+
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
     if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
     Request request;
@@ -400,13 +560,12 @@ bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
     return true;
 }
 
-// libcurl closes a connection (sending QUIT) only when its easy handle goes, so the session takes a fresh
-// handle for whatever follows.
+// libcurl closes a connection (sending QUIT) only when the handles that cache it go, so the session takes
+// fresh handles for whatever follows.
 bool CloseFtpConnection(FtpConnection* connection) {
     if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
     FtpSession& session = connection->session;
-    curl_easy_cleanup(session.easy);
-    session.easy = curl_easy_init();
+    RenewHandles(session);
     session.connection = nullptr;
     delete connection;
     return true;
@@ -416,6 +575,7 @@ bool CloseFtpSession(FtpSession* session) {
     if (!session) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
     if (session->connection) CloseFtpConnection(session->connection);
     curl_easy_cleanup(session->easy);
+    curl_multi_cleanup(session->multi);
     delete session;
     curl_global_cleanup();
     return true;
@@ -559,6 +719,7 @@ std::string ftp_detail::ClientCause(const FtpFailure& failure) {
     case CURLE_READ_ERROR: return "o arquivo local não pôde ser lido";
     case CURLE_USE_SSL_FAILED: return "o servidor não aceitou a conexão segura (TLS)";
     case CURLE_PEER_FAILED_VERIFICATION: return "o certificado do servidor não foi reconhecido";
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return "a chave do certificado do servidor não é a aceita antes";
     case CURLE_SSL_CACERT_BADFILE: return "os certificados da autoridade (CA) não puderam ser lidos";
     case CURLE_SSL_CONNECT_ERROR: return "a negociação da conexão segura (TLS) falhou";
     case CURLE_OUT_OF_MEMORY: return "memória insuficiente";

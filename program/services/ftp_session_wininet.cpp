@@ -341,6 +341,16 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
 
 bool FtpConnectionSecured(const FtpConnection*) { return false; }
 
+std::string FtpTrustedFingerprint(const FtpConnection*) { return {}; }
+
+// The mode is taken when the connection opens: a session told passive opens its connection so. WinINet
+// cannot tell a refused passive mode from other failures, so such a session stays passive.
+void FtpSetPassive(FtpSession* session, bool passive) {
+    if (session) session->passive = passive;
+}
+
+bool FtpPassive(const FtpSession* session) { return session && session->passive; }
+
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
     if (!connection || folder.empty() || HasLineBreak(folder))
         return Fail(SessionOf(connection), kFtpBadArgument);

@@ -1,6 +1,7 @@
 // Runs that share the server with each other or meet a server that misbehaves: the two installation points
 // of one representative sending in the same second, again and again; an upload cut short and left on the
-// server; a server whose name list never ends. Afterwards nothing is lost or doubled.
+// server; a server whose name list never ends; a server that refuses every data connection. Afterwards
+// nothing is lost or doubled.
 #include "fault_network.h"
 #include "recording_ui.h"
 #include "run/communication.h"
@@ -131,7 +132,8 @@ TEST_F(ServerRuns, AnUploadCutShortIsRemovedByItsOwnInstallationOnly) {
     WriteBytes(current().home() / "vesto" / other, "meio pacote");
     CliRunResult r = RunCli(a.folder, "run");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.lines, "Excluindo arquivo " + cut_short[0] + " em " + current().address() + "..."));
+    EXPECT_TRUE(
+        Contains(r.lines, "Excluindo arquivo " + cut_short[0] + " em " + current().address() + "..."));
     EXPECT_EQ(ServerNames(current(), ".tmp"), std::vector<std::string>{other});
 
     fs::remove(current().home() / "vesto" / other);
@@ -152,9 +154,10 @@ TEST_F(ServerRuns, ANameListThatNeverEndsEndsTheRunWithItsReason) {
         CliRunResult r = RunCli(folder, "run");
         auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("Erro: Erro ao receber a lista de arquivos do servidor\nO servidor enviou uma lista "
-                             "de mais de 100000 nomes ou 8 MB; a transferência foi interrompida.\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find("Erro: Erro ao receber a lista de arquivos do servidor\nO servidor enviou uma lista "
+                       "de mais de 100000 nomes ou 8 MB; a transferência foi interrompida.\n"),
+            std::string::npos)
             << r.err;
         EXPECT_LT(seconds, 60.0);
         // The largest any run of this test took (ru_maxrss in KiB), the sanitizers' share included.
@@ -162,6 +165,30 @@ TEST_F(ServerRuns, ANameListThatNeverEndsEndsTheRunWithItsReason) {
         getrusage(RUSAGE_CHILDREN, &usage);
         EXPECT_LT(usage.ru_maxrss, 512L << 10);
     }
+}
+
+// A server that refuses every data connection (PORT, EPRT, PASV and EPSV): the head office's listing fails,
+// and the run says so and ends not completed, never "nothing to receive", while a representative's
+// package waits on the server; the next run through a sound server takes it.
+TEST_F(ServerRuns, AListingThatFailsEndsTheRunNotCompletedInsteadOfAnEmptyFolder) {
+    GoodCycle();
+    ASSERT_TRUE(TypeSales(Point("B"), 2, 0));
+    RunOk(Point("B").folder);
+    FtpServerOptions refusing;
+    refusing.refuse_active = true;
+    refusing.refuse_passive = true;
+    Serve(refusing);
+    ASSERT_EQ(ServerNames(current(), ".usr").size(), 1u);
+    CliRunResult r = RunCli(office(), "run");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Erro: Erro ao receber a lista de arquivos do servidor
+Motivo: "), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(Contains(r.lines, "Não há arquivo para ser recebido."));
+    EXPECT_EQ(ServerNames(current(), ".usr").size(), 1u);
+    Serve();
+    RunOk(office());
+    EXPECT_TRUE(ServerNames(current(), ".usr").empty());
 }
 
 } // namespace
