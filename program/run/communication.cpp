@@ -205,6 +205,15 @@ void RunSteps(RunContext& ctx) {
     for (Flow flow : head_office ? head_office_flows : representative_flows) {
         flow(ctx);
         if (ctx.FALHA) {
+            // Orders leave even when the line cannot bring the head office's package down: after a
+            // receive that the line failed (cut short again and again, or a server that stopped
+            // answering), the representative's orders still go; the run ends not completed all the same,
+            // with the receive's box, and the next run continues the package where it stopped.
+            if (flow == ReceiveAdminPackages && FtpLineFailure(FtpLastError(ctx.connection))) {
+                Log(ctx, "O recebimento falhou por causa da linha; os pedidos seguem assim mesmo.");
+                ctx.FALHA = 0;
+                SendUserPackage(ctx);
+            }
             CloseInternet(ctx);
             return;
         }

@@ -225,6 +225,10 @@ std::string FtpFailureReason(const FtpFailure& failure);
 //   kFtpBadArgument            a null handle, an empty name, a line break in a name, user or password
 // ftp_session_curl.h and ftp_session_wininet.h give their values (included above).
 
+// Whether a failure lies with the line rather than with the server's will: the connection dropped, was
+// reset or cut a transfer short (after the session's own retries), or the server stopped answering.
+bool FtpLineFailure(uint32_t code);
+
 // A fingerprint for a box: the hex digits in upper case, in pairs separated by ":".
 std::string FingerprintText(std::string_view fingerprint);
 

@@ -5,6 +5,9 @@
 
 #include "common/log.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <sodium.h>
 
 namespace orvan {
@@ -147,6 +150,48 @@ std::string PublicKeyPin(std::string_view fingerprint) {
     char base64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
     sodium_bin2base64(base64, sizeof base64, hash, sizeof hash, sodium_base64_VARIANT_ORIGINAL);
     return "sha256//" + std::string(base64);
+}
+
+std::chrono::milliseconds RetryPause(int attempt) {
+    return std::chrono::milliseconds(1000) * (1 << std::min(attempt, 4));
+}
+
+std::string PartialPath(const std::string& local) { return local + ".part"; }
+
+namespace {
+
+std::string PartialNotePath(const std::string& local) { return PartialPath(local) + ".origem"; }
+
+} // namespace
+
+RemoteFile ReadPartialNote(const std::string& local) {
+    std::ifstream in(PartialNotePath(local), std::ios::binary);
+    RemoteFile file;
+    long long size = -1, time = -1;
+    if (in >> size >> time && size >= 0) file = {size, time};
+    return file;
+}
+
+bool WritePartialNote(const std::string& local, const RemoteFile& file) {
+    std::ofstream out(PartialNotePath(local), std::ios::binary | std::ios::trunc);
+    out << file.size << ' ' << file.time << '\n';
+    out.close();
+    return bool(out);
+}
+
+void DropPartial(const std::string& local) {
+    std::error_code ec;
+    std::filesystem::remove(PartialPath(local), ec);
+    std::filesystem::remove(PartialNotePath(local), ec);
+}
+
+uint64_t ResumableBytes(const std::string& local, const RemoteFile& now) {
+    if (now.size < 0) return 0;
+    const RemoteFile noted = ReadPartialNote(local);
+    std::error_code ec;
+    const uintmax_t have = std::filesystem::file_size(PartialPath(local), ec);
+    if (ec || noted.size < 0 || !(noted == now) || have > static_cast<uintmax_t>(now.size)) return 0;
+    return have;
 }
 
 bool ProgressPump::due() {

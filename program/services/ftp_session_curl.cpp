@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <curl/curl.h>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 namespace orvan {
@@ -93,7 +94,9 @@ struct Request {
     curl_read_callback read = nullptr; // supplies the uploaded bytes
     void* read_data = nullptr;
     curl_off_t upload_size = -1;
-    curl_off_t max_download = 0;                 // a larger download fails (0: no limit)
+    curl_off_t max_download = 0; // a larger download fails (0: no limit)
+    curl_off_t resume_from = 0;  // a download's first byte (REST); for an upload -1: what the server holds
+    bool file_time = false;      // ask the file's modification time (MDTM)
     std::vector<std::string>* replies = nullptr; // receives the server's reply lines
 };
 
@@ -152,8 +155,8 @@ size_t AppendToListing(char* data, size_t size, size_t count, void* target) {
 // A download on its way into a file, with the size it may not pass.
 struct Download {
     FILE* file;
-    uint64_t limit; // 0: no limit
-    uint64_t written = 0;
+    uint64_t limit;         // 0: no limit
+    uint64_t written = 0;   // the file's bytes so far, those of an earlier attempt included
     bool too_large = false; // the bytes passed the limit
 };
 
@@ -169,6 +172,12 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* target) {
     size_t done = std::fwrite(data, 1, bytes, download.file);
     download.written += done;
     return done;
+}
+
+// Moves the upload's file to where a resumed upload continues.
+int SeekFile(void* file, curl_off_t offset, int origin) {
+    return fseeko(static_cast<FILE*>(file), static_cast<off_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK
+                                                                                     : CURL_SEEKFUNC_FAIL;
 }
 
 size_t ReadFromFile(char* buffer, size_t size, size_t count, void* file) {
@@ -330,7 +339,11 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     if (request.max_download > 0) curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, request.max_download);
     if (request.list_only) curl_easy_setopt(easy, CURLOPT_DIRLISTONLY, 1L);
     if (request.post_quote) curl_easy_setopt(easy, CURLOPT_POSTQUOTE, request.post_quote);
+    if (request.file_time) curl_easy_setopt(easy, CURLOPT_FILETIME, 1L);
+    if (request.resume_from != 0) curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, request.resume_from);
     if (request.read) {
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, SeekFile);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, request.read_data);
         curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, request.read);
         curl_easy_setopt(easy, CURLOPT_READDATA, request.read_data);
@@ -482,6 +495,118 @@ CURLcode TrustOnFirstUse(FtpSession& session, const Request& request, std::strin
     return code;
 }
 
+// Whether a transfer failed because the line cut it: the connection dropped or was reset, or the server's
+// transfer ended before its announced end. Not a stall (the stall time is spent already), nor a refusal.
+bool CutShort(CURLcode code) {
+    return code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR ||
+           code == CURLE_GOT_NOTHING || code == CURLE_FTP_ACCEPT_FAILED;
+}
+
+// Says in the log that a transfer cut short goes on, and waits the pause of the attempt, letting the windows
+// repaint meanwhile.
+void PauseBeforeRetry(FtpSession& session, std::string_view name, int attempt) {
+    const std::chrono::milliseconds pause = RetryPause(attempt);
+    WriteLog(session.ui, "A transferência de " + std::string(name) + " foi interrompida (" +
+                             ClientCause(session.request_failure) + "); nova tentativa em " +
+                             std::to_string(pause.count() / 1000) + " s.");
+    const auto until = std::chrono::steady_clock::now() + pause;
+    ProgressPump pump(session.ui);
+    while (std::chrono::steady_clock::now() < until) {
+        pump.idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// What the server says of a file now (SIZE and MDTM, nothing transferred).
+CURLcode AskRemoteFile(FtpConnection& connection, const std::string& url, RemoteFile& file) {
+    Request request;
+    request.url = url;
+    request.no_body = true;
+    request.file_time = true;
+    CURLcode code = Perform(connection.session, &connection, request);
+    file = {};
+    if (code != CURLE_OK) return code;
+    curl_off_t size = -1;
+    long time = -1;
+    curl_easy_getinfo(connection.session.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    curl_easy_getinfo(connection.session.easy, CURLINFO_FILETIME, &time);
+    file = {size, time};
+    return code;
+}
+
+// One attempt at a download: continuing a part that the same file left, or from the start. A download that
+// the line cut keeps its part and the note of its file; one that failed otherwise leaves nothing. Whole, the
+// part must have the size the server announced before it takes the local name.
+CURLcode DownloadOnce(FtpConnection& connection, const std::string& url, const std::string& local,
+                      uint64_t max_bytes) {
+    uint64_t offset = 0;
+    if (ReadPartialNote(local).size >= 0) {
+        RemoteFile now;
+        CURLcode code = AskRemoteFile(connection, url, now);
+        if (code == CURLE_REMOTE_FILE_NOT_FOUND) DropPartial(local); // the file went: its part with it
+        if (code != CURLE_OK) return code;
+        offset = ResumableBytes(local, now);
+        if (offset > 0)
+            WriteLog(connection.session.ui, "Continuando a transferência de " +
+                                                std::filesystem::path(local).filename().string() +
+                                                " a partir do byte " + std::to_string(offset) + ".");
+    }
+    if (offset == 0) DropPartial(local);
+    const std::string partial = PartialPath(local);
+    FILE* out = std::fopen(partial.c_str(), offset > 0 ? "ab" : "wb");
+    if (!out) return CURLE_WRITE_ERROR;
+
+    Request request;
+    request.url = url;
+    Download download{out, max_bytes, offset};
+    request.write = WriteToFile;
+    request.write_data = &download;
+    request.max_download = static_cast<curl_off_t>(max_bytes);
+    request.resume_from = static_cast<curl_off_t>(offset);
+    request.file_time = true;
+    CURLcode code = PerformTransfer(connection, request);
+    if (download.too_large) code = CURLE_FILESIZE_EXCEEDED;
+    if (std::fclose(out) != 0 && code == CURLE_OK) code = CURLE_WRITE_ERROR;
+    // The file as the server announced it at this attempt: the size of what remained, past the offset.
+    curl_off_t remaining = -1;
+    long time = -1;
+    curl_easy_getinfo(connection.session.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &remaining);
+    curl_easy_getinfo(connection.session.easy, CURLINFO_FILETIME, &time);
+    const RemoteFile file{remaining < 0 ? -1 : static_cast<int64_t>(offset) + remaining, time};
+    if (code == CURLE_OK && file.size >= 0 && download.written != static_cast<uint64_t>(file.size))
+        code = CURLE_PARTIAL_FILE;
+    std::error_code ec;
+    if (code == CURLE_OK) {
+        std::filesystem::rename(partial, local, ec);
+        if (ec) code = CURLE_WRITE_ERROR;
+        DropPartial(local);
+        return code;
+    }
+    if (!(CutShort(code) && file.size >= 0 && download.written < static_cast<uint64_t>(file.size) &&
+          WritePartialNote(local, file)))
+        DropPartial(local);
+    return code;
+}
+
+// One attempt at an upload; `resume`: continuing what an earlier attempt left on the server under the same
+// name (libcurl asks its SIZE, then appends the rest with APPE).
+CURLcode UploadOnce(FtpConnection& connection, const std::string& local, const std::string& url,
+                    bool resume) {
+    std::error_code ec;
+    uintmax_t size = std::filesystem::file_size(local, ec);
+    FILE* in = ec ? nullptr : std::fopen(local.c_str(), "rb");
+    if (!in) return CURLE_READ_ERROR;
+    Request request;
+    request.url = url;
+    request.read = ReadFromFile;
+    request.read_data = in;
+    request.upload_size = static_cast<curl_off_t>(size);
+    if (resume) request.resume_from = -1;
+    CURLcode code = PerformTransfer(connection, request);
+    std::fclose(in);
+    return code;
+}
+
 } // namespace
 
 FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeouts timeouts) {
@@ -538,6 +663,10 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
 }
 
 bool FtpConnectionSecured(const FtpConnection* connection) { return connection && connection->secured; }
+
+bool FtpLineFailure(uint32_t code) {
+    return CutShort(static_cast<CURLcode>(code)) || code == CURLE_OPERATION_TIMEDOUT;
+}
 
 std::string FtpTrustedFingerprint(const FtpConnection* connection) {
     return connection ? connection->trusted_fingerprint : std::string();
@@ -602,58 +731,37 @@ bool FtpListFiles(FtpConnection* connection, std::string_view pattern, std::vect
 bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local,
                 uint64_t max_bytes) {
     if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
-    std::string partial = local + ".part";
-    FILE* out = std::fopen(partial.c_str(), "wb");
-    if (!out) return Fail(SessionOf(connection), CURLE_WRITE_ERROR, false);
-
-    Request request;
-    request.url = connection->folder_url + EscapeSegment(connection->session.easy, remote);
-    Download download{out, max_bytes};
-    request.write = WriteToFile;
-    request.write_data = &download;
-    request.max_download = static_cast<curl_off_t>(max_bytes);
-    CURLcode code = PerformTransfer(*connection, request);
-    if (download.too_large) code = CURLE_FILESIZE_EXCEEDED;
-    if (std::fclose(out) != 0 && code == CURLE_OK) code = CURLE_WRITE_ERROR;
-    std::error_code ec;
-    if (code == CURLE_OK) {
-        std::filesystem::rename(partial, local, ec);
-        if (ec) code = CURLE_WRITE_ERROR;
+    const std::string url = connection->folder_url + EscapeSegment(connection->session.easy, remote);
+    CURLcode code = CURLE_OK;
+    for (int attempt = 0;; ++attempt) {
+        code = DownloadOnce(*connection, url, local, max_bytes);
+        if (code == CURLE_OK) return true;
+        if (!CutShort(code) || attempt == kTransferRetries) break;
+        PauseBeforeRetry(connection->session, remote, attempt);
     }
-    if (code != CURLE_OK) {
-        std::filesystem::remove(partial, ec);
-        return Fail(SessionOf(connection), code);
-    }
-    return true;
+    return Fail(SessionOf(connection), code);
 }
 
 bool FtpUploadFile(FtpConnection* connection, const std::string& local, std::string_view temporary) {
     if (!connection || temporary.empty())
         return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
-    std::error_code ec;
-    uintmax_t size = std::filesystem::file_size(local, ec);
-    FILE* in = ec ? nullptr : std::fopen(local.c_str(), "rb");
-    if (!in) return Fail(SessionOf(connection), CURLE_READ_ERROR, false);
-
-    Request request;
-    request.url = connection->folder_url + EscapeSegment(connection->session.easy, temporary);
-    request.read = ReadFromFile;
-    request.read_data = in;
-    request.upload_size = static_cast<curl_off_t>(size);
-    CURLcode code = PerformTransfer(*connection, request);
-    std::fclose(in);
-    if (code != CURLE_OK) {
-        // The server still answers after these: take away what it may have kept of the file. After a
-        // lost connection the remainder stays, under a name that no listing of the system matches, for
-        // the caller that chose the name to remove on a later run.
-        if (code == CURLE_UPLOAD_FAILED || code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_PARTIAL_FILE) {
-            FtpFailure failure = connection->session.request_failure; // the upload's, not the clean-up's
-            SendCommands(*connection, {"DELE " + std::string(temporary)});
-            connection->session.request_failure = failure;
-        }
-        return Fail(SessionOf(connection), code);
+    const std::string url = connection->folder_url + EscapeSegment(connection->session.easy, temporary);
+    CURLcode code = CURLE_OK;
+    for (int attempt = 0;; ++attempt) {
+        code = UploadOnce(*connection, local, url, attempt > 0);
+        if (code == CURLE_OK) return true;
+        if (!CutShort(code) || attempt == kTransferRetries) break;
+        PauseBeforeRetry(connection->session, temporary, attempt);
     }
-    return true;
+    // The server still answers after these: take away what it may have kept of the file. After a lost
+    // connection the remainder stays, under a name that no listing of the system matches, for the caller
+    // that chose the name to remove on a later run.
+    if (code == CURLE_UPLOAD_FAILED || code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_PARTIAL_FILE) {
+        FtpFailure failure = connection->session.request_failure; // the upload's, not the clean-up's
+        SendCommands(*connection, {"DELE " + std::string(temporary)});
+        connection->session.request_failure = failure;
+    }
+    return Fail(SessionOf(connection), code);
 }
 
 bool FtpRenameFile(FtpConnection* connection, std::string_view from, std::string_view to, bool replace) {

@@ -343,6 +343,12 @@ bool FtpConnectionSecured(const FtpConnection*) { return false; }
 
 std::string FtpTrustedFingerprint(const FtpConnection*) { return {}; }
 
+bool FtpLineFailure(uint32_t code) {
+    return code == ERROR_INTERNET_TIMEOUT || code == ERROR_INTERNET_CONNECTION_ABORTED ||
+           code == ERROR_INTERNET_CONNECTION_RESET || code == ERROR_INTERNET_DISCONNECTED ||
+           code == ERROR_FTP_DROPPED;
+}
+
 // The mode is taken when the connection opens: a session told passive opens its connection so. WinINet
 // cannot tell a refused passive mode from other failures, so such a session stays passive.
 void FtpSetPassive(FtpSession* session, bool passive) {

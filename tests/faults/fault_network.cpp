@@ -3,6 +3,7 @@
 
 #include "recording_ui.h"
 #include "services/archive_calls.h"
+#include "settings/ftp_tls_settings.h"
 #include "status/exchange_record.h"
 #include "table.h"
 #include "tables.h"
@@ -289,6 +290,8 @@ void FaultNetwork::CheckNothingLostOrDoubled() {
             if (entry.path().filename().string().starts_with(
                     fs::path(kExchangeRecordFile).filename().string()))
                 continue;
+            // What the runs learnt of the server (the data connections' mode that worked) is kept beside.
+            if (entry.path().filename() == fs::path(kConnectionSettingsFile).filename()) continue;
             EXPECT_EQ(entry.path().extension(), ".tps") << entry.path();
         }
 

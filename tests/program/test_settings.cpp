@@ -67,10 +67,11 @@ TEST(ConnectionSettings, EachWritingKeepsTheOthersAndTheFileIsTheOwnersOnly) {
     const std::string text = ReadBytes(kConnectionSettingsFile);
     EXPECT_EQ(text.find("TLS="), text.rfind("TLS=")) << text;
     EXPECT_EQ(text.find("ftp.exemplo.com:2121=passivo"), std::string::npos) << text;
-    if (!kWindows)
+    if (!kWindows) {
         EXPECT_EQ(std::filesystem::status(kConnectionSettingsFile).permissions() &
                       std::filesystem::perms::all,
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
 }
 
 TEST(SettingsFiles, CompanyNumberFromOrvanCfg) {
