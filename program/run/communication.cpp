@@ -159,6 +159,7 @@ void RunSteps(RunContext& ctx) {
         Fail(ctx, "Erro ao iniciar funções da internet.");
         return;
     }
+    FtpSetMaxRate(ctx.session, ReadMaxRate() * 1024);
     // Passive from the start where active mode failed before (a router in front of this installation).
     if (ReadRememberedPassive(ctx.server).value_or(false)) FtpSetPassive(ctx.session, true);
 

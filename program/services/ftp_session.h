@@ -132,6 +132,11 @@ std::string FtpTrustedFingerprint(const FtpConnection* connection);
 void FtpSetPassive(FtpSession* session, bool passive);
 bool FtpPassive(const FtpSession* session);
 
+// Caps each transfer at `bytes_per_second` each way (0: no cap), so that a representative on a metered or
+// shared line keeps some of it for the rest. A cap under FtpTimeouts::min_rate would fail every transfer
+// as stalled: caps under 1024 bytes a second count as 1024.
+void FtpSetMaxRate(FtpSession* session, uint64_t bytes_per_second);
+
 // Makes `folder` (below the login folder) the current folder of the connection.
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder);
 

@@ -6,6 +6,7 @@
 #include "common/log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sodium.h>
@@ -154,6 +155,25 @@ std::string PublicKeyPin(std::string_view fingerprint) {
 
 std::chrono::milliseconds RetryPause(int attempt) {
     return std::chrono::milliseconds(1000) * (1 << std::min(attempt, 4));
+}
+
+namespace {
+
+// A number with one decimal, a comma before it ("12,4").
+std::string OneDecimal(double value) {
+    const long long tenths = std::llround(std::max(value, 0.0) * 10);
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
+}
+
+} // namespace
+
+void LogTransferRate(UserInterface& ui, std::string_view name, uint64_t bytes, double seconds) {
+    if (bytes < (uint64_t(1) << 20)) return;
+    std::string digits = std::to_string(bytes);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ".");
+    const double rate = seconds > 0 ? static_cast<double>(bytes) / 1024 / seconds : 0;
+    WriteLog(ui, "Transferência de " + std::string(name) + ": " + digits + " bytes em " +
+                     OneDecimal(seconds) + " s (" + OneDecimal(rate) + " KB/s).");
 }
 
 std::string PartialPath(const std::string& local) { return local + ".part"; }

@@ -113,6 +113,10 @@ void DropPartial(const std::string& local);
 // names the same file and the part is not larger; 0 otherwise.
 uint64_t ResumableBytes(const std::string& local, const RemoteFile& now);
 
+// A large transfer (a megabyte and more) leaves its size, time and rate in the log, for whoever looks into
+// a slow line: "Transferência de NOME: 3.145.728 bytes em 12,4 s (247,7 KB/s).".
+void LogTransferRate(UserInterface& ui, std::string_view name, uint64_t bytes, double seconds);
+
 // Shows a transfer's progress and lets the windows repaint, about twenty times a second.
 class ProgressPump {
   public:

@@ -33,6 +33,7 @@ struct FtpSession {
     CURL* easy = nullptr;                // the one easy handle, for one request at a time
     bool passive = false;                // active mode failed once, or TLS is on: data connections are ours
     bool told_passive = false;           // passive from the start (FtpSetPassive): may still turn active
+    uint64_t max_rate = 0;               // bytes a second each way (FtpSetMaxRate); 0: no cap
     FtpConnection* connection = nullptr; // the open connection, null when none
     ftp_detail::FailureRecord record{};  // its last failed call (FtpLastError, FtpLastFailure)
     std::string last_reply{};            // the server's last reply line of the current request
@@ -260,13 +261,32 @@ void ApplyTls(CURL* easy, const FtpTls& tls) {
 // step (opening the data connection) waits for that whole second, at every transfer. Waiting here never
 // longer than a few milliseconds between calls costs next to nothing and takes that second away; every
 // other wait (data, replies) still ends as soon as the socket is ready.
-CURLcode RunRequest(CURLM* multi, CURL* easy) {
+//
+// Under a rate cap the loop also holds back a download that ran ahead of it: libcurl 7.88 keeps an upload
+// under its cap (CURLOPT_MAX_SEND_SPEED_LARGE) but lets a download run past its own now and then, so nothing
+// is read from the data connection until the bytes so far are due, and the server, its sending held back by
+// TCP, follows.
+CURLcode RunRequest(CURLM* multi, CURL* easy, uint64_t max_rate) {
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
     CURLcode code = CURLE_OK;
+    const auto start = std::chrono::steady_clock::now();
     for (int running = 1; running > 0;) {
         if (curl_multi_perform(multi, &running) != CURLM_OK) {
             code = CURLE_OUT_OF_MEMORY;
             break;
+        }
+        if (running > 0 && max_rate > 0) {
+            curl_off_t downloaded = 0;
+            curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+            const auto due =
+                start + std::chrono::microseconds(static_cast<int64_t>(static_cast<double>(downloaded) * 1e6 /
+                                                                       static_cast<double>(max_rate)));
+            const auto now = std::chrono::steady_clock::now();
+            if (due > now) {
+                std::this_thread::sleep_for(
+                    std::min<std::chrono::steady_clock::duration>(due - now, std::chrono::milliseconds(50)));
+                continue;
+            }
         }
         if (running > 0 && curl_multi_wait(multi, nullptr, 0, 10, nullptr) != CURLM_OK) {
             code = CURLE_OUT_OF_MEMORY;
@@ -324,6 +344,15 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT,
                      std::max(1L, static_cast<long>(session.timeouts.min_rate)));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stall);
+    if (session.max_rate > 0) {
+        curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(session.max_rate));
+        curl_easy_setopt(easy, CURLOPT_MAX_SEND_SPEED_LARGE, static_cast<curl_off_t>(session.max_rate));
+        // A download is paced by RunRequest between libcurl's turns, each of which reads up to a hundred
+        // buffers: small ones keep a turn short.
+        curl_easy_setopt(
+            easy, CURLOPT_BUFFERSIZE,
+            std::clamp(static_cast<long>(session.max_rate / 256), 1024L, long(CURL_MAX_WRITE_SIZE)));
+    }
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, PumpEvents);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &pump);
@@ -349,7 +378,7 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
         curl_easy_setopt(easy, CURLOPT_READDATA, request.read_data);
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, request.upload_size);
     }
-    CURLcode code = RunRequest(session.multi, easy);
+    CURLcode code = RunRequest(session.multi, easy, session.max_rate);
     if (code != CURLE_OK) {
         long os_error = 0;
         curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_error);
@@ -678,6 +707,10 @@ void FtpSetPassive(FtpSession* session, bool passive) {
 
 bool FtpPassive(const FtpSession* session) { return session && session->passive; }
 
+void FtpSetMaxRate(FtpSession* session, uint64_t bytes_per_second) {
+    if (session) session->max_rate = bytes_per_second == 0 ? 0 : std::max<uint64_t>(bytes_per_second, 1024);
+}
+
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
     if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
     Request request;
@@ -733,9 +766,15 @@ bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::s
     if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
     const std::string url = connection->folder_url + EscapeSegment(connection->session.easy, remote);
     CURLcode code = CURLE_OK;
+    const auto start = std::chrono::steady_clock::now();
     for (int attempt = 0;; ++attempt) {
         code = DownloadOnce(*connection, url, local, max_bytes);
-        if (code == CURLE_OK) return true;
+        if (code == CURLE_OK) {
+            std::error_code ec;
+            LogTransferRate(connection->session.ui, remote, std::filesystem::file_size(local, ec),
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            return true;
+        }
         if (!CutShort(code) || attempt == kTransferRetries) break;
         PauseBeforeRetry(connection->session, remote, attempt);
     }
@@ -747,9 +786,15 @@ bool FtpUploadFile(FtpConnection* connection, const std::string& local, std::str
         return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
     const std::string url = connection->folder_url + EscapeSegment(connection->session.easy, temporary);
     CURLcode code = CURLE_OK;
+    const auto start = std::chrono::steady_clock::now();
     for (int attempt = 0;; ++attempt) {
         code = UploadOnce(*connection, local, url, attempt > 0);
-        if (code == CURLE_OK) return true;
+        if (code == CURLE_OK) {
+            std::error_code ec;
+            LogTransferRate(connection->session.ui, temporary, std::filesystem::file_size(local, ec),
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            return true;
+        }
         if (!CutShort(code) || attempt == kTransferRetries) break;
         PauseBeforeRetry(connection->session, temporary, attempt);
     }

@@ -357,6 +357,9 @@ void FtpSetPassive(FtpSession* session, bool passive) {
 
 bool FtpPassive(const FtpSession* session) { return session && session->passive; }
 
+// WinINet has no rate cap of its own: transfers go at the line's pace.
+void FtpSetMaxRate(FtpSession*, uint64_t) {}
+
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
     if (!connection || folder.empty() || HasLineBreak(folder))
         return Fail(SessionOf(connection), kFtpBadArgument);

@@ -144,6 +144,20 @@ bool WriteFtpTlsSettings(const FtpTls& tls, const std::string& file) {
     return UpdateSettings(file, "FTP", {{"TLS", std::string(TlsModeName(tls.mode))}, {"CA", tls.ca_file}});
 }
 
+uint64_t ReadMaxRate(const std::string& file) {
+    const std::string value = ReadSetting(file, "FTP", "TaxaMaxima", "0");
+    uint64_t rate = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9' || rate > 1000000000) return 0;
+        rate = rate * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return rate;
+}
+
+bool WriteMaxRate(uint64_t kilobytes_per_second, const std::string& file) {
+    return UpdateSettings(file, "FTP", {{"TaxaMaxima", std::to_string(kilobytes_per_second)}});
+}
+
 std::optional<bool> ReadRememberedPassive(std::string_view server, const std::string& file) {
     const std::string mode = ReadSetting(file, kModeSection, ServerKey(server), "");
     if (SameWord(mode, "passivo")) return true;

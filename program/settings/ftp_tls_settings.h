@@ -6,6 +6,7 @@
 //   [FTP]
 //   TLS=try            off | try | require
 //   CA=/srv/ca.pem     PEM file of the authorities that sign the server's certificate (empty: the system's)
+//   TaxaMaxima=64      a cap on each transfer's rate, kilobytes a second (0 or missing: none)
 //
 // The runs add what they learn of each server, the key being the server as the settings name it:
 //
@@ -41,6 +42,11 @@ FtpTls ReadFtpTlsSettings(const FtpTls& fallback, const std::string& file = kCon
 // Writes the settings whole (a temporary file renamed over the old one). False when the file could not be
 // written; the old one is then unchanged.
 bool WriteFtpTlsSettings(const FtpTls& tls, const std::string& file = kConnectionSettingsFile);
+
+// The cap on each transfer's rate, in kilobytes (1024 bytes) a second: [FTP] TaxaMaxima; 0 (or none, or a
+// value that is no number) for no cap.
+uint64_t ReadMaxRate(const std::string& file = kConnectionSettingsFile);
+bool WriteMaxRate(uint64_t kilobytes_per_second, const std::string& file = kConnectionSettingsFile);
 
 // The data connections' mode remembered for `server`: true passive, false active, nothing when none is.
 std::optional<bool> ReadRememberedPassive(std::string_view server,

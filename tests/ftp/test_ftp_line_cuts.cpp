@@ -1,7 +1,8 @@
 // Transfers over a line that cuts every connection after a while (line_proxy.h in front of the test FTP
 // server): a download continues from what arrived, within the call and at the next call (the next run), with
 // few bytes sent twice; an upload continues its temporary file on the server (APPE); a file that changed on
-// the server meanwhile starts over.
+// the server meanwhile starts over. And a rate cap, through the same line without its cuts.
+#include "common/log.h"
 #include "ftp_test_server.h"
 #include "line_proxy.h"
 #include "recording_ui.h"
@@ -82,6 +83,9 @@ TEST_F(FtpLineCuts, ADownloadCutAgainAndAgainArrivesWholeWithFewBytesSentTwice) 
     EXPECT_LE(line.carried("down"), static_cast<long long>(package.size() * 11 / 10))
         << "bytes carried from the server";
     EXPECT_GT(line.carried("cuts"), 3);
+    // A large transfer leaves its size and rate in the log (in Windows-1252, as the log is written).
+    EXPECT_NE(ReadBytes(kLogFileName).find("Transfer\xeancia de 05_20260101_101010.adm: 3.145.728 bytes em "),
+              std::string::npos);
     std::printf("3 MB through the line: %d calls, %lld bytes carried from the server, %lld cuts\n", calls,
                 line.carried("down"), line.carried("cuts"));
 }
@@ -129,6 +133,27 @@ TEST_F(FtpLineCuts, AnUploadCutShortContinuesItsTemporaryFile) {
     bool appended = false;
     for (const std::string& command : server.commands()) appended |= command.starts_with("APPE ");
     EXPECT_TRUE(appended);
+}
+
+// A rate cap holds each transfer under it, both ways: a megabyte at 256 KB a second takes some four seconds
+// where the loopback takes milliseconds (at least two and a half: the socket's buffers let the first
+// moments run ahead).
+TEST_F(FtpLineCuts, ARateCapHoldsATransferUnderIt) {
+    const std::string package = Noise(1 << 20, 3);
+    WriteBytes(server.home() / "vesto" / "05_20260101_101010.adm", package);
+    WriteBytes("pacote.usr", package);
+    LineProxy line(server.port(), {});
+    ASSERT_TRUE(line.running()) << line.error();
+    FtpConnection* connection = Connect(line);
+    ASSERT_NE(connection, nullptr);
+    FtpSetMaxRate(session, 256 << 10);
+    for (bool download : {true, false}) {
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(download ? FtpGetFile(connection, "05_20260101_101010.adm", "pacote.adm")
+                             : FtpPutFile(connection, "pacote.usr", "05_20260101_101010.usr"));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500)) << (download ? "download" : "upload");
+    }
+    EXPECT_TRUE(ReadBytes("pacote.adm") == package);
 }
 
 } // namespace

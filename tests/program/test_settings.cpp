@@ -55,6 +55,8 @@ TEST(ConnectionSettings, EachWritingKeepsTheOthersAndTheFileIsTheOwnersOnly) {
     ASSERT_TRUE(RememberPassive("outro", false));
     ASSERT_TRUE(WriteFtpTlsSettings({FtpTlsMode::Require, ""}));
     ASSERT_TRUE(RememberPassive("ftp.exemplo.com:2121", false));
+    EXPECT_EQ(ReadMaxRate(), 0u);
+    ASSERT_TRUE(WriteMaxRate(64));
 
     EXPECT_EQ(ReadRememberedPassive("ftp.exemplo.com:2121"), std::optional<bool>(false));
     EXPECT_EQ(ReadRememberedPassive("outro"), std::optional<bool>(false));
@@ -63,6 +65,7 @@ TEST(ConnectionSettings, EachWritingKeepsTheOthersAndTheFileIsTheOwnersOnly) {
     const FtpTls tls = ReadFtpTlsSettings({});
     EXPECT_EQ(tls.mode, FtpTlsMode::Require);
     EXPECT_EQ(tls.ca_file, "");
+    EXPECT_EQ(ReadMaxRate(), 64u);
     // One line per key: a value written again replaces its line.
     const std::string text = ReadBytes(kConnectionSettingsFile);
     EXPECT_EQ(text.find("TLS="), text.rfind("TLS=")) << text;
