@@ -151,7 +151,8 @@ TEST_F(FtpLineCuts, ARateCapHoldsATransferUnderIt) {
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(download ? FtpGetFile(connection, "05_20260101_101010.adm", "pacote.adm")
                              : FtpPutFile(connection, "pacote.usr", "05_20260101_101010.usr"));
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500)) << (download ? "download" : "upload");
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500))
+            << (download ? "download" : "upload");
     }
     EXPECT_TRUE(ReadBytes("pacote.adm") == package);
 }
