@@ -2,6 +2,7 @@
 // vsftpd plain (active, and passive only), with TLS offered, and with TLS required and the data
 // connections' TLS session reused from the control connection (vsftpd's default). Every operation of a run,
 // twice over, with packages of a size that takes several TLS records.
+#include "common/log.h"
 #include "ftp_test_server.h"
 #include "recording_ui.h"
 #include "services/ftp_session.h"
@@ -97,6 +98,9 @@ TEST_P(FtpServers, TwoRoundsOfARunsOperationsGoThrough) {
         EXPECT_TRUE(CloseFtpConnection(connection));
     }
     CloseFtpSession(session);
+    // A sound server on the loopback: no transfer needed a second attempt (the session retries a transfer
+    // cut short, which would hide a data connection the server refused halfway).
+    EXPECT_EQ(ReadBytes(kLogFileName).find("nova tentativa"), std::string::npos) << ReadBytes(kLogFileName);
     const std::vector<std::string> commands = server.commands();
     EXPECT_EQ(Sent(commands, "PROT P"), c.secured);
     if (c.secured) {
