@@ -481,6 +481,7 @@ void ReceiveUserPackages(RunContext& run) {
     SetAction(run, "Recebendo e atualizando arquivos...");
     Show(run, "Recebendo lista de arquivos...");
     const std::vector<std::string> packages = ListServerFiles(run, "*.usr");
+    if (run.FALHA) return; // the listing failed: its box is shown
     DeliveryLedger ledger = DeliveryLedger::Read();
     const LocalTime started = run.clock();
     if (!NoteVanishedPackages(run, ledger, started)) return;

@@ -409,7 +409,7 @@ bool ReportAwaitingEnrolment(RunContext& run, const Representative& rep,
     Log(run, text);
     const std::string config = TwoDigits(rep.ID) + "_config.adm";
     if (!ListServerFiles(run, config).empty() && !DeleteServerFile(run, config)) return false;
-    return run.FALHA == 0; // a listing that passed its bounds
+    return run.FALHA == 0; // a listing that failed
 }
 
 // The next representative that takes part, as the tables thread hands it over.

@@ -221,6 +221,7 @@ void ReceiveAdminPackages(RunContext& run) {
 
     Show(run, "Recebendo lista de arquivos...");
     const std::vector<std::string> packages = ListPackages(run);
+    if (run.FALHA) return; // the listing failed: its box is shown
     if (packages.empty()) {
         Show(run, "Não há arquivo para ser recebido.");
         return;

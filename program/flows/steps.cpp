@@ -67,11 +67,16 @@ namespace {
 bool ListServer(RunContext& run, std::string_view pattern, std::vector<std::string>& names) {
     std::vector<std::string> listed;
     names.clear();
-    if (!FtpListFiles(run.connection, pattern, listed) &&
-        FtpLastError(run.connection) == kFtpListingTooLong) {
-        // The box says all there is: the listing itself was fine until it passed its bounds.
-        ErrorBox(run, "Erro ao receber a lista de arquivos do servidor|" + ListingTooLongText());
-        run.FALHA = 1;
+    if (!FtpListFiles(run.connection, pattern, listed)) {
+        // A listing that failed says nothing of what the server holds: reading it as an empty folder
+        // would end the run as a success while packages wait on the server.
+        if (FtpLastError(run.connection) == kFtpListingTooLong) {
+            // The box says all there is: the listing itself was fine until it passed its bounds.
+            ErrorBox(run, "Erro ao receber a lista de arquivos do servidor|" + ListingTooLongText());
+            run.FALHA = 1;
+        } else {
+            FailStep(run, "Erro ao receber a lista de arquivos do servidor");
+        }
         return false;
     }
     for (const std::string& name : listed) names.emplace_back(TrimRight(name));

@@ -46,10 +46,11 @@ void FtpErrorBox(RunContext& run, std::string_view text);
 
 // Files on the server.
 
-// The names of the server folder that match the pattern, sorted by name, ascending. A listing that passes
-// the session's bounds (a server that sends names without end) is a failure: the box "Erro ao receber a
-// lista de arquivos do servidor" with its reason in a second line (ListingTooLongText), logged too, FALHA,
-// and no names. Any other failed listing reads as an empty folder.
+// The names of the server folder that match the pattern, sorted by name, ascending. A listing that fails
+// is a failure of the run, never an empty folder: the box "Erro ao receber a lista de arquivos do
+// servidor", logged too, FALHA, and no names. Under the box, a listing that passed the session's bounds (a
+// server that sends names without end) gives its reason in a second line (ListingTooLongText); any other
+// its cause in words ("Motivo: ...").
 std::vector<std::string> ListServerFiles(RunContext& run, std::string_view pattern);
 
 // The second line of the box about a listing that passed its bounds.

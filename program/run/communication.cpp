@@ -130,6 +130,12 @@ std::string TlsFailure(const RunContext& ctx) {
         return "O certificado do servidor não foi reconhecido: não é assinado por uma autoridade confiável" +
                std::string(ctx.tls.ca_file.empty() ? "" : " (" + ctx.tls.ca_file + ")") +
                " ou não é deste servidor.";
+    case kFtpCertificateChanged:
+        return "O certificado do servidor mudou: a chave aceita na primeira conexão era " +
+               FingerprintText(ctx.tls.pinned) + "; o servidor apresentou agora " +
+               FingerprintText(FtpLastFailure(ctx.session).fingerprint) +
+               ". Se a troca foi feita pela empresa, apague a linha deste servidor em [Certificados] de " +
+               kConnectionSettingsFile + ".";
     case kFtpCaFileUnreadable:
         return "Não foi possível ler os certificados da autoridade (CA) em " + ctx.tls.ca_file + ".";
     case kFtpTlsHandshakeFailed: return "A conexão segura (TLS) com o servidor falhou.";
@@ -159,6 +165,7 @@ void RunSteps(RunContext& ctx) {
     ctx.folder = "vesto";
     // An installation from before TLS, without its settings, connects as it always did.
     ctx.tls = ReadFtpTlsSettings(FtpTls{FtpTlsMode::Off, {}});
+    ctx.tls.pinned = ReadTrustedFingerprint(ctx.server);
 
     SetAction(ctx, "Iniciando serviços da internet...");
     AddHistory(ctx, "Iniciando funções da internet...");
@@ -168,6 +175,9 @@ void RunSteps(RunContext& ctx) {
         Fail(ctx, "Erro ao iniciar funções da internet.");
         return;
     }
+    FtpSetMaxRate(ctx.session, ReadMaxRate() * 1024);
+    // Passive from the start where active mode failed before (a router in front of this installation).
+    if (ReadRememberedPassive(ctx.server).value_or(false)) FtpSetPassive(ctx.session, true);
 
     AddHistory(ctx, "Funções da internet iniciadas com sucesso.");
     AddHistory(ctx, "Conectando a " + ctx.server + "...");
@@ -177,10 +187,17 @@ void RunSteps(RunContext& ctx) {
         std::string text = "Erro (" + std::to_string(ctx.last_error) + ") ao conectar " + ctx.server;
         if (std::string why = ctx.tls.mode == FtpTlsMode::Off ? "" : TlsFailure(ctx); !why.empty())
             text += "|" + why;
+        else if (RefusedForWantOfTls(FtpLastFailure(ctx.session)))
+            text += "|O servidor só aceita o login por conexão segura (TLS), que a configuração não usa "
+                    "(\"Conexão segura (TLS)\": try ou require).";
         FtpFailAndDisconnect(ctx, text);
         return;
     }
 
+    if (const std::string key = FtpTrustedFingerprint(ctx.connection); !key.empty() && key != ctx.tls.pinned)
+        if (!RememberTrustedFingerprint(ctx.server, key))
+            Log(ctx,
+                std::string("A chave do servidor não pôde ser gravada em ") + kConnectionSettingsFile + ".");
     AddHistory(ctx, "Conectado com sucesso a " + ctx.server + ".");
     ctx.ui.set_progress_caption("Conectado a " + ctx.server);
     AddHistory(ctx, "Trocando para a pasta de dados \"vesto\"...");
@@ -205,6 +222,15 @@ void RunSteps(RunContext& ctx) {
     for (Flow flow : head_office ? head_office_flows : representative_flows) {
         flow(ctx);
         if (ctx.FALHA) {
+            // Orders leave even when the line cannot bring the head office's package down: after a
+            // receive that the line failed (cut short again and again, or a server that stopped
+            // answering), the representative's orders still go; the run ends not completed all the same,
+            // with the receive's box, and the next run continues the package where it stopped.
+            if (flow == ReceiveAdminPackages && FtpLineFailure(FtpLastError(ctx.connection))) {
+                Log(ctx, "O recebimento falhou por causa da linha; os pedidos seguem assim mesmo.");
+                ctx.FALHA = 0;
+                SendUserPackage(ctx);
+            }
             CloseInternet(ctx);
             return;
         }
@@ -235,6 +261,12 @@ void RunCommunication(RunContext& ctx) {
 void CloseInternet(RunContext& ctx) {
     SetAction(ctx, "Finalizando serviços da internet...");
     if (ctx.connection) {
+        // The mode the session ended in worked or was the last one left: the next run starts in it. Over
+        // TLS the session is passive whatever the server's path back, which says nothing of plain FTP.
+        const bool passive = FtpPassive(ctx.session);
+        if (!FtpConnectionSecured(ctx.connection) &&
+            passive != ReadRememberedPassive(ctx.server).value_or(false))
+            RememberPassive(ctx.server, passive);
         AddHistory(ctx, "Desconectando de " + ctx.server + "...");
         if (CloseFtpConnection(ctx.connection))
             AddHistory(ctx, "Desconectado com sucesso de " + ctx.server + ".");

@@ -27,13 +27,24 @@ bool IsRunLeftoverFolder(std::string_view name) {
 
 namespace {
 
-// Removes the leftovers among the files of `folder`.
+// Removes the leftovers among the files of `folder`. A download that the line cut short keeps its part
+// beside the note of the server's file it belongs to ("<name>.part.origem"): the next run continues it.
+// A note without its part goes.
 void RemoveLeftoversIn(const std::filesystem::path& folder) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         std::error_code ignored;
-        if (entry.is_regular_file(ignored) && IsRunLeftover(entry.path().filename().string()))
+        if (!entry.is_regular_file(ignored)) continue;
+        const std::string path = entry.path().string();
+        const std::string name = entry.path().filename().string();
+        if (EndsWith(name, ".part.origem")) {
+            if (!std::filesystem::exists(path.substr(0, path.size() - 7), ignored))
+                std::filesystem::remove(entry.path(), ignored);
+        } else if (EndsWith(name, ".part") && std::filesystem::exists(path + ".origem", ignored)) {
+            continue;
+        } else if (IsRunLeftover(name)) {
             std::filesystem::remove(entry.path(), ignored);
+        }
     }
 }
 

@@ -94,6 +94,12 @@ struct FtpTls {
     // A PEM file of the certificate authorities that the server's certificate must be signed by, instead
     // of the system's; empty: the system's.
     std::string ca_file;
+    // Under Try without a CA file, a server whose certificate no authority verifies (a self-signed one, as
+    // the servers make at installation) is trusted on first use: this is the fingerprint of its public key
+    // (FtpTrustedFingerprint) that an earlier connection trusted, empty when none was. A connection then
+    // takes only that key, or a certificate an authority verifies; another key is refused before the login
+    // (kFtpCertificateChanged). Require always verifies against the authorities.
+    std::string pinned{};
 };
 
 // Opens the internet session under an agent name. The user interface is where the session reports what
@@ -113,6 +119,23 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
 
 // Whether the connection is secured with TLS (under Try: whether the server accepted it).
 bool FtpConnectionSecured(const FtpConnection* connection);
+
+// Under Try without a CA file, the fingerprint of the server's key that the connection trusted on first use
+// or by FtpTls::pinned: the SHA-256 of the certificate's public key (its DER SubjectPublicKeyInfo) in 64
+// lower-case hex digits. Empty when an authority verified the certificate, or without TLS.
+std::string FtpTrustedFingerprint(const FtpConnection* connection);
+
+// The data connections' mode: passive (the session opens them) or active (the server connects back). A
+// session starts active unless told otherwise (the mode that worked before with this server); it turns
+// passive by itself when active mode fails, and over TLS; a session told passive turns active when the
+// server refuses passive mode. FtpPassive tells the mode the session is in now.
+void FtpSetPassive(FtpSession* session, bool passive);
+bool FtpPassive(const FtpSession* session);
+
+// Caps each transfer at `bytes_per_second` each way (0: no cap), so that a representative on a metered or
+// shared line keeps some of it for the rest. A cap under FtpTimeouts::min_rate would fail every transfer
+// as stalled: caps under 1024 bytes a second count as 1024.
+void FtpSetMaxRate(FtpSession* session, uint64_t bytes_per_second);
 
 // Makes `folder` (below the login folder) the current folder of the connection.
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder);
@@ -177,6 +200,8 @@ struct FtpFailure {
     uint32_t code = 0;
     std::string reply{};
     int os_error = 0;
+    // For kFtpCertificateChanged: the fingerprint of the key the server presented (as FtpTrustedFingerprint).
+    std::string fingerprint{};
 };
 
 // The last failed call of the session, or of the connection's session; for a null handle, the calling
@@ -198,11 +223,23 @@ std::string FtpFailureReason(const FtpFailure& failure);
 //   kFtpCertificateNotTrusted, kFtpCaFileUnreadable, kFtpTlsHandshakeFailed
 //                              the server's certificate is not trusted or names another host; the CA file
 //                              could not be read; the TLS handshake failed
+//   kFtpCertificateChanged     the key of a server trusted on first use is not the one trusted then
 //   kFtpTimedOut               the server made no progress for the stall time
 //   kFtpCommandRefused         the server answered a command (DELE, RNFR, RNTO) with an error
 //   kFtpListingTooLong         a listing stopped at kFtpMaxListingBytes or kFtpMaxListingNames
 //   kFtpBadArgument            a null handle, an empty name, a line break in a name, user or password
 // ftp_session_curl.h and ftp_session_wininet.h give their values (included above).
+
+// Whether a failure lies with the line rather than with the server's will: the connection dropped, was
+// reset or cut a transfer short (after the session's own retries), or the server stopped answering.
+bool FtpLineFailure(uint32_t code);
+
+// A fingerprint for a box: the hex digits in upper case, in pairs separated by ":".
+std::string FingerprintText(std::string_view fingerprint);
+
+// Whether the server refused because the connection is in clear where it takes only TLS (its reply says
+// so: a login refused for that, not for its user or password).
+bool RefusedForWantOfTls(const FtpFailure& failure);
 
 // Whether `name` matches the wildcard `pattern` ("*" and "?"), case-sensitive.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);

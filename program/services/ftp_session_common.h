@@ -72,6 +72,51 @@ class ListingFilter {
     bool too_long_ = false;
 };
 
+// The fingerprint of the public key of a certificate given as PEM text (its first certificate): the
+// SHA-256 of its DER SubjectPublicKeyInfo, 64 lower-case hex digits; empty when the text holds no
+// certificate that can be read. The key rather than the whole certificate: a server that renews its
+// certificate on the same key stays trusted.
+std::string PublicKeyFingerprint(std::string_view pem);
+
+// The fingerprint as the "sha256//<base64>" pin that a TLS client checks the server's key against; empty
+// for a fingerprint that is not 64 hex digits.
+std::string PublicKeyPin(std::string_view fingerprint);
+
+// Transfers cut short.
+//
+// A transfer that the line cut (the connection dropped or reset, the server's transfer ended early) is
+// made again within the call, after a short pause that grows, up to kTransferRetries times; each attempt
+// continues where the last one ended. A server that stops answering is not asked again: its stall time
+// has been spent already.
+inline constexpr int kTransferRetries = 3;
+// The pause before retry `attempt` (0 for the first).
+std::chrono::milliseconds RetryPause(int attempt);
+
+// A download cut short keeps what arrived in "<local>.part" beside a note, "<local>.part.origem", of the
+// server's file it is part of: its size and modification time as the server gave them. A later attempt, in
+// the same run or the next, continues from the part's size when the file on the server is still that one
+// (same size and time); a file that changed meanwhile starts over.
+struct RemoteFile {
+    int64_t size = -1; // bytes; -1 unknown
+    int64_t time = -1; // modification time, seconds since 1970; -1 unknown
+    bool operator==(const RemoteFile&) const = default;
+};
+
+std::string PartialPath(const std::string& local);
+// The note of the part of `local`; a size of -1 when there is none, or it cannot be read.
+RemoteFile ReadPartialNote(const std::string& local);
+// Notes which file the part of `local` belongs to. False when the note could not be written.
+bool WritePartialNote(const std::string& local, const RemoteFile& file);
+// Removes the part of `local` and its note.
+void DropPartial(const std::string& local);
+// The bytes of the part of `local` that a download of `now` may continue from: the part's size when its note
+// names the same file and the part is not larger; 0 otherwise.
+uint64_t ResumableBytes(const std::string& local, const RemoteFile& now);
+
+// A large transfer (a megabyte and more) leaves its size, time and rate in the log, for whoever looks into
+// a slow line: "Transferência de NOME: 3.145.728 bytes em 12,4 s (247,7 KB/s).".
+void LogTransferRate(UserInterface& ui, std::string_view name, uint64_t bytes, double seconds);
+
 // Shows a transfer's progress and lets the windows repaint, about twenty times a second.
 class ProgressPump {
   public:

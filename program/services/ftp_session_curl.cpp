@@ -1,12 +1,12 @@
 // The FTP session over libcurl (Linux): session, connection, folder, listing, transfers, closing.
 //
 // libcurl has no separate "connect" or "change folder" call: it logs in on the first request and changes
-// to the folder of each request's URL, keeping the control connection open in the easy handle between
-// requests. So the session is the easy handle, ConnectFtp is a request without a body on the server's
-// root URL (connect and log in), FtpChangeFolder is one on the folder's URL (CWD), and every later request
-// names a file in that folder; libcurl then reuses the logged-in connection and skips the CWD when it is
-// already there. Commands of our own (DELE, RNFR, RNTO) go as post-quote commands of a request on the
-// folder's URL, so they run after libcurl has changed to the folder.
+// to the folder of each request's URL, keeping the control connection open between requests (in the cache
+// of the multi handle that runs them). So the session is an easy handle run on a multi handle, ConnectFtp
+// is a request without a body on the server's root URL (connect and log in), FtpChangeFolder is one on the
+// folder's URL (CWD), and every later request names a file in that folder; libcurl then reuses the logged-in
+// connection and skips the CWD when it is already there. Commands of our own (DELE, RNFR, RNTO) go as
+// post-quote commands of a request on the folder's URL, so they run after libcurl has changed to the folder.
 #include "services/ftp_session_common.h"
 
 #include "common/log.h"
@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <curl/curl.h>
 #include <filesystem>
+#include <thread>
+#include <utility>
 
 namespace orvan {
 
@@ -27,8 +29,11 @@ struct FtpSession {
     UserInterface& ui;                   // where the session reports names it refuses
     std::string agent;                   // agent name given when opening (FTP sends none)
     FtpTimeouts timeouts;                // how long a server may make no progress
-    CURL* easy = nullptr;                // the one easy handle: its cache keeps the control connection
+    CURLM* multi = nullptr;              // runs the requests; its cache keeps the control connection
+    CURL* easy = nullptr;                // the one easy handle, for one request at a time
     bool passive = false;                // active mode failed once, or TLS is on: data connections are ours
+    bool told_passive = false;           // passive from the start (FtpSetPassive): may still turn active
+    uint64_t max_rate = 0;               // bytes a second each way (FtpSetMaxRate); 0: no cap
     FtpConnection* connection = nullptr; // the open connection, null when none
     ftp_detail::FailureRecord record{};  // its last failed call (FtpLastError, FtpLastFailure)
     std::string last_reply{};            // the server's last reply line of the current request
@@ -44,6 +49,7 @@ struct FtpConnection {
     std::string user;       // login name (may be empty)
     std::string password;
     bool secured = false; // the server accepted AUTH TLS: control and data connections are encrypted
+    std::string trusted_fingerprint{}; // the key trusted on first use or by its pin (FtpTrustedFingerprint)
 };
 
 using namespace ftp_detail;
@@ -89,7 +95,9 @@ struct Request {
     curl_read_callback read = nullptr; // supplies the uploaded bytes
     void* read_data = nullptr;
     curl_off_t upload_size = -1;
-    curl_off_t max_download = 0;                 // a larger download fails (0: no limit)
+    curl_off_t max_download = 0; // a larger download fails (0: no limit)
+    curl_off_t resume_from = 0;  // a download's first byte (REST); for an upload -1: what the server holds
+    bool file_time = false;      // ask the file's modification time (MDTM)
     std::vector<std::string>* replies = nullptr; // receives the server's reply lines
 };
 
@@ -148,8 +156,8 @@ size_t AppendToListing(char* data, size_t size, size_t count, void* target) {
 // A download on its way into a file, with the size it may not pass.
 struct Download {
     FILE* file;
-    uint64_t limit; // 0: no limit
-    uint64_t written = 0;
+    uint64_t limit;         // 0: no limit
+    uint64_t written = 0;   // the file's bytes so far, those of an earlier attempt included
     bool too_large = false; // the bytes passed the limit
 };
 
@@ -165,6 +173,12 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* target) {
     size_t done = std::fwrite(data, 1, bytes, download.file);
     download.written += done;
     return done;
+}
+
+// Moves the upload's file to where a resumed upload continues.
+int SeekFile(void* file, curl_off_t offset, int origin) {
+    return fseeko(static_cast<FILE*>(file), static_cast<off_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK
+                                                                                     : CURL_SEEKFUNC_FAIL;
 }
 
 size_t ReadFromFile(char* buffer, size_t size, size_t count, void* file) {
@@ -186,6 +200,26 @@ int PumpEvents(void* pump, curl_off_t download_total, curl_off_t downloaded, cur
     return 0;
 }
 
+// Whether a certificate that no authority verifies may be trusted on first use: under Try without a CA file
+// (a CA file names whom the installation trusts; Require always verifies).
+bool TrustsOnFirstUse(const FtpTls& tls) { return tls.mode == FtpTlsMode::Try && tls.ca_file.empty(); }
+
+// A pin that no key has: the handshake goes through, the pin fails, and the login is never sent, while the
+// server's certificate is known (a probe of the key a server presents).
+constexpr std::string_view kProbePin = "0000000000000000000000000000000000000000000000000000000000000000";
+
+// The fingerprint of the key of the server's certificate in the last request's handshake; empty when none
+// was taken.
+std::string PresentedFingerprint(CURL* easy) {
+    curl_certinfo* chain = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CERTINFO, &chain) != CURLE_OK || !chain || chain->num_of_certs < 1)
+        return {};
+    for (curl_slist* item = chain->certinfo[0]; item; item = item->next)
+        if (std::string_view field(item->data); field.starts_with("Cert:"))
+            return PublicKeyFingerprint(field.substr(5));
+    return {};
+}
+
 // Explicit TLS as the session asks for it. Set the same way on every request, so that libcurl keeps
 // reusing the one secured control connection. A CA file replaces the system's authorities altogether (the
 // folder of them too), so that only a certificate of the company's own authority is taken. The TLS
@@ -195,12 +229,84 @@ void ApplyTls(CURL* easy, const FtpTls& tls) {
     curl_easy_setopt(easy, CURLOPT_USE_SSL,
                      tls.mode == FtpTlsMode::Require ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
     curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+    // TLS 1.2 at most. Under TLS 1.3 the server sends its session tickets after the handshake, on every
+    // connection: on a data connection that only uploads, libcurl never reads them and closes with them
+    // unread, which resets the connection under the server ("426 Failure reading network stream"); and a
+    // data connection may open before a ticket was taken in and then cannot reuse the session, which
+    // vsftpd and ProFTPD require by default ("522 SSL connection failed: session reuse required").
+    // TLS 1.2 hands the session over in the handshake itself.
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION,
+                     long(CURL_SSLVERSION_DEFAULT) | long(CURL_SSLVERSION_MAX_TLSv1_2));
+    // The certificate's chain is kept (CURLINFO_CERTINFO) for the key's fingerprint; libcurl takes it before
+    // the pin is checked, so a key that fails its pin is known too.
+    curl_easy_setopt(easy, CURLOPT_CERTINFO, 1L);
+    if (const std::string pin = TrustsOnFirstUse(tls) ? PublicKeyPin(tls.pinned) : ""; !pin.empty()) {
+        // A key trusted on first use: its pin is the check, in the handshake, before the login is sent.
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(easy, CURLOPT_PINNEDPUBLICKEY, pin.c_str());
+        return;
+    }
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!tls.ca_file.empty()) {
         curl_easy_setopt(easy, CURLOPT_CAINFO, tls.ca_file.c_str());
         curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     }
+}
+
+// Runs the easy handle's request on the multi handle to its end. curl_easy_perform waits on the sockets up
+// to a second at a time, and libcurl 7.88 sometimes has a reply in hand without asking to be called again
+// at once: over TLS, once the server's reply to EPSV or PASV has been read out of its TLS record, the next
+// step (opening the data connection) waits for that whole second, at every transfer. Waiting here never
+// longer than a few milliseconds between calls costs next to nothing and takes that second away; every
+// other wait (data, replies) still ends as soon as the socket is ready.
+//
+// Under a rate cap the loop also holds back a download that ran ahead of it: libcurl 7.88 keeps an upload
+// under its cap (CURLOPT_MAX_SEND_SPEED_LARGE) but lets a download run past its own now and then, so nothing
+// is read from the data connection until the bytes so far are due, and the server, its sending held back by
+// TCP, follows.
+CURLcode RunRequest(CURLM* multi, CURL* easy, uint64_t max_rate) {
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode code = CURLE_OK;
+    const auto start = std::chrono::steady_clock::now();
+    for (int running = 1; running > 0;) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        if (running > 0 && max_rate > 0) {
+            curl_off_t downloaded = 0;
+            curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+            const auto due =
+                start + std::chrono::microseconds(static_cast<int64_t>(static_cast<double>(downloaded) * 1e6 /
+                                                                       static_cast<double>(max_rate)));
+            const auto now = std::chrono::steady_clock::now();
+            if (due > now) {
+                std::this_thread::sleep_for(
+                    std::min<std::chrono::steady_clock::duration>(due - now, std::chrono::milliseconds(50)));
+                continue;
+            }
+        }
+        if (running > 0 && curl_multi_wait(multi, nullptr, 0, 10, nullptr) != CURLM_OK) {
+            code = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) code = message->data.result;
+    curl_multi_remove_handle(multi, easy);
+    return code;
+}
+
+// A fresh control connection for what follows: libcurl closes a connection (sending QUIT) only when the
+// handles that cache it go.
+void RenewHandles(FtpSession& session) {
+    curl_easy_cleanup(session.easy);
+    curl_multi_cleanup(session.multi);
+    session.multi = curl_multi_init();
+    session.easy = curl_easy_init();
 }
 
 // A time-out in whole seconds for libcurl, at least one (libcurl reads zero as "no limit" or "default").
@@ -217,7 +323,7 @@ long TimeoutSeconds(std::chrono::seconds value) { return std::max(1L, static_cas
 CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request& request,
                  std::string_view user = {}, std::string_view password = {}) {
     CURL* easy = session.easy;
-    if (!easy) return CURLE_FAILED_INIT;
+    if (!easy || !session.multi) return CURLE_FAILED_INIT;
     curl_easy_reset(easy);
     std::string user_text(login ? std::string_view(login->user) : user);
     std::string password_text(login ? std::string_view(login->password) : password);
@@ -238,6 +344,15 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT,
                      std::max(1L, static_cast<long>(session.timeouts.min_rate)));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stall);
+    if (session.max_rate > 0) {
+        curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(session.max_rate));
+        curl_easy_setopt(easy, CURLOPT_MAX_SEND_SPEED_LARGE, static_cast<curl_off_t>(session.max_rate));
+        // A download is paced by RunRequest between libcurl's turns, each of which reads up to a hundred
+        // buffers: small ones keep a turn short.
+        curl_easy_setopt(
+            easy, CURLOPT_BUFFERSIZE,
+            std::clamp(static_cast<long>(session.max_rate / 256), 1024L, long(CURL_MAX_WRITE_SIZE)));
+    }
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, PumpEvents);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &pump);
@@ -253,13 +368,17 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     if (request.max_download > 0) curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, request.max_download);
     if (request.list_only) curl_easy_setopt(easy, CURLOPT_DIRLISTONLY, 1L);
     if (request.post_quote) curl_easy_setopt(easy, CURLOPT_POSTQUOTE, request.post_quote);
+    if (request.file_time) curl_easy_setopt(easy, CURLOPT_FILETIME, 1L);
+    if (request.resume_from != 0) curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, request.resume_from);
     if (request.read) {
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, SeekFile);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, request.read_data);
         curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, request.read);
         curl_easy_setopt(easy, CURLOPT_READDATA, request.read_data);
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, request.upload_size);
     }
-    CURLcode code = curl_easy_perform(easy);
+    CURLcode code = RunRequest(session.multi, easy, session.max_rate);
     if (code != CURLE_OK) {
         long os_error = 0;
         curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_error);
@@ -284,18 +403,41 @@ bool ActiveModeFailed(CURL* easy, CURLcode code) {
            code == CURLE_FTP_ACCEPT_TIMEOUT || reply == 425;
 }
 
+// Whether a request failed because the data connection of passive mode never came about: the server
+// refused PASV and EPSV or answered them oddly, or we could not connect to the address it gave.
+bool PassiveModeFailed(CURL* easy, CURLcode code) {
+    if (code == CURLE_OK) return false;
+    curl_off_t downloaded = 0, uploaded = 0;
+    long reply = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
+    if (downloaded > 0 || uploaded > 0) return false;
+    return code == CURLE_FTP_WEIRD_PASV_REPLY || code == CURLE_FTP_WEIRD_227_FORMAT ||
+           code == CURLE_FTP_CANT_GET_HOST || code == CURLE_COULDNT_CONNECT || reply == 425;
+}
+
 // Runs a request that opens a data connection (listing, download, upload). When active mode fails, the
 // request is made once more in passive mode, and the session stays passive for the rest of the run. The
 // retry goes over a fresh control connection (a new easy handle; libcurl logs in again and changes to the
 // request's folder), since a server whose connection back failed may still hold the transfer it announced.
+//
+// A session told passive from the start (the mode that worked before) turns active the same way when the
+// server refuses passive mode or cannot open its data connection, the connection being in clear.
 CURLcode PerformTransfer(FtpConnection& connection, const Request& request) {
     FtpSession& session = connection.session;
     CURLcode code = Perform(session, &connection, request);
-    if (session.passive || !ActiveModeFailed(session.easy, code)) return code;
-    session.passive = true;
-    WriteLog(session.ui, "Modo ativo recusado pelo servidor; usando modo passivo.");
-    curl_easy_cleanup(session.easy);
-    session.easy = curl_easy_init();
+    if (!session.passive && ActiveModeFailed(session.easy, code)) {
+        session.passive = true;
+        WriteLog(session.ui, "Modo ativo recusado pelo servidor; usando modo passivo.");
+    } else if (session.passive && session.told_passive && !connection.secured &&
+               PassiveModeFailed(session.easy, code)) {
+        session.passive = session.told_passive = false;
+        WriteLog(session.ui, "Modo passivo recusado pelo servidor; usando modo ativo.");
+    } else {
+        return code;
+    }
+    RenewHandles(session);
     return Perform(session, &connection, request);
 }
 
@@ -338,6 +480,162 @@ CURLcode RenameRemote(FtpConnection& connection, std::string_view from, std::str
     return code;
 }
 
+// The connect under Try without a CA file, after its first attempt `code`: with a pin, against the key
+// trusted before; without, against the authorities. A certificate that no authority verifies is trusted on
+// first use: a probe learns its key without sending the login (kProbePin), and the connect is made again
+// with that key as the pin, so the login goes only to the key that was learnt. A key other than the pinned
+// one is refused (CURLE_SSL_PINNEDPUBKEYNOTMATCH, with the key presented), unless an authority verifies
+// the certificate now. `trusted` receives the key the connection trusts by its pin.
+CURLcode TrustOnFirstUse(FtpSession& session, const Request& request, std::string_view user,
+                         std::string_view password, CURLcode code, std::string& trusted) {
+    FtpTls& tls = session.tls;
+    if (!tls.pinned.empty()) {
+        if (code == CURLE_OK) trusted = tls.pinned;
+        if (code != CURLE_SSL_PINNEDPUBKEYNOTMATCH) return code;
+        FtpFailure changed = session.request_failure;
+        changed.fingerprint = PresentedFingerprint(session.easy);
+        const std::string pinned = std::exchange(tls.pinned, {});
+        code = Perform(session, nullptr, request, user, password);
+        if (code == CURLE_OK) {
+            WriteLog(session.ui,
+                     "O certificado do servidor mudou e é reconhecido por uma autoridade confiável.");
+            return code;
+        }
+        tls.pinned = pinned;
+        session.request_failure = changed;
+        return CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+    }
+    if (code != CURLE_PEER_FAILED_VERIFICATION) return code;
+    tls.pinned = kProbePin;
+    code = Perform(session, nullptr, request, user, password);
+    const std::string presented = PresentedFingerprint(session.easy);
+    if (code != CURLE_SSL_PINNEDPUBKEYNOTMATCH || presented.empty()) {
+        tls.pinned.clear();
+        return code == CURLE_OK ? CURLE_PEER_FAILED_VERIFICATION : code;
+    }
+    tls.pinned = presented;
+    code = Perform(session, nullptr, request, user, password);
+    if (code == CURLE_SSL_PINNEDPUBKEYNOTMATCH)
+        session.request_failure.fingerprint = PresentedFingerprint(session.easy);
+    if (code != CURLE_OK) return code;
+    trusted = presented;
+    WriteLog(session.ui, "O certificado do servidor não é reconhecido por nenhuma autoridade; a chave " +
+                             FingerprintText(presented) + " foi aceita no primeiro uso.");
+    return code;
+}
+
+// Whether a transfer failed because the line cut it: the connection dropped or was reset, or the server's
+// transfer ended before its announced end. Not a stall (the stall time is spent already), nor a refusal.
+bool CutShort(CURLcode code) {
+    return code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR ||
+           code == CURLE_GOT_NOTHING || code == CURLE_FTP_ACCEPT_FAILED;
+}
+
+// Says in the log that a transfer cut short goes on, and waits the pause of the attempt, letting the windows
+// repaint meanwhile.
+void PauseBeforeRetry(FtpSession& session, std::string_view name, int attempt) {
+    const std::chrono::milliseconds pause = RetryPause(attempt);
+    WriteLog(session.ui, "A transferência de " + std::string(name) + " foi interrompida (" +
+                             ClientCause(session.request_failure) + "); nova tentativa em " +
+                             std::to_string(pause.count() / 1000) + " s.");
+    const auto until = std::chrono::steady_clock::now() + pause;
+    ProgressPump pump(session.ui);
+    while (std::chrono::steady_clock::now() < until) {
+        pump.idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// What the server says of a file now (SIZE and MDTM, nothing transferred).
+CURLcode AskRemoteFile(FtpConnection& connection, const std::string& url, RemoteFile& file) {
+    Request request;
+    request.url = url;
+    request.no_body = true;
+    request.file_time = true;
+    CURLcode code = Perform(connection.session, &connection, request);
+    file = {};
+    if (code != CURLE_OK) return code;
+    curl_off_t size = -1;
+    long time = -1;
+    curl_easy_getinfo(connection.session.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    curl_easy_getinfo(connection.session.easy, CURLINFO_FILETIME, &time);
+    file = {size, time};
+    return code;
+}
+
+// One attempt at a download: continuing a part that the same file left, or from the start. A download that
+// the line cut keeps its part and the note of its file; one that failed otherwise leaves nothing. Whole, the
+// part must have the size the server announced before it takes the local name.
+CURLcode DownloadOnce(FtpConnection& connection, const std::string& url, const std::string& local,
+                      uint64_t max_bytes) {
+    uint64_t offset = 0;
+    if (ReadPartialNote(local).size >= 0) {
+        RemoteFile now;
+        CURLcode code = AskRemoteFile(connection, url, now);
+        if (code == CURLE_REMOTE_FILE_NOT_FOUND) DropPartial(local); // the file went: its part with it
+        if (code != CURLE_OK) return code;
+        offset = ResumableBytes(local, now);
+        if (offset > 0)
+            WriteLog(connection.session.ui, "Continuando a transferência de " +
+                                                std::filesystem::path(local).filename().string() +
+                                                " a partir do byte " + std::to_string(offset) + ".");
+    }
+    if (offset == 0) DropPartial(local);
+    const std::string partial = PartialPath(local);
+    FILE* out = std::fopen(partial.c_str(), offset > 0 ? "ab" : "wb");
+    if (!out) return CURLE_WRITE_ERROR;
+
+    Request request;
+    request.url = url;
+    Download download{out, max_bytes, offset};
+    request.write = WriteToFile;
+    request.write_data = &download;
+    request.max_download = static_cast<curl_off_t>(max_bytes);
+    request.resume_from = static_cast<curl_off_t>(offset);
+    request.file_time = true;
+    CURLcode code = PerformTransfer(connection, request);
+    if (download.too_large) code = CURLE_FILESIZE_EXCEEDED;
+    if (std::fclose(out) != 0 && code == CURLE_OK) code = CURLE_WRITE_ERROR;
+    // The file as the server announced it at this attempt: the size of what remained, past the offset.
+    curl_off_t remaining = -1;
+    long time = -1;
+    curl_easy_getinfo(connection.session.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &remaining);
+    curl_easy_getinfo(connection.session.easy, CURLINFO_FILETIME, &time);
+    const RemoteFile file{remaining < 0 ? -1 : static_cast<int64_t>(offset) + remaining, time};
+    if (code == CURLE_OK && file.size >= 0 && download.written != static_cast<uint64_t>(file.size))
+        code = CURLE_PARTIAL_FILE;
+    std::error_code ec;
+    if (code == CURLE_OK) {
+        std::filesystem::rename(partial, local, ec);
+        if (ec) code = CURLE_WRITE_ERROR;
+        DropPartial(local);
+        return code;
+    }
+    if (!(CutShort(code) && file.size >= 0 && download.written < static_cast<uint64_t>(file.size) &&
+          WritePartialNote(local, file)))
+        DropPartial(local);
+    return code;
+}
+
+// One attempt at an upload; `resume`: continuing what an earlier attempt left on the server under the same
+// name (libcurl asks its SIZE, then appends the rest with APPE).
+CURLcode UploadOnce(FtpConnection& connection, const std::string& local, const std::string& url,
+                    bool resume) {
+    std::error_code ec;
+    uintmax_t size = std::filesystem::file_size(local, ec);
+    FILE* in = ec ? nullptr : std::fopen(local.c_str(), "rb");
+    if (!in) return CURLE_READ_ERROR;
+    Request request;
+    request.url = url;
+    request.read = ReadFromFile;
+    request.read_data = in;
+    request.upload_size = static_cast<curl_off_t>(size);
+    if (resume) request.resume_from = -1;
+    CURLcode code = PerformTransfer(connection, request);
+    std::fclose(in);
+    return code;
+}
+
 } // namespace
 
 FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeouts timeouts) {
@@ -345,13 +643,16 @@ FtpSession* OpenFtpSession(UserInterface& ui, std::string_view agent, FtpTimeout
         Fail(nullptr, CURLE_FAILED_INIT, false);
         return nullptr;
     }
+    CURLM* multi = curl_multi_init();
     CURL* easy = curl_easy_init();
-    if (!easy) {
+    if (!easy || !multi) {
+        curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
         curl_global_cleanup();
         Fail(nullptr, CURLE_FAILED_INIT, false);
         return nullptr;
     }
-    return new FtpSession{ui, std::string(agent), timeouts, easy};
+    return new FtpSession{ui, std::string(agent), timeouts, multi, easy};
 }
 
 FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::string_view user,
@@ -367,12 +668,15 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
     std::vector<std::string> replies;
     request.replies = &replies;
     CURLcode code = Perform(*session, nullptr, request, user, password);
+    std::string trusted;
+    if (TrustsOnFirstUse(tls)) code = TrustOnFirstUse(*session, request, user, password, code, trusted);
     if (code != CURLE_OK) {
         Fail(session, code);
         return nullptr;
     }
     session->connection =
         new FtpConnection{*session, request.url, request.url, std::string(user), std::string(password)};
+    session->connection->trusted_fingerprint = trusted;
     // 234 is the one answer that accepts AUTH TLS; libcurl went on only after securing the connection.
     bool secured = tls.mode != FtpTlsMode::Off &&
                    std::any_of(replies.begin(), replies.end(),
@@ -389,6 +693,24 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
 
 bool FtpConnectionSecured(const FtpConnection* connection) { return connection && connection->secured; }
 
+bool FtpLineFailure(uint32_t code) {
+    return CutShort(static_cast<CURLcode>(code)) || code == CURLE_OPERATION_TIMEDOUT;
+}
+
+std::string FtpTrustedFingerprint(const FtpConnection* connection) {
+    return connection ? connection->trusted_fingerprint : std::string();
+}
+
+void FtpSetPassive(FtpSession* session, bool passive) {
+    if (session) session->passive = session->told_passive = passive;
+}
+
+bool FtpPassive(const FtpSession* session) { return session && session->passive; }
+
+void FtpSetMaxRate(FtpSession* session, uint64_t bytes_per_second) {
+    if (session) session->max_rate = bytes_per_second == 0 ? 0 : std::max<uint64_t>(bytes_per_second, 1024);
+}
+
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
     if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
     Request request;
@@ -400,13 +722,12 @@ bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
     return true;
 }
 
-// libcurl closes a connection (sending QUIT) only when its easy handle goes, so the session takes a fresh
-// handle for whatever follows.
+// libcurl closes a connection (sending QUIT) only when the handles that cache it go, so the session takes
+// fresh handles for whatever follows.
 bool CloseFtpConnection(FtpConnection* connection) {
     if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
     FtpSession& session = connection->session;
-    curl_easy_cleanup(session.easy);
-    session.easy = curl_easy_init();
+    RenewHandles(session);
     session.connection = nullptr;
     delete connection;
     return true;
@@ -416,6 +737,7 @@ bool CloseFtpSession(FtpSession* session) {
     if (!session) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
     if (session->connection) CloseFtpConnection(session->connection);
     curl_easy_cleanup(session->easy);
+    curl_multi_cleanup(session->multi);
     delete session;
     curl_global_cleanup();
     return true;
@@ -442,58 +764,49 @@ bool FtpListFiles(FtpConnection* connection, std::string_view pattern, std::vect
 bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local,
                 uint64_t max_bytes) {
     if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
-    std::string partial = local + ".part";
-    FILE* out = std::fopen(partial.c_str(), "wb");
-    if (!out) return Fail(SessionOf(connection), CURLE_WRITE_ERROR, false);
-
-    Request request;
-    request.url = connection->folder_url + EscapeSegment(connection->session.easy, remote);
-    Download download{out, max_bytes};
-    request.write = WriteToFile;
-    request.write_data = &download;
-    request.max_download = static_cast<curl_off_t>(max_bytes);
-    CURLcode code = PerformTransfer(*connection, request);
-    if (download.too_large) code = CURLE_FILESIZE_EXCEEDED;
-    if (std::fclose(out) != 0 && code == CURLE_OK) code = CURLE_WRITE_ERROR;
-    std::error_code ec;
-    if (code == CURLE_OK) {
-        std::filesystem::rename(partial, local, ec);
-        if (ec) code = CURLE_WRITE_ERROR;
+    const std::string url = connection->folder_url + EscapeSegment(connection->session.easy, remote);
+    CURLcode code = CURLE_OK;
+    const auto start = std::chrono::steady_clock::now();
+    for (int attempt = 0;; ++attempt) {
+        code = DownloadOnce(*connection, url, local, max_bytes);
+        if (code == CURLE_OK) {
+            std::error_code ec;
+            LogTransferRate(connection->session.ui, remote, std::filesystem::file_size(local, ec),
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            return true;
+        }
+        if (!CutShort(code) || attempt == kTransferRetries) break;
+        PauseBeforeRetry(connection->session, remote, attempt);
     }
-    if (code != CURLE_OK) {
-        std::filesystem::remove(partial, ec);
-        return Fail(SessionOf(connection), code);
-    }
-    return true;
+    return Fail(SessionOf(connection), code);
 }
 
 bool FtpUploadFile(FtpConnection* connection, const std::string& local, std::string_view temporary) {
     if (!connection || temporary.empty())
         return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
-    std::error_code ec;
-    uintmax_t size = std::filesystem::file_size(local, ec);
-    FILE* in = ec ? nullptr : std::fopen(local.c_str(), "rb");
-    if (!in) return Fail(SessionOf(connection), CURLE_READ_ERROR, false);
-
-    Request request;
-    request.url = connection->folder_url + EscapeSegment(connection->session.easy, temporary);
-    request.read = ReadFromFile;
-    request.read_data = in;
-    request.upload_size = static_cast<curl_off_t>(size);
-    CURLcode code = PerformTransfer(*connection, request);
-    std::fclose(in);
-    if (code != CURLE_OK) {
-        // The server still answers after these: take away what it may have kept of the file. After a
-        // lost connection the remainder stays, under a name that no listing of the system matches, for
-        // the caller that chose the name to remove on a later run.
-        if (code == CURLE_UPLOAD_FAILED || code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_PARTIAL_FILE) {
-            FtpFailure failure = connection->session.request_failure; // the upload's, not the clean-up's
-            SendCommands(*connection, {"DELE " + std::string(temporary)});
-            connection->session.request_failure = failure;
+    const std::string url = connection->folder_url + EscapeSegment(connection->session.easy, temporary);
+    CURLcode code = CURLE_OK;
+    const auto start = std::chrono::steady_clock::now();
+    for (int attempt = 0;; ++attempt) {
+        code = UploadOnce(*connection, local, url, attempt > 0);
+        if (code == CURLE_OK) {
+            std::error_code ec;
+            LogTransferRate(connection->session.ui, temporary, std::filesystem::file_size(local, ec),
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            return true;
         }
-        return Fail(SessionOf(connection), code);
+        if (!CutShort(code) || attempt == kTransferRetries) break;
+        PauseBeforeRetry(connection->session, temporary, attempt);
     }
-    return true;
+    // The server still answers after these: take away what it may have kept of the file. After a lost
+    // connection the remainder stays, under a name that no listing of the system matches, for the caller
+    // that chose the name to remove on a later run.
+    if (code == CURLE_UPLOAD_FAILED || code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_PARTIAL_FILE) {
+        FtpFailure failure = connection->session.request_failure; // the upload's, not the clean-up's
+        SendCommands(*connection, {"DELE " + std::string(temporary)});
+        connection->session.request_failure = failure;
+    }
+    return Fail(SessionOf(connection), code);
 }
 
 bool FtpRenameFile(FtpConnection* connection, std::string_view from, std::string_view to, bool replace) {
@@ -559,6 +872,7 @@ std::string ftp_detail::ClientCause(const FtpFailure& failure) {
     case CURLE_READ_ERROR: return "o arquivo local não pôde ser lido";
     case CURLE_USE_SSL_FAILED: return "o servidor não aceitou a conexão segura (TLS)";
     case CURLE_PEER_FAILED_VERIFICATION: return "o certificado do servidor não foi reconhecido";
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return "a chave do certificado do servidor não é a aceita antes";
     case CURLE_SSL_CACERT_BADFILE: return "os certificados da autoridade (CA) não puderam ser lidos";
     case CURLE_SSL_CONNECT_ERROR: return "a negociação da conexão segura (TLS) falhou";
     case CURLE_OUT_OF_MEMORY: return "memória insuficiente";

@@ -21,6 +21,8 @@ inline constexpr uint32_t kFtpTlsRefused = 64;
 inline constexpr uint32_t kFtpCertificateNotTrusted = 60;
 inline constexpr uint32_t kFtpCaFileUnreadable = 77;
 inline constexpr uint32_t kFtpTlsHandshakeFailed = 35;
+// The key of a server trusted on first use is not the one trusted then (CURLE_SSL_PINNEDPUBKEYNOTMATCH).
+inline constexpr uint32_t kFtpCertificateChanged = 90;
 // The server made no progress for the stall time: no reply, or a transfer under the minimum rate
 // (CURLE_OPERATION_TIMEDOUT).
 inline constexpr uint32_t kFtpTimedOut = 28;

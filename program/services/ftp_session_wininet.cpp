@@ -341,6 +341,25 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
 
 bool FtpConnectionSecured(const FtpConnection*) { return false; }
 
+std::string FtpTrustedFingerprint(const FtpConnection*) { return {}; }
+
+bool FtpLineFailure(uint32_t code) {
+    return code == ERROR_INTERNET_TIMEOUT || code == ERROR_INTERNET_CONNECTION_ABORTED ||
+           code == ERROR_INTERNET_CONNECTION_RESET || code == ERROR_INTERNET_DISCONNECTED ||
+           code == ERROR_FTP_DROPPED;
+}
+
+// The mode is taken when the connection opens: a session told passive opens its connection so. WinINet
+// cannot tell a refused passive mode from other failures, so such a session stays passive.
+void FtpSetPassive(FtpSession* session, bool passive) {
+    if (session) session->passive = passive;
+}
+
+bool FtpPassive(const FtpSession* session) { return session && session->passive; }
+
+// WinINet has no rate cap of its own: transfers go at the line's pace.
+void FtpSetMaxRate(FtpSession*, uint64_t) {}
+
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
     if (!connection || folder.empty() || HasLineBreak(folder))
         return Fail(SessionOf(connection), kFtpBadArgument);

@@ -22,6 +22,9 @@ inline constexpr uint32_t kFtpTlsRefused = 50;
 inline constexpr uint32_t kFtpCertificateNotTrusted = 12045;
 inline constexpr uint32_t kFtpCaFileUnreadable = 12169;
 inline constexpr uint32_t kFtpTlsHandshakeFailed = 12157;
+// The key of a server trusted on first use is not the one trusted then (ERROR_INTERNET_SEC_CERT_ERRORS;
+// never reported while WinINet has no TLS).
+inline constexpr uint32_t kFtpCertificateChanged = 12055;
 // The server made no progress for the stall time: no reply, or a transfer under the minimum rate
 // (ERROR_INTERNET_TIMEOUT).
 inline constexpr uint32_t kFtpTimedOut = 12002;

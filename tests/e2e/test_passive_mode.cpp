@@ -1,6 +1,7 @@
 // A whole exchange cycle through an FTP server that refuses active mode, as a server reached through a
 // router or one set up for passive mode only does: orvancom-cli in every installation of a sample network
-// (with the head office's database), each run turning passive at its first transfer and completing.
+// (with the head office's database), each installation's first run turning passive at its first transfer,
+// its later runs passive from the start, and every run completing.
 #include "common/log.h"
 #include "sample_network.h"
 #include "table.h"
@@ -70,22 +71,25 @@ TEST(PassiveMode, AFullCycleThroughAServerThatRefusesActiveModeCompletes) {
     std::set<int32_t> office_orders = OrderNumbers(network.head_office);
     for (int32_t number : sales.order_numbers) EXPECT_TRUE(office_orders.count(number)) << number;
 
-    // Every run logged the switch once, and the server saw PORT and EPRT only at each run's first transfer.
-    EXPECT_EQ(Occurrences(ReadBytes(network.head_office / kLogFileName), kSwitchLine), 2u);
-    for (const sample::Installation& installation : network.installations) {
-        size_t runs = installation.folder == sales_options.folder ? 2 : 1;
-        EXPECT_EQ(Occurrences(ReadBytes(installation.folder / kLogFileName), kSwitchLine), runs)
+    // Each installation's first run logged the switch and remembered passive mode for the server; its
+    // second run started passive. The server saw PORT and EPRT only at each installation's first transfer.
+    EXPECT_EQ(Occurrences(ReadBytes(network.head_office / kLogFileName), kSwitchLine), 1u);
+    for (const sample::Installation& installation : network.installations)
+        EXPECT_EQ(Occurrences(ReadBytes(installation.folder / kLogFileName), kSwitchLine), 1u)
             << installation.folder;
-    }
+    EXPECT_NE(ReadBytes(network.head_office / "dados/conexao.cfg").find(server.address() + "=passivo"),
+              std::string::npos);
     std::vector<std::string> commands = server.commands();
     size_t logins = std::count_if(commands.begin(), commands.end(),
                                   [](const std::string& line) { return line.starts_with("USER "); });
     size_t active = std::count_if(commands.begin(), commands.end(), [](const std::string& line) {
         return line.starts_with("PORT ") || line.starts_with("EPRT ");
     });
-    size_t runs = network.installations.size() + 3;
-    EXPECT_EQ(active, 2 * runs) << "EPRT then PORT, once per run";
-    EXPECT_EQ(logins, 2 * runs) << "each run logs in again once, for its first passive transfer";
+    const size_t installations = network.installations.size() + 1;
+    const size_t runs = network.installations.size() + 3;
+    EXPECT_EQ(active, 2 * installations) << "EPRT then PORT, at each installation's first run only";
+    EXPECT_EQ(logins, runs + installations)
+        << "a first run logs in again once, for its first passive transfer";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "recording_ui.h"
 #include "services/archive_calls.h"
 #include "status/delivery_ledger.h"
+#include "settings/ftp_tls_settings.h"
 #include "status/exchange_record.h"
 #include "table.h"
 #include "tables.h"
@@ -291,6 +292,8 @@ void FaultNetwork::CheckNothingLostOrDoubled() {
             if (name.starts_with(fs::path(kExchangeRecordFile).filename().string()) ||
                 name.starts_with(fs::path(kLedgerFile).filename().string()))
                 continue;
+            // What the runs learnt of the server (the data connections' mode that worked) is kept beside.
+            if (entry.path().filename() == fs::path(kConnectionSettingsFile).filename()) continue;
             EXPECT_EQ(entry.path().extension(), ".tps") << entry.path();
         }
 

@@ -1,10 +1,15 @@
 // Runs that share the server with each other or meet a server that misbehaves: the two installation points
 // of one representative sending in the same second, again and again; an upload cut short and left on the
-// server; a server whose name list never ends. Afterwards nothing is lost or doubled.
+// server; a server whose name list never ends; a server that refuses every data connection; a line that
+// cuts every connection. Afterwards
+// nothing is lost or doubled.
 #include "fault_network.h"
+#include "line_proxy.h"
 #include "recording_ui.h"
 #include "run/communication.h"
 #include "startup/startup.h"
+#include "table.h"
+#include "tables.h"
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -164,6 +169,89 @@ TEST_F(ServerRuns, ANameListThatNeverEndsEndsTheRunWithItsReason) {
         getrusage(RUSAGE_CHILDREN, &usage);
         EXPECT_LT(usage.ru_maxrss, 512L << 10);
     }
+}
+
+// A server that refuses every data connection (PORT, EPRT, PASV and EPSV): the head office's listing fails,
+// and the run says so and ends not completed, never "nothing to receive", while a representative's
+// package waits on the server; the next run through a sound server takes it.
+TEST_F(ServerRuns, AListingThatFailsEndsTheRunNotCompletedInsteadOfAnEmptyFolder) {
+    GoodCycle();
+    ASSERT_TRUE(TypeSales(Point("B"), 2, 0));
+    RunOk(Point("B").folder);
+    FtpServerOptions refusing;
+    refusing.refuse_active = true;
+    refusing.refuse_passive = true;
+    Serve(refusing);
+    ASSERT_EQ(ServerNames(current(), ".usr").size(), 1u);
+    CliRunResult r = RunCli(office(), "run");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Erro: Erro ao receber a lista de arquivos do servidor\nMotivo: "),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(Contains(r.lines, "Não há arquivo para ser recebido."));
+    EXPECT_EQ(ServerNames(current(), ".usr").size(), 1u);
+    Serve();
+    RunOk(office());
+    EXPECT_TRUE(ServerNames(current(), ".usr").empty());
+}
+
+// Names `address` as the FTP server in the settings of the installation in `folder`.
+void UseServer(const fs::path& folder, const std::string& address) {
+    store::Table settings(tables::kVestocfg);
+    settings.set_name((folder / tables::kVestocfg.path).string());
+    ASSERT_EQ(settings.open(), 0) << folder;
+    settings.set_physical();
+    ASSERT_EQ(settings.next(), 0) << folder;
+    settings.rec<tables::Settings>().FTP_SERVER = address;
+    ASSERT_EQ(settings.update(), 0) << folder;
+    settings.close();
+}
+
+// A representative on a line that cuts every data connection after a few kilobytes, too few for its package
+// to come down in the four attempts of one run: the run's receive fails after its retries, its orders still
+// go up and reach the head office, and the run ends not completed with the receive's box; the next run
+// continues the package where the first stopped and completes, and none of the package's bytes crossed the
+// line twice.
+TEST_F(ServerRuns, OnALineThatCutsOrdersLeaveAndThePackageArrivesInTheNextRun) {
+    GoodCycle();
+    const sample::Installation& rep = Point("B");
+    RunOk(office(),
+          "run --send --all-products --all-clients --all-payment-forms --municipalities --companies");
+    std::vector<std::string> packages = ServerNames(current(), ".adm");
+    std::erase_if(packages, [](const std::string& name) { return !name.starts_with("01B_"); });
+    ASSERT_EQ(packages.size(), 1u);
+    const auto package_size = static_cast<long long>(fs::file_size(current().home() / "vesto" / packages[0]));
+    const auto settings_size =
+        static_cast<long long>(fs::file_size(current().home() / "vesto" / "01_config.adm"));
+    ASSERT_TRUE(TypeSales(rep, 2, 0));
+
+    // Each attempt brings a piece: the four attempts of a run bring the whole settings file (which comes down
+    // first at every run) but not the whole package.
+    ASSERT_GT(package_size, settings_size + 64);
+    const long long piece = settings_size / 4 + (package_size - settings_size) / 8 + 1;
+    LineProxy line(current().port(), {.latency = 0.005, .cut_after_bytes = piece});
+    UseServer(rep.folder, line.address());
+    CliRunResult first = RunCli(rep.folder, "run");
+    EXPECT_EQ(first.status, 1);
+    EXPECT_NE(first.err.find("Erro: Erro ao receber arquivo (" + packages[0] + ") do servidor"),
+              std::string::npos)
+        << first.err;
+    EXPECT_EQ(ServerNames(current(), ".usr").size(), 1u) << "the orders went up";
+    CliRunResult second = RunCli(rep.folder, "run");
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_FALSE(fs::exists(current().home() / "vesto" / packages[0])) << "taken by the second run";
+    const long long down = line.carried("down");
+    std::printf("package of %lld bytes: %lld bytes carried down in two runs, %lld cuts\n", package_size, down,
+                line.carried("cuts"));
+    // Besides the package, the settings file comes down at each run, and the control connections' replies
+    // at each attempt (a few hundred bytes a login): at most a tenth of the package came down twice.
+    EXPECT_LE(down, package_size * 11 / 10 + 2 * settings_size + 8192);
+
+    UseServer(rep.folder, current().address());
+    for (const sample::Installation& installation : network.installations)
+        if (installation.folder != rep.folder) RunOk(installation.folder);
+    RunOk(office());
+    CheckNothingLostOrDoubled();
 }
 
 } // namespace

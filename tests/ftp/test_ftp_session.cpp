@@ -419,7 +419,12 @@ TEST_F(FtpServerDies, ABrokenDownloadLeavesTheLocalFileAsItWas) {
     EXPECT_FALSE(FtpGetFile(connection, "05_20260102_080000.adm", "tmp/05_20260102_080000.adm"));
     EXPECT_NE(FtpLastError(), 0u);
     EXPECT_EQ(ReadBytes("tmp/05_20260102_080000.adm"), "cópia anterior");
-    EXPECT_FALSE(fs::exists("tmp/05_20260102_080000.adm.part"));
+    // What arrived stays aside, with the note of its file, for a later attempt to continue: the file's
+    // first bytes.
+    const std::string part = ReadBytes("tmp/05_20260102_080000.adm.part");
+    EXPECT_TRUE(fs::exists("tmp/05_20260102_080000.adm.part.origem"));
+    EXPECT_GT(part.size(), 0u);
+    EXPECT_TRUE(ReadBytes(vesto() / "05_20260102_080000.adm").starts_with(part));
     EXPECT_TRUE(Contains(server.commands(), "STOPPED"));
 }
 

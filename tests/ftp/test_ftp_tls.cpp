@@ -9,6 +9,7 @@
 #include "work_folder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace orvan::testing {
@@ -135,6 +136,8 @@ TEST_F(FtpTls, UntrustedCertificatesAndUnreadableCaFilesAreRefusedBeforeTheLogin
     };
     for (const Case& c : cases)
         for (FtpTlsMode mode : {FtpTlsMode::Try, FtpTlsMode::Require}) {
+            // Try without a CA file trusts such a certificate on first use (below).
+            if (mode == FtpTlsMode::Try && c.ca_file.empty()) continue;
             EXPECT_EQ(ConnectFtp(session, c.server, "vendas", "segredo", {mode, c.ca_file}), nullptr)
                 << c.what;
             EXPECT_EQ(FtpLastError(session), c.error) << c.what;
@@ -147,6 +150,75 @@ TEST_F(FtpTls, UntrustedCertificatesAndUnreadableCaFilesAreRefusedBeforeTheLogin
         }
     EXPECT_FALSE(Sent(server->commands(), "USER") || Sent(server->commands(), "PASS"));
     EXPECT_TRUE(Sent(server->commands(), "AUTH TLS")) << "no case got as far as the server";
+}
+
+// The fingerprint of the server certificate's public key, as openssl computes it.
+std::string OpensslFingerprint(const std::string& pem) {
+    const std::string command =
+        "openssl x509 -in '" + pem +
+        "' -pubkey -noout | openssl pkey -pubin -outform der | openssl dgst -sha256 -r";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
+        pclose(pipe);
+    }
+    return out.substr(0, out.find(' '));
+}
+
+// Try without a CA file against a certificate no authority verifies: the first connection trusts the
+// server's key (the fingerprint the session reports is the key's SHA-256), the next ones take that key
+// only; a server with another key is refused before the login, with the key it presented, and Require
+// verifies against the authorities whatever was trusted.
+TEST_F(FtpTls, TryTrustsAnUnverifiedKeyOnFirstUseAndRefusesAnotherOne) {
+    FtpConnection* connection =
+        ConnectFtp(session, server->address(), "vendas", "segredo", {FtpTlsMode::Try, {}});
+    ASSERT_NE(connection, nullptr) << FtpFailureReason(FtpLastFailure(session));
+    EXPECT_TRUE(FtpConnectionSecured(connection));
+    const std::string trusted = FtpTrustedFingerprint(connection);
+    EXPECT_EQ(trusted, OpensslFingerprint(certificates.server()));
+    ASSERT_TRUE(FtpChangeFolder(connection, "vesto"));
+    WriteBytes("pacote.usr", std::string(100000, 'p'));
+    EXPECT_TRUE(FtpPutFile(connection, "pacote.usr", "pacote.usr"))
+        << FtpFailureReason(FtpLastFailure(session));
+    EXPECT_TRUE(CloseFtpConnection(connection));
+
+    connection = ConnectFtp(session, server->address(), "vendas", "segredo", {FtpTlsMode::Try, {}, trusted});
+    ASSERT_NE(connection, nullptr) << FtpFailureReason(FtpLastFailure(session));
+    EXPECT_EQ(FtpTrustedFingerprint(connection), trusted);
+    ASSERT_TRUE(FtpChangeFolder(connection, "vesto"));
+    EXPECT_EQ(FtpListFiles(connection, "*.usr"), std::vector<std::string>{"pacote.usr"});
+    EXPECT_TRUE(CloseFtpConnection(connection));
+
+    // The same address, another server with another key.
+    TlsTestCertificates others;
+    ASSERT_TRUE(others.made()) << others.error();
+    FtpServerOptions options;
+    options.tls_cert = others.server();
+    options.tls_required = true;
+    FtpTestServer impostor(options);
+    ASSERT_TRUE(impostor.running()) << impostor.error();
+    EXPECT_EQ(ConnectFtp(session, impostor.address(), "vendas", "segredo", {FtpTlsMode::Try, {}, trusted}),
+              nullptr);
+    EXPECT_EQ(FtpLastError(session), kFtpCertificateChanged);
+    EXPECT_EQ(FtpLastFailure(session).fingerprint, OpensslFingerprint(others.server()));
+    EXPECT_TRUE(FtpFailureReason(FtpLastFailure(session)).starts_with("a chave do certificado do servidor"));
+    EXPECT_EQ(ConnectFtp(session, server->address(), "vendas", "segredo", {FtpTlsMode::Require, {}, trusted}),
+              nullptr);
+    EXPECT_EQ(FtpLastError(session), kFtpCertificateNotTrusted);
+    EXPECT_FALSE(Sent(impostor.commands(), "USER") || Sent(impostor.commands(), "PASS"));
+    EXPECT_TRUE(Sent(impostor.commands(), "AUTH TLS"));
+}
+
+// A client in clear against a server that takes logins only over TLS is told so, not that its password
+// was wrong.
+TEST_F(FtpTls, ALoginInClearRefusedForWantOfTlsIsSaidSo) {
+    EXPECT_EQ(ConnectFtp(session, server->address(), "vendas", "segredo"), nullptr);
+    EXPECT_TRUE(RefusedForWantOfTls(FtpLastFailure(session))) << FtpLastFailure(session).reply;
+    EXPECT_TRUE(
+        FtpFailureReason(FtpLastFailure(session)).starts_with("o servidor exige conexão segura (TLS)"))
+        << FtpFailureReason(FtpLastFailure(session));
+    EXPECT_FALSE(RefusedForWantOfTls({67, "530 Login incorrect."}));
 }
 
 } // namespace

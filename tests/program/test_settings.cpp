@@ -2,6 +2,7 @@
 // the working folders made at start-up.
 #include "recording_ui.h"
 #include "settings/config.h"
+#include "settings/ftp_tls_settings.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "startup/startup.h"
@@ -39,6 +40,41 @@ TEST(SettingsFiles, ReadsOneValueWithDefaultsForWhatIsMissing) {
     // The same file in UTF-8 reads the same.
     WriteBytes(kTandroCfg, "[Configuração]\nUsuário=João\n");
     EXPECT_EQ(ReadSetting(kTandroCfg, "Configuração", "Usuário", ""), "João");
+}
+
+// dados/conexao.cfg takes the configuration's TLS settings and what runs learn of each server (the data
+// mode that worked, a key trusted on first use); each writing keeps what the others wrote, and the file is
+// its owner's only.
+TEST(ConnectionSettings, EachWritingKeepsTheOthersAndTheFileIsTheOwnersOnly) {
+    WorkFolder folder;
+    std::filesystem::create_directory("dados");
+    EXPECT_FALSE(ReadRememberedPassive("ftp.exemplo.com:2121").has_value());
+    ASSERT_TRUE(RememberPassive("ftp.exemplo.com:2121", true));
+    ASSERT_TRUE(RememberTrustedFingerprint("ftp.exemplo.com:2121", std::string(64, 'a')));
+    ASSERT_TRUE(WriteFtpTlsSettings({FtpTlsMode::Try, "/srv/ca.pem"}));
+    ASSERT_TRUE(RememberPassive("outro", false));
+    ASSERT_TRUE(WriteFtpTlsSettings({FtpTlsMode::Require, ""}));
+    ASSERT_TRUE(RememberPassive("ftp.exemplo.com:2121", false));
+    EXPECT_EQ(ReadMaxRate(), 0u);
+    ASSERT_TRUE(WriteMaxRate(64));
+
+    EXPECT_EQ(ReadRememberedPassive("ftp.exemplo.com:2121"), std::optional<bool>(false));
+    EXPECT_EQ(ReadRememberedPassive("outro"), std::optional<bool>(false));
+    EXPECT_EQ(ReadTrustedFingerprint("ftp.exemplo.com:2121"), std::string(64, 'a'));
+    EXPECT_EQ(ReadTrustedFingerprint("outro"), "");
+    const FtpTls tls = ReadFtpTlsSettings({});
+    EXPECT_EQ(tls.mode, FtpTlsMode::Require);
+    EXPECT_EQ(tls.ca_file, "");
+    EXPECT_EQ(ReadMaxRate(), 64u);
+    // One line per key: a value written again replaces its line.
+    const std::string text = ReadBytes(kConnectionSettingsFile);
+    EXPECT_EQ(text.find("TLS="), text.rfind("TLS=")) << text;
+    EXPECT_EQ(text.find("ftp.exemplo.com:2121=passivo"), std::string::npos) << text;
+    if (!kWindows) {
+        EXPECT_EQ(std::filesystem::status(kConnectionSettingsFile).permissions() &
+                      std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
 }
 
 TEST(SettingsFiles, CompanyNumberFromOrvanCfg) {

@@ -63,7 +63,7 @@ constexpr const char* kConfigUsage =
     "Uso: orvancom-cli [-C PASTA] config --id N [--point L] --server SERVIDOR[:PORTA] [--user USUARIO]\n"
     "                  (--ftp-password SENHA | --ftp-password-file ARQUIVO)\n"
     "                  (--password SENHA | --password-file ARQUIVO) [--admin] [--data-folder PASTA]\n"
-    "                  [--tls off|try|require] [--ca-file PEM]\n"
+    "                  [--tls off|try|require] [--ca-file PEM] [--max-rate KBPS]\n"
     "\n"
     "Grava a configuração como a janela \"Configurações\", com as mesmas verificações e na mesma ordem.\n"
     "\n"
@@ -90,6 +90,8 @@ constexpr const char* kConfigUsage =
     "                       das autoridades do sistema (o certificado próprio de uma empresa); \"\" volta "
     "às\n"
     "                       do sistema. Sem ela fica o arquivo já gravado\n"
+    "  --max-rate KBPS      limite de cada transferência, em kilobytes por segundo (0: sem limite), para\n"
+    "                       deixar parte de uma linha medida ou lenta livre. Sem ela fica o já gravado\n"
     "\n"
     "Um ARQUIVO ou PEM relativo parte da PASTA de -C. Status de saída 0 quando a configuração foi gravada.\n";
 
@@ -137,7 +139,7 @@ int ConfigCommand(const std::vector<std::string>& args) {
     std::map<std::string, std::string> o;
     if (!ParseOptions(args,
                       {"--id", "--point", "--server", "--user", "--ftp-password", "--ftp-password-file",
-                       "--password", "--password-file", "--data-folder", "--tls", "--ca-file"},
+                       "--password", "--password-file", "--data-folder", "--tls", "--ca-file", "--max-rate"},
                       {"--admin", "--help"}, o, kConfigUsage))
         return 2;
     if (o.count("--help")) {
@@ -198,6 +200,13 @@ int ConfigCommand(const std::vector<std::string>& args) {
         std::error_code ec;
         std::filesystem::path ca = o["--ca-file"];
         form.tls.ca_file = ca.empty() ? "" : std::filesystem::absolute(ca, ec).lexically_normal().string();
+    }
+
+    int max_rate = 0;
+    if (o.count("--max-rate") && !ParseNumber(o["--max-rate"], 0, 1000000, max_rate)) {
+        std::fprintf(
+            stderr, "orvancom-cli: --max-rate precisa de um número de 0 a 1000000 (kilobytes por segundo)\n");
+        return 2;
     }
 
     bool id_readable = !o.count("--id") || ParseNumber(o["--id"], 0, 99, form.representative);
@@ -280,6 +289,10 @@ int ConfigCommand(const std::vector<std::string>& args) {
     cli::TerminalUi ui;
     if (!CreateWorkingFolders(ui)) return 1;
     if (!StoreConfigForm(ui, form, data_folder)) return 1;
+    if (o.count("--max-rate") && !WriteMaxRate(static_cast<uint64_t>(max_rate))) {
+        std::fprintf(stderr, "orvancom-cli: erro ao gravar arquivo %s.\n", kConnectionSettingsFile);
+        return 1;
+    }
     std::printf("Configuração gravada em dados/vestocfg.tps.\n");
     return 0;
 }
