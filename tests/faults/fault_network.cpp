@@ -3,8 +3,8 @@
 
 #include "recording_ui.h"
 #include "services/archive_calls.h"
-#include "status/delivery_ledger.h"
 #include "settings/ftp_tls_settings.h"
+#include "status/delivery_ledger.h"
 #include "status/exchange_record.h"
 #include "table.h"
 #include "tables.h"
