@@ -114,6 +114,9 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
 // Whether the connection is secured with TLS (under Try: whether the server accepted it).
 bool FtpConnectionSecured(const FtpConnection* connection);
 
+// Whether this platform's FTP client can secure a connection with TLS at all (WinINet cannot).
+bool FtpClientHasTls();
+
 // Makes `folder` (below the login folder) the current folder of the connection.
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder);
 

@@ -389,6 +389,8 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
 
 bool FtpConnectionSecured(const FtpConnection* connection) { return connection && connection->secured; }
 
+bool FtpClientHasTls() { return true; }
+
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
     if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
     Request request;

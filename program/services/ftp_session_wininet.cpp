@@ -341,6 +341,8 @@ FtpConnection* ConnectFtp(FtpSession* session, std::string_view server, std::str
 
 bool FtpConnectionSecured(const FtpConnection*) { return false; }
 
+bool FtpClientHasTls() { return false; }
+
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
     if (!connection || folder.empty() || HasLineBreak(folder))
         return Fail(SessionOf(connection), kFtpBadArgument);

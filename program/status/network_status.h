@@ -51,12 +51,17 @@ struct InstallationStatus {
     // When it was last heard from (its own clock), and the days since then by the head office's date.
     std::optional<LocalTime> last_contact;
     std::optional<int> days_silent;
+
+    // In a secure network: its key was revoked and no other is trusted for it (nothing goes to it, and
+    // what it sends is refused).
+    bool revoked = false;
 };
 
 struct NetworkStatus {
     LocalTime now;              // the head office's moment the status was taken
     bool server_read = false;   // the server's listing is part of it
     std::string server_problem; // why not, when it is not
+    bool without_tls = false;   // the server was read in clear: TLS tried and not offered
     std::vector<InstallationStatus> installations;
 };
 
@@ -79,7 +84,8 @@ bool Overdue(const InstallationStatus& installation, int days);
 // says why).
 bool ReadNetworkStatus(UserInterface& ui, const LocalTime& now, NetworkStatus& status, std::string& problem);
 
-// The same for a window: the busy cursor while it reads, and the problem in an error box. False after the box.
+// The same for a window: the busy cursor while it reads, and the problem in an error box. False after the
+// box.
 bool ReadNetworkStatusShown(UserInterface& ui, const LocalTime& now, NetworkStatus& status);
 
 } // namespace orvan

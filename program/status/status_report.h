@@ -21,7 +21,7 @@ std::string StatusText(const NetworkStatus& status);
 // enabled, known, last_sent (name or null), last_sent_at, package_waiting (true, false, or null when the
 // server was not read), waiting_for_it (names), last_received (name or null), last_received_at, orders,
 // new_clients, imported, waiting_from_it (names), kept_aside (names), last_contact (ISO 8601 local time or
-// null), days_silent (number or null).
+// null), days_silent (number or null), revoked (its key was revoked in a secure network).
 std::string StatusJson(const NetworkStatus& status);
 
 } // namespace orvan

@@ -9,14 +9,14 @@
 #include "keys_window.h"
 #include "main_window.h"
 #include "progress_window.h"
-#include "settings/representatives.h"
-#include "status_window.h"
-#include "table.h"
-#include "tables.h"
 #include "recording_ui.h"
 #include "security/keys.h"
 #include "settings/config.h"
+#include "settings/representatives.h"
 #include "startup/startup.h"
+#include "status_window.h"
+#include "table.h"
+#include "tables.h"
 #include "wide_text.h"
 #include "win32_user_interface.h"
 #include "work_folder.h"
@@ -91,8 +91,8 @@ TEST_F(Win32WindowsTest, ConfigWindowRefusesWhatTheRulesRefuse) {
         const char* what;
         HWND ConfigWindow::*control; // the entry changed, and where the focus must end
         const char* text;
-        bool typed;         // typed (the point is checked when left after a change) or set
-        const char* box;    // the box's text, null for none
+        bool typed;      // typed (the point is checked when left after a change) or set
+        const char* box; // the box's text, null for none
     };
     const Case cases[] = {
         {"representative 0", &ConfigWindow::representativeEdit, "00", false, nullptr},
@@ -174,13 +174,21 @@ TEST_F(Win32WindowsTest, ConfigWindowCtrlKMakesAHeadOffice) {
     EXPECT_EQ(stored.representative, 0);
 }
 
-// The keys window shows this installation's key and enrols a head office key pasted into it; a line that is
-// no key is refused with a box.
+// The keys window makes no pair until its button is pressed, then shows this installation's key and enrols
+// a head office key pasted into it; a line that is no key is refused with a box.
 TEST_F(Win32WindowsTest, KeysWindowEnrolsTheHeadOfficeKey) {
     KeysWindow window(ui, nullptr);
     window.show();
-    std::string own = ControlText(window.ownKeyEdit);
-    ASSERT_EQ(own.rfind("orvan1:", 0), 0u) << own;
+    std::string error;
+    EXPECT_FALSE(LoadKeyPair(error)) << "opening the window makes no pair";
+    EXPECT_EQ(ControlText(window.ownKeyEdit), "");
+    Click(window.createButton);
+    std::optional<KeyPair> made = LoadKeyPair(error);
+    ASSERT_TRUE(made) << error;
+    const std::string own = ControlText(window.ownKeyEdit);
+    ASSERT_EQ(own, PublicKeyText(made->pub));
+    EXPECT_EQ(ControlText(window.fingerprintLabel), "Impressão digital: " + KeyFingerprint(made->pub));
+    ui.boxes.clear();
     SetControlText(window.headOfficeKeyEdit, "orvan1:não é chave");
     Click(window.trustButton);
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -190,9 +198,11 @@ TEST_F(Win32WindowsTest, KeysWindowEnrolsTheHeadOfficeKey) {
     SetControlText(window.headOfficeKeyEdit, own); // any valid key stands for the head office's
     Click(window.trustButton);
     ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[1].text, "Chave da matriz cadastrada.");
+    EXPECT_EQ(ui.boxes[1].text.rfind(
+                  "Chave da matriz cadastrada (impressão digital " + KeyFingerprint(made->pub) + ").", 0),
+              0u)
+        << ui.boxes[1].text;
     TrustStore trusted;
-    std::string error;
     ASSERT_TRUE(LoadTrustStore(trusted, error)) << error;
     ASSERT_TRUE(trusted.contains(std::string(kHeadOfficeName)));
     EXPECT_EQ(PublicKeyText(trusted.at(std::string(kHeadOfficeName))), own);
@@ -347,8 +357,8 @@ void CALLBACK AnswerNo(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST_F(Win32WindowsTest, MessageBoxShowsTheTextAndReturnsTheButton) {
     SetBusyCursor(true);
     SetTimer(nullptr, 0, 200, AnswerNo);
-    BoxAnswer answer =
-        ShowMessageBox("Atenção", "Ação não concluída.|Tentar de novo?", BoxIcon::Question, BoxButtons::YesNo);
+    BoxAnswer answer = ShowMessageBox("Atenção", "Ação não concluída.|Tentar de novo?", BoxIcon::Question,
+                                      BoxButtons::YesNo);
     EXPECT_EQ(answer, BoxAnswer::No);
     EXPECT_EQ(Narrow(g_seen.caption), "Atenção");
     EXPECT_EQ(Narrow(g_seen.text), "Ação não concluída.\r\nTentar de novo?");
