@@ -25,6 +25,11 @@ KeysWindow::KeysWindow(UserInterface& ui, QWidget* parent) : QDialog(parent), ui
     createButton = new QPushButton(QStringLiteral("Criar &par de chaves"), this);
     createButton->setAutoDefault(false);
     trustButton = new QPushButton(QStringLiteral("&Cadastrar"), this);
+    revokeEdit = new QLineEdit(this);
+    revokeEdit->setMaxLength(3);
+    revokeEdit->setPlaceholderText(QStringLiteral("05, 01A"));
+    revokeButton = new QPushButton(QStringLiteral("&Revogar"), this);
+    revokeButton->setAutoDefault(false);
     closeButton = new QPushButton(QStringLiteral("&Fechar"), this);
     trustButton->setAutoDefault(false);
     closeButton->setAutoDefault(false);
@@ -38,6 +43,11 @@ KeysWindow::KeysWindow(UserInterface& ui, QWidget* parent) : QDialog(parent), ui
     own_row->addWidget(createButton);
     form->addRow(QString(), own_row);
     form->addRow(QStringLiteral("Chave da matriz:"), headOfficeKeyEdit);
+    auto* revoke_row = new QHBoxLayout;
+    revoke_row->addWidget(revokeEdit);
+    revoke_row->addWidget(revokeButton);
+    revoke_row->addStretch();
+    form->addRow(QStringLiteral("Revogar a chave de:"), revoke_row);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(trustButton);
@@ -52,6 +62,7 @@ KeysWindow::KeysWindow(UserInterface& ui, QWidget* parent) : QDialog(parent), ui
     connect(trustButton, &QPushButton::clicked, this, &KeysWindow::trustHeadOffice);
     connect(closeButton, &QPushButton::clicked, this, &KeysWindow::accept);
     connect(createButton, &QPushButton::clicked, this, &KeysWindow::createKeyPair);
+    connect(revokeButton, &QPushButton::clicked, this, &KeysWindow::revoke);
 
     std::string error;
     std::optional<KeyPair> own = LoadKeyPair(error);
@@ -75,6 +86,11 @@ void KeysWindow::showOwnKey(const PublicKey* key) {
 
 void KeysWindow::createKeyPair() {
     if (std::optional<KeyPair> made = CreateKeyPairFromWindow(ui_)) showOwnKey(&made->pub);
+}
+
+void KeysWindow::revoke() {
+    if (RevokeFromWindow(ui_, ToCore(revokeEdit->text().trimmed()))) revokeEdit->clear();
+    else revokeEdit->setFocus();
 }
 
 void KeysWindow::trustHeadOffice() {

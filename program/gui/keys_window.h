@@ -1,6 +1,7 @@
 // The window "Chaves": this installation's public key with its fingerprint, to copy to the head office, and
 // the head office's key, pasted to enrol the installation in a secure network. An installation without a
-// key pair gets one only from the button "Criar par de chaves". Opened from "Configurações" once unlocked.
+// key pair gets one only from the button "Criar par de chaves". A head office revokes an installation's key
+// from it (a stolen laptop). Opened from "Configurações" once unlocked.
 #pragma once
 
 #include "common/user_interface.h"
@@ -26,11 +27,14 @@ class KeysWindow : public QDialog {
     QPushButton* createButton;    // makes the pair; enabled only while there is none
     QLineEdit* headOfficeKeyEdit; // the trusted head office key, or empty
     QPushButton* trustButton;
+    QLineEdit* revokeEdit;     // at a head office: the installation whose key is revoked ("05", "01A")
+    QPushButton* revokeButton; // revokes it, after a question
     QPushButton* closeButton;
 
   private:
     void trustHeadOffice();
     void createKeyPair();
+    void revoke();
     void showOwnKey(const PublicKey* key);
 
     UserInterface& ui_;

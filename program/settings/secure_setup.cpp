@@ -120,4 +120,37 @@ bool TrustHeadOfficeFromWindow(UserInterface& ui, const std::string& text, bool&
     return true;
 }
 
+bool RevokeFromWindow(UserInterface& ui, const std::string& name) {
+    if (!ValidPeerName(name) || name == kHeadOfficeName) {
+        ui.message_box("Verifique",
+                       "\"" + name +
+                           "\" não é um representante: NN de 01 a 99, com o ponto de instalação (A a J) "
+                           "quando houver: 02, 01A.",
+                       BoxIcon::Exclamation, BoxButtons::Ok);
+        return false;
+    }
+    TrustStore store;
+    std::string error;
+    if (!LoadTrustStore(store, error) || !store.contains(name)) {
+        ui.message_box("Erro",
+                       "Erro ao revogar a chave: " +
+                           (error.empty() ? "não há chave cadastrada para " + name : error) + ".",
+                       BoxIcon::Stop, BoxButtons::Ok);
+        return false;
+    }
+    if (ui.message_box("Confirme",
+                       "Revogar a chave de " + name + " (impressão digital " +
+                           KeyFingerprint(store.at(name)) +
+                           ")?|O que ela assinar passa a ser recusado e nada mais é selado para ela.",
+                       BoxIcon::Question, BoxButtons::YesNo) != BoxAnswer::Yes)
+        return false;
+    PublicKey key;
+    if (!RevokeKey(name, key, error)) {
+        ui.message_box("Erro", "Erro ao revogar a chave: " + error + ".", BoxIcon::Stop, BoxButtons::Ok);
+        return false;
+    }
+    ui.message_box("Aviso", "Chave de " + name + " revogada.", BoxIcon::Exclamation, BoxButtons::Ok);
+    return true;
+}
+
 } // namespace orvan

@@ -37,5 +37,8 @@ std::optional<KeyPair> CreateKeyPairFromWindow(UserInterface& ui);
 // (`mistyped`: the text is no key, for the window to give the field the focus back). A head office key
 // that replaces another is trusted only once the person, shown both fingerprints, says yes.
 bool TrustHeadOfficeFromWindow(UserInterface& ui, const std::string& text, bool& mistyped);
+// The button that revokes the key of installation `name` ("05", "01A") at a head office, once the person,
+// shown its fingerprint, says yes: false after the box when it was not revoked.
+bool RevokeFromWindow(UserInterface& ui, const std::string& name);
 
 } // namespace orvan

@@ -13,7 +13,9 @@ KeysWindow::KeysWindow(UserInterface& ui, HWND owner) : Form("Chaves", owner), u
                         "(orvancom-cli keys show, na matriz).";
     const char* own_prompt = "Chave desta instalação:";
     const char* head_office_prompt = "Chave da matriz:";
-    const int prompt_width = std::max(textWidth(own_prompt), textWidth(head_office_prompt)) + 2 * gap;
+    const char* revoke_prompt = "Revogar a chave de:";
+    const int prompt_width =
+        std::max({textWidth(own_prompt), textWidth(head_office_prompt), textWidth(revoke_prompt)}) + 2 * gap;
     const int key_width = charWidth() * 90;
     const int width = std::max(prompt_width + key_width, textWidth(intro));
     int y = margin;
@@ -32,8 +34,14 @@ KeysWindow::KeysWindow(UserInterface& ui, HWND owner) : Form("Chaves", owner), u
     addLabel(head_office_prompt, margin, y + 4, prompt_width, lineHeight());
     headOfficeKeyEdit = addEdit(200, margin + prompt_width, y, width - prompt_width, editHeight());
     SetPlaceholder(headOfficeKeyEdit, "orvan1:...");
-    y += editHeight() + 2 * gap;
+    y += editHeight() + gap;
     const int button_width = charWidth() * 12;
+    addLabel(revoke_prompt, margin, y + 4, prompt_width, lineHeight());
+    revokeEdit = addEdit(3, margin + prompt_width, y, charWidth() * 8, editHeight());
+    SetPlaceholder(revokeEdit, "05, 01A");
+    revokeButton =
+        addButton("&Revogar", margin + prompt_width + charWidth() * 8 + gap, y, button_width, buttonHeight());
+    y += buttonHeight() + 2 * gap;
     trustButton =
         addButton("&Cadastrar", margin + width - 2 * button_width - gap, y, button_width, buttonHeight());
     closeButton = addButton("&Fechar", margin + width - button_width, y, button_width, buttonHeight());
@@ -55,6 +63,7 @@ void KeysWindow::onCommand(HWND control, int code) {
     if (code != BN_CLICKED) return;
     if (control == trustButton) trustHeadOffice();
     else if (control == createButton) createKeyPair();
+    else if (control == revokeButton) revoke();
     else if (control == closeButton) close(IDOK);
 }
 
@@ -67,6 +76,11 @@ void KeysWindow::showOwnKey(const PublicKey* key) {
 
 void KeysWindow::createKeyPair() {
     if (std::optional<KeyPair> made = CreateKeyPairFromWindow(ui_)) showOwnKey(&made->pub);
+}
+
+void KeysWindow::revoke() {
+    if (RevokeFromWindow(ui_, ControlText(revokeEdit))) SetControlText(revokeEdit, "");
+    else SetFocus(revokeEdit);
 }
 
 void KeysWindow::trustHeadOffice() {

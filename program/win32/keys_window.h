@@ -1,6 +1,7 @@
 // The window "Chaves": this installation's public key with its fingerprint, to copy to the head office, and
 // the head office's key, pasted to enrol the installation in a secure network. An installation without a
-// key pair gets one only from the button "Criar par de chaves". Opened from "Configurações" once unlocked.
+// key pair gets one only from the button "Criar par de chaves". A head office revokes an installation's key
+// from it (a stolen laptop). Opened from "Configurações" once unlocked.
 #pragma once
 
 #include "common/user_interface.h"
@@ -20,6 +21,8 @@ class KeysWindow : public Form {
     HWND createButton;      // makes the pair; enabled only while there is none
     HWND headOfficeKeyEdit; // the trusted head office key, or empty
     HWND trustButton;
+    HWND revokeEdit;   // at a head office: the installation whose key is revoked ("05", "01A")
+    HWND revokeButton; // revokes it, after a question
     HWND closeButton;
 
   protected:
@@ -28,6 +31,7 @@ class KeysWindow : public Form {
   private:
     void trustHeadOffice();
     void createKeyPair();
+    void revoke();
     void showOwnKey(const PublicKey* key);
 
     UserInterface& ui_;

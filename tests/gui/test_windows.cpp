@@ -391,6 +391,33 @@ TEST_F(Windows, KeysWindowShowsThisInstallationsKeyAndTakesTheHeadOfficesAfterCt
         << "shown when the window opens again";
 }
 
+// A head office revokes a stolen laptop's key from the window: a name that is no installation is refused,
+// the question shows the key's fingerprint, "Não" leaves it trusted, "Sim" revokes it.
+TEST_F(Windows, KeysWindowRevokesAnInstallationsKeyAfterAQuestion) {
+    std::string error;
+    const PublicKey stolen = KeyPair::generate().pub;
+    ASSERT_TRUE(TrustKey("05", stolen, error)) << error;
+    KeysWindow keys(ui);
+    Type(keys.revokeEdit, QStringLiteral("5"));
+    QTest::mouseClick(keys.revokeButton, Qt::LeftButton);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Verifique");
+
+    for (BoxAnswer answer : {BoxAnswer::No, BoxAnswer::Yes}) {
+        ui.boxes.clear();
+        ui.answers = {answer};
+        Type(keys.revokeEdit, QStringLiteral("05"));
+        QTest::mouseClick(keys.revokeButton, Qt::LeftButton);
+        ASSERT_GE(ui.boxes.size(), 1u);
+        EXPECT_NE(ui.boxes[0].text.find(KeyFingerprint(stolen)), std::string::npos) << ui.boxes[0].text;
+        TrustStore trusted;
+        KeyList revoked;
+        ASSERT_TRUE(LoadTrustStore(trusted, error) && LoadRevokedKeys(revoked, error)) << error;
+        EXPECT_EQ(trusted.contains("05"), answer == BoxAnswer::No);
+        EXPECT_EQ(revoked.size(), answer == BoxAnswer::Yes ? 1u : 0u);
+    }
+}
+
 TEST_F(Windows, OkChecksInOrderAndMovesTheFocusWithoutAMessage) {
     ConfigWindow window(ui);
     ShowActive(window);
