@@ -142,8 +142,9 @@ void RunSteps(RunContext& ctx) {
     ctx.user = ctx.settings.FTP_USER.str();
     ctx.password = ctx.settings.FTP_SENHA.str();
     ctx.folder = "vesto";
-    // An installation from before TLS, without its settings, connects as it always did.
-    ctx.tls = ReadFtpTlsSettings(FtpTls{FtpTlsMode::Off, {}});
+    // An installation from before TLS, without its settings, connects as it always did; in a secure network
+    // it tries TLS, and says so when the server has none.
+    ctx.tls = ReadFtpTlsSettings(FtpTls{ctx.secure.active ? FtpTlsMode::Try : FtpTlsMode::Off, {}});
 
     SetAction(ctx, "Iniciando serviços da internet...");
     AddHistory(ctx, "Iniciando funções da internet...");
