@@ -65,8 +65,7 @@ void send_progress(uintptr_t wparam, intptr_t lparam) {
     if (ui.progress_window == nullptr) return;
     if (ui.hooks.send_message)
         ui.hooks.send_message(ui.hooks.context, ui.progress_window, ui.progress_message, wparam, lparam);
-    else
-        os::system_send_message(ui.progress_window, ui.progress_message, wparam, lparam);
+    else os::system_send_message(ui.progress_window, ui.progress_message, wparam, lparam);
 }
 
 void progress_begin(bool on, uint64_t work_bytes) {

@@ -54,13 +54,13 @@ struct FileId {
 
 struct FileInfo {
     bool is_folder = false;
-    bool is_regular = false;   // a plain file (not a folder, link, FIFO or device)
-    bool is_link = false;      // a symbolic link or another reparse point (only when links are not followed)
-    bool read_only = false;    // the owner may not write it (the read-only attribute on Windows)
-    uint64_t size = 0;         // bytes
-    std::time_t modified = 0;  // last modification
-    FileId id;                 // identity: equal ids are the same file under two names
-    unsigned permissions = 0;  // permission bits (0 on Windows, which has none)
+    bool is_regular = false;  // a plain file (not a folder, link, FIFO or device)
+    bool is_link = false;     // a symbolic link or another reparse point (only when links are not followed)
+    bool read_only = false;   // the owner may not write it (the read-only attribute on Windows)
+    uint64_t size = 0;        // bytes
+    std::time_t modified = 0; // last modification
+    FileId id;                // identity: equal ids are the same file under two names
+    unsigned permissions = 0; // permission bits (0 on Windows, which has none)
 };
 
 enum class Access { Read, ReadWrite };
@@ -152,7 +152,9 @@ void quiet_critical_errors();
 class Folder {
   public:
     Folder() = default;
-    Folder(Folder&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) { other.handle_ = -1; }
+    Folder(Folder&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+        other.handle_ = -1;
+    }
     Folder& operator=(Folder&& other) noexcept {
         if (this != &other) {
             close();

@@ -249,8 +249,8 @@ bool Folder::child_info(const std::string& name, FileInfo& info) const {
 }
 
 int Folder::create_child(const std::string& name) const {
-    return ::openat(static_cast<int>(handle_), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0666);
+    return ::openat(static_cast<int>(handle_), name.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 bool Folder::remove_child(const std::string& name) const {

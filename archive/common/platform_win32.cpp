@@ -84,9 +84,10 @@ bool is_plain_name(const std::string& name) {
 }
 
 HANDLE open_folder_handle(const std::string& path, bool follow_links) {
-    return CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+    return CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                       nullptr);
 }
 
 bool is_missing(DWORD error) {
@@ -132,7 +133,8 @@ bool long_names_in_current_folder() {
     size_t drive = drive_length(folder);
     std::string root = folder.substr(0, drive) + '\\';
     DWORD longest = 0;
-    if (drive == 0 || !GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, &longest, nullptr, nullptr, 0))
+    if (drive == 0 ||
+        !GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, &longest, nullptr, nullptr, 0))
         return true;
     return longest >= 255;
 }
@@ -238,9 +240,9 @@ bool set_length(int fd, uint64_t length) {
 bool info_of(int fd, FileInfo& info) { return info_of_handle(handle_of(fd), info); }
 
 bool info_of(const std::string& path, FileInfo& info, bool follow_links) {
-    HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-                                nullptr);
+    HANDLE handle =
+        CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         bool known = info_of_handle(handle, info);
         CloseHandle(handle);
@@ -285,10 +287,13 @@ bool remove_file(const std::string& path) {
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
-    return past_read_only(to, [&] { return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; });
+    return past_read_only(
+        to, [&] { return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; });
 }
 
-bool rename_new(const std::string& from, const std::string& to) { return MoveFileA(from.c_str(), to.c_str()) != 0; }
+bool rename_new(const std::string& from, const std::string& to) {
+    return MoveFileA(from.c_str(), to.c_str()) != 0;
+}
 
 bool make_folder(const std::string& path) {
     if (CreateDirectoryA(path.c_str(), nullptr)) return true;
@@ -403,7 +408,8 @@ void system_beep(unsigned int style) { MessageBeep(style & VNL_MB_ICON_MASK); }
 unsigned int system_register_message(const char* name) { return RegisterWindowMessageA(name); }
 
 void system_send_message(VNL_HWND window, unsigned int message, uintptr_t wparam, intptr_t lparam) {
-    SendMessageA(static_cast<HWND>(window), message, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
+    SendMessageA(static_cast<HWND>(window), message, static_cast<WPARAM>(wparam),
+                 static_cast<LPARAM>(lparam));
 }
 
 bool system_pump_messages(unsigned int cancel_message) {

@@ -42,7 +42,8 @@ bool write_all(int fd, const void* data, size_t size) {
 bool pwrite_all(int fd, const void* data, size_t size, uint64_t offset) {
     size_t done = 0;
     while (done < size) {
-        long put = os::write_some_at(fd, static_cast<const uint8_t*>(data) + done, size - done, offset + done);
+        long put =
+            os::write_some_at(fd, static_cast<const uint8_t*>(data) + done, size - done, offset + done);
         if (put <= 0) return false;
         done += static_cast<size_t>(put);
     }

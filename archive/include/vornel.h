@@ -249,14 +249,14 @@ VNL_API int VNL_CALL VNL_PACKEND(int commit);
 
 /* Our addition to the writer: the deflate streams it keeps for reuse. A file packed with deflate and without
  * encryption, packed for the second time, leaves its stream with the library (its first pack leaves only a
- * few bytes that tell it apart, so files packed once never take memory); a later pack of a file with exactly those bytes, at the
- * same level, copies the stream instead of deflating again (the file is read and every byte checked against
- * the stream, so a file rewritten with other bytes is deflated anew; the header is the pack's own). The
- * archives hold the same bytes as without it. At most the 32 most recently used streams are kept, and at
- * most `bytes` bytes of them (64 MB until set). VNL_PACKCACHE sets that bound: 0 lets every stream go and
- * keeps none until a later call sets a bound; a negative value leaves it as it is. Returns the bytes of the
- * streams kept after the call. A caller that packs the same files into many archives gains from it; one that
- * wants the memory back, or packs nothing twice, sets 0. */
+ * few bytes that tell it apart, so files packed once never take memory); a later pack of a file with exactly
+ * those bytes, at the same level, copies the stream instead of deflating again (the file is read and every
+ * byte checked against the stream, so a file rewritten with other bytes is deflated anew; the header is the
+ * pack's own). The archives hold the same bytes as without it. At most the 32 most recently used streams are
+ * kept, and at most `bytes` bytes of them (64 MB until set). VNL_PACKCACHE sets that bound: 0 lets every
+ * stream go and keeps none until a later call sets a bound; a negative value leaves it as it is. Returns the
+ * bytes of the streams kept after the call. A caller that packs the same files into many archives gains from
+ * it; one that wants the memory back, or packs nothing twice, sets 0. */
 VNL_API int VNL_CALL VNL_PACKCACHE(int bytes);
 
 /* ---- vornelx32: the reader ---- */

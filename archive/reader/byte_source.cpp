@@ -3,8 +3,8 @@
 
 #include "item_reader.h"
 #include "library_ui.h"
-#include "reader_state.h"
 #include "platform.h"
+#include "reader_state.h"
 #include "volume_set.h"
 #include "whole_io.h"
 

@@ -67,8 +67,8 @@ OutputFolder open_output_folder(const std::string& destination, const std::vecto
 
 int create_work_file(const os::Folder& folder, std::string& name) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::minstd_rand generator(
-        static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^ os::process_seed()));
+    static std::minstd_rand generator(static_cast<uint32_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count() ^ os::process_seed()));
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = "VNL";
         for (int i = 0; i < 6; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];

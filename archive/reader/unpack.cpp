@@ -10,12 +10,12 @@
 // through stop(), which closes what is open and resets the per-call fields of the reader state.
 //
 // Names inside an archive use the backslash as separator; on this side of the file system they are
-// converted to the platform's separator. An item is never written outside the destination folder: a stored name that holds a
-// separator or is "." or "..", or a stored directory with a ".." component, is refused before anything
-// is created, and so is a stored directory that would lead through a symbolic link below the destination
-// (output_folder.h). An item that replaces an existing file is decoded into a working file beside it and
-// renamed over the file only when its size and CRC-32 are right, so a failed item never costs the file it
-// would have replaced.
+// converted to the platform's separator. An item is never written outside the destination folder: a stored
+// name that holds a separator or is "." or "..", or a stored directory with a ".." component, is refused
+// before anything is created, and so is a stored directory that would lead through a symbolic link below the
+// destination (output_folder.h). An item that replaces an existing file is decoded into a working file beside
+// it and renamed over the file only when its size and CRC-32 are right, so a failed item never costs the file
+// it would have replaced.
 #include "byte_source.h"
 #include "decode.h"
 #include "dos_time.h"
@@ -94,7 +94,8 @@ std::string output_folder(const std::string& destination, bool use_path,
     if (use_path) {
         std::string directory = to_native(stored_directory);
         // A directory stored relative to a base ("dados\") still goes below the destination.
-        if (!destination.empty() && !directory.empty() && directory[0] != os::kSeparator) folder += os::kSeparator;
+        if (!destination.empty() && !directory.empty() && directory[0] != os::kSeparator)
+            folder += os::kSeparator;
         folder += directory;
     }
     if (folder.empty() || folder.back() != os::kSeparator) folder += os::kSeparator;

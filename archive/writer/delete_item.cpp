@@ -103,8 +103,7 @@ int delete_items(const std::string& name, const std::string& directory, const st
     case FindResult::ReadError: error_box("Header error in: ", archive); return fail(VNL_HEADER_ERROR);
     }
 
-    int copied =
-        copy_other_items(source.get(), info.size, working.get(), name, directory);
+    int copied = copy_other_items(source.get(), info.size, working.get(), name, directory);
     if (copied == VNL_HEADER_ERROR) {
         // The items before the damage are kept in the working file for the user; the archive is untouched.
         working.close();

@@ -24,7 +24,8 @@ WalkStep ItemWalk::next(WalkedItem& item) {
     item.name.resize(item.header.name_length);
     item.directory.resize(item.header.directory_length);
     uint64_t names_at = position_ + kItemHeaderSize;
-    if (pread_full(fd_, item.name.data(), item.name.size(), names_at) != static_cast<int64_t>(item.name.size()) ||
+    if (pread_full(fd_, item.name.data(), item.name.size(), names_at) !=
+            static_cast<int64_t>(item.name.size()) ||
         pread_full(fd_, item.directory.data(), item.directory.size(), names_at + item.name.size()) !=
             static_cast<int64_t>(item.directory.size()))
         return WalkStep::ReadError;

@@ -57,7 +57,7 @@ class PackSession {
     std::string archive_;      // the archive's path
     std::string working_name_; // the working copy's path
     bool archive_existed_ = false;
-    os::FileId archive_id_; // the archive's identity, when it existed
+    os::FileId archive_id_;                      // the archive's identity, when it existed
     std::unordered_map<std::string, int> items_; // items a walk meets, by name and directory, case folded
     bool walk_reaches_end_ = true;               // the walk runs to the end of the file: appends are met
     bool damaged_ = false;                       // the walk stops at damage after the items it met

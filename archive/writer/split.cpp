@@ -206,8 +206,7 @@ extern "C" VNL_API int VNL_CALL VNL_SPLIT(const char* archive_arg, const char* f
             return kAborted;
         }
         position = ends[number - 1];
-        if (number == 1 && mark_first &&
-            !pwrite_all(volume.get(), set_header, sizeof set_header, 0))
+        if (number == 1 && mark_first && !pwrite_all(volume.get(), set_header, sizeof set_header, 0))
             return kWriteFailed;
         if (!volume.close()) return kWriteFailed;
 

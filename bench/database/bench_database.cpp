@@ -39,10 +39,10 @@ bool Prepare() {
     std::string start = std::string(ORVANCOM_POSTGRES_FIXTURE) + "/start " + std::to_string(getpid());
     if (std::system(start.c_str()) != 0) return false;
     orvan::odbc::Connection admin;
-    if (!admin.connect(orvan::BuildConnectionString(Settings("postgres")))) return false;
+    if (!admin.connect(orvan::testing::ConnectionStringOf(Settings("postgres")))) return false;
     if (!Exec(admin, "CREATE DATABASE " + kScratch + " TEMPLATE orvancom_template")) return false;
     orvan::odbc::Connection db;
-    if (!db.connect(orvan::BuildConnectionString(Settings(kScratch)))) return false;
+    if (!db.connect(orvan::testing::ConnectionStringOf(Settings(kScratch)))) return false;
     return Exec(db,
                 "INSERT INTO tandro.ctr (id_empresa, cod_vendedor, prefixo, numero, docto, porta, deved, "
                 "emiss, vecto, valor, recbt, saldo, desco, juros, base_comissao, taxa_comissao, especie, "
@@ -61,7 +61,7 @@ bool Prepare() {
 void Finish() {
     {
         orvan::odbc::Connection admin;
-        if (admin.connect(orvan::BuildConnectionString(Settings("postgres"))))
+        if (admin.connect(orvan::testing::ConnectionStringOf(Settings("postgres"))))
             Exec(admin, "DROP DATABASE IF EXISTS " + kScratch + " WITH (FORCE)");
     }
     std::string stop = std::string(ORVANCOM_POSTGRES_FIXTURE) + "/stop " + std::to_string(getpid());

@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     {
         orvan::testing::WorkFolder scratch(false);
         orvan::odbc::Connection admin;
-        if (!admin.connect(orvan::BuildConnectionString(orvan::testing::TestServer("postgres"))) ||
+        if (!admin.connect(orvan::testing::ConnectionStringOf(orvan::testing::TestServer("postgres"))) ||
             !Exec(admin, "CREATE DATABASE " + kScratch + " TEMPLATE orvancom_template"))
             return 1;
         orvan::sample::NetworkOptions options;

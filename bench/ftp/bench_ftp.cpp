@@ -2,11 +2,11 @@
 // process's peak resident memory across the transfers: a streamed transfer keeps it flat whatever the
 // file's size (compare the 5 MB and 50 MB rows). The Tls rows make the same transfers over explicit TLS
 // (passive, encrypted data connections, a certificate made for the run), to compare with the plain ones.
+#include "bench_files.h"
 #include "ftp_test_server.h"
 #include "recording_ui.h"
 #include "services/ftp_session.h"
 #include "tls_certificates.h"
-#include "bench_files.h"
 #include "work_folder.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 // Sealing and opening speed of sealed files of 5 and 50 MB, against a plain copy of the same file, and the
 // growth of the process's peak resident memory: the file streams through one 64 KiB chunk, so it stays flat
 // whatever the size (compare the rows).
-#include "security/sealed_file.h"
 #include "bench_files.h"
+#include "security/sealed_file.h"
 #include "work_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +23,7 @@ void Run(benchmark::State& state, Step step) {
     const KeyPair office = KeyPair::generate(), rep = KeyPair::generate();
     std::string error;
     const std::string name = "04_20261213_104951.adm";
-    if (!SealFile("plain.bin", "sealed.bin", office, "matriz", {{"04", rep.pub}}, name, error)) {
+    if (!SealFile("plain.bin", "sealed.bin", office, "matriz", {{"04", rep.pub}}, name, 1, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -37,7 +37,7 @@ void Run(benchmark::State& state, Step step) {
                                             std::filesystem::copy_options::overwrite_existing);
             break;
         case Step::Seal:
-            ok = SealFile("plain.bin", "sealed.bin", office, "matriz", {{"04", rep.pub}}, name, error);
+            ok = SealFile("plain.bin", "sealed.bin", office, "matriz", {{"04", rep.pub}}, name, 1, error);
             break;
         case Step::Open:
             ok = OpenSealedFile("sealed.bin", "opened.bin", rep, expected) == SealCheck::Opened;

@@ -25,8 +25,8 @@ HANDLE Handle(const LogFile& file) { return reinterpret_cast<HANDLE>(file.handle
 } // namespace
 
 int OpenLogFile(const char* name, LogFile& file) {
-    HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return OpenErrorNumber(GetLastError());
     file.handle = reinterpret_cast<std::intptr_t>(handle);
     return 0;

@@ -1,6 +1,6 @@
 // Owner-only files and folders on Windows: an access control list with the current user's entry alone.
-#include "common/owner_only.h"
 #include "common/owner_only_win32.h"
+#include "common/owner_only.h"
 
 #include <aclapi.h>
 

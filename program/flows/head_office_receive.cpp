@@ -18,7 +18,10 @@
 #include "run/run_status.h"
 #include "sealing.h"
 #include "services/archive_calls.h"
+#include "services/ftp_session.h"
+#include "status/delivery_ledger.h"
 #include "status/exchange_record.h"
+#include "status/receipts.h"
 #include "steps.h"
 #include "tables.h"
 
@@ -352,13 +355,20 @@ bool OpenExchangeTables(Import& in) {
 // which goes out in every representative's package.
 constexpr std::string_view kPackageItems[] = {"pedidos.sap", "peditens.sap", "clientes.sap", "socios.sap",
                                               "pedacess.sap"};
+// What is looked at before anything is extracted: the tables, and the receipts a package may carry.
+constexpr std::string_view kCheckedItems[] = {"pedidos.sap", "peditens.sap", "clientes.sap",
+                                              "socios.sap",  "pedacess.sap", kReceiptsItem};
 // A package without item accessories has no file of them; every other item must be there.
 constexpr std::string_view kOptionalItem = "pedacess.sap";
 
-// What a package carried: its orders and the clients created at the installation.
+// What a package carried: its orders and the clients created at the installation, and the receipts for
+// what the installation loaded.
 struct PackageContent {
     int orders = 0;
     int new_clients = 0;
+    bool opened = false; // its tables were accepted: whatever the import did, the package is the sender's
+    bool has_receipts = false; // false from an installation from before receipts
+    std::vector<Receipt> receipts;
 };
 
 // Imports the package NAME, downloaded as tmp/LOCAL, and tells what it carried. Nothing when every order of
@@ -373,10 +383,20 @@ std::optional<std::string> ImportUserPackage(RunContext& run, const std::string&
     for (std::string_view item : kPackageItems)
         if (!UnpackArchive(run.ui, std::string(item), package, item == kOptionalItem)) extracted = false;
     if (!extracted) return "falta um item do pacote ou ele não pôde ser descompactado";
+    // A package from before receipts has none.
+    const std::string receipts = TmpPath(kReceiptsItem);
+    DeleteLocalFile(receipts);
+    if (!UnpackArchive(run.ui, std::string(kReceiptsItem), package, true))
+        return "os recibos do pacote não puderam ser descompactados";
 
     Import in(run, sender);
     if (!OpenExchangeTables(in)) return "uma tabela do pacote não foi aceita";
-    content = {int(std::max<int64_t>(0, in.vdacom.count())), int(std::max<int64_t>(0, in.clicom.count()))};
+    content.orders = int(std::max<int64_t>(0, in.vdacom.count()));
+    content.new_clients = int(std::max<int64_t>(0, in.clicom.count()));
+    content.opened = true;
+    content.has_receipts = LocalFileExists(receipts);
+    content.receipts = ReadReceipts(receipts);
+    DeleteLocalFile(receipts);
     Show(run, "Atualizando tabela de pedidos...");
     in.vdacom.set_physical();
     int code;
@@ -391,12 +411,92 @@ std::optional<std::string> ImportUserPackage(RunContext& run, const std::string&
     return in.reason;
 }
 
+// The package of the installation whose content was imported (or repeated) before, or null.
+const LedgerEntry* RepeatedContent(DeliveryLedger& ledger, const std::string& sender,
+                                   const std::string& digest) {
+    for (LedgerKind kind : {LedgerKind::Imported, LedgerKind::Repeated})
+        if (const LedgerEntry* e = ledger.find_digest(kind, digest); e && e->installation == sender) return e;
+    return nullptr;
+}
+
+// What the head office put on the server for an installation and that is gone from there without a
+// receipt is noted with the moment it was first found gone. The settings files stay on the server; the
+// packages are taken by their installation, whose next package acknowledges them. False when the listing
+// passed its bounds (its box is shown).
+bool NoteVanishedPackages(RunContext& run, DeliveryLedger& ledger, const LocalTime& now) {
+    // Only a listing that succeeded tells what is gone: a failed one would read as an empty folder.
+    std::vector<std::string> on_server;
+    if (!FtpListFiles(run.connection, "*.adm", on_server)) {
+        if (FtpLastError(run.connection) != kFtpListingTooLong) return true;
+        ErrorBox(run, "Erro ao receber a lista de arquivos do servidor|" + ListingTooLongText());
+        run.FALHA = 1;
+        return false;
+    }
+    for (std::string& name : on_server) name = std::string(TrimRight(name));
+    std::sort(on_server.begin(), on_server.end());
+    bool changed = false;
+    for (LedgerEntry& e : ledger.entries) {
+        if (e.kind != LedgerKind::Sent || e.acknowledged || e.gone || !e.note.empty()) continue;
+        if (std::binary_search(on_server.begin(), on_server.end(), e.name)) continue;
+        e.gone = now;
+        changed = true;
+    }
+    if (changed) WriteDeliveryLedger(run, ledger);
+    return true;
+}
+
+// Notes a package received from `sender`: imported (its receipts acknowledge what the installation loaded)
+// or refused with the reason. A package the installation made after one of the head office's packages was
+// found gone, and which does not acknowledge it, shows that the installation never got it: it is lost and
+// goes up again with the next send, and so is one sent before a package the installation acknowledges.
+void NoteReceivedPackage(RunContext& run, DeliveryLedger& ledger, const std::string& name,
+                         const std::string& sender, const std::string& digest, const PackageContent& content,
+                         const std::optional<std::string>& refused, const LocalTime& started) {
+    const LocalTime now = run.clock();
+    if (!content.opened) {
+        ledger.entries.push_back(
+            {LedgerKind::Refused, sender, name, digest, now, {}, {}, 0, 0, refused.value_or("")});
+        WriteDeliveryLedger(run, ledger);
+        return;
+    }
+    std::string note = refused ? "importado em parte: " + *refused : "";
+    if (!content.has_receipts) note += (note.empty() ? "" : "; ") + std::string(kNoReceiptsNote);
+    ledger.entries.push_back(
+        {LedgerKind::Imported, sender, name, digest, now, {}, {}, content.orders, content.new_clients, note});
+    ledger.acknowledge(sender, content.receipts, now);
+    if (!content.has_receipts) {
+        // Nothing it got can be told from what it lost.
+        WriteDeliveryLedger(run, ledger);
+        return;
+    }
+    bool later_acknowledged = false;
+    for (auto it = ledger.entries.rbegin(); it != ledger.entries.rend(); ++it) {
+        LedgerEntry& e = *it;
+        if (e.kind != LedgerKind::Sent || e.installation != sender ||
+            e.name.find("_config") != std::string::npos)
+            continue;
+        if (e.acknowledged) {
+            later_acknowledged = true;
+            continue;
+        }
+        if (!e.note.empty()) continue;
+        if (later_acknowledged || (e.gone && LaterThan(started, *e.gone))) {
+            e.note = kLostNote;
+            Log(run, "A instalação " + sender + " não recebeu o pacote " + e.name + ": ele será reenviado.");
+        }
+    }
+    WriteDeliveryLedger(run, ledger);
+}
+
 } // namespace
 
 void ReceiveUserPackages(RunContext& run) {
     SetAction(run, "Recebendo e atualizando arquivos...");
     Show(run, "Recebendo lista de arquivos...");
     const std::vector<std::string> packages = ListServerFiles(run, "*.usr");
+    DeliveryLedger ledger = DeliveryLedger::Read();
+    const LocalTime started = run.clock();
+    if (!NoteVanishedPackages(run, ledger, started)) return;
     if (packages.empty()) {
         Show(run, "Não há arquivo para ser recebido.");
         return;
@@ -405,13 +505,39 @@ void ReceiveUserPackages(RunContext& run) {
         Download download = ReceivePackage(run, name);
         if (download == Download::Failed) return;
         if (download == Download::LeftOnServer) continue;
-        // In a secure network a package is taken only sealed to the head office and signed by the
-        // installation its name claims.
+        // In a secure network a package is taken only sealed to the head office, signed by the
+        // installation its name claims and newer than the last one taken from it; what no trusted sender
+        // sealed is nobody's and is not kept, a genuine copy sent again is kept aside below.
         const std::string sender = PackageSender(name);
-        std::optional<std::string> refused = OpenReceivedFile(run, name, sender);
+        const ReceivedSeal seal = OpenReceivedFile(run, name, sender, kPackageTrack);
+        if (seal.failed) return;
+        std::optional<std::string> refused = seal.refused;
+        if (refused && seal.untrusted) {
+            DiscardRefusedFile(run, name, *refused);
+            ledger.entries.push_back(
+                {LedgerKind::Refused, sender, name, "", run.clock(), {}, {}, 0, 0, *refused});
+            WriteDeliveryLedger(run, ledger);
+            if (!DeleteServerFile(run, name)) return;
+            continue;
+        }
+        const std::string digest = refused ? std::string() : ContentDigest(TmpPath(LocalPackageName(name)));
+        const LedgerEntry* before = refused ? nullptr : RepeatedContent(ledger, sender, digest);
+        if (before) {
+            // Sent again by an installation that had no receipt for it: nothing new, acknowledged again.
+            const std::string text =
+                "O arquivo " + name + " traz o conteúdo de " + before->name + ", já importado: nada de novo.";
+            Show(run, text);
+            Log(run, text);
+            ledger.entries.push_back(NewEntry(LedgerKind::Repeated, sender, name, digest, run.clock()));
+            WriteDeliveryLedger(run, ledger);
+            DeleteLocalFile(TmpPath(LocalPackageName(name)));
+            if (!RecordReceivedSeal(run, seal)) return;
+            if (!DeleteServerFile(run, name)) return;
+            continue;
+        }
         if (!refused) {
             Show(run, "Testando o arquivo " + name + "...");
-            refused = CheckPackageItems(run, name, kPackageItems);
+            refused = CheckPackageItems(run, name, kCheckedItems);
         }
         const int signer = run.secure.active && !sender.empty() ? std::stoi(sender.substr(0, 2)) : 0;
         PackageContent content;
@@ -420,8 +546,12 @@ void ReceiveUserPackages(RunContext& run) {
         // be kept, the server copy stays.
         bool kept = !refused || KeepPackageAside(run, name, *refused);
         DeleteLocalFile(TmpPath(LocalPackageName(name)));
-        if (kept)
+        if (kept) {
             RecordReceivedPackage(run.ui, name, run.clock(), content.orders, content.new_clients, !refused);
+            NoteReceivedPackage(run, ledger, name, sender, digest, content, refused, started);
+        }
+        // Its sequence is recorded after the import and before the server copy goes (RecordReceivedSeal).
+        if (kept && !RecordReceivedSeal(run, seal)) return;
         if (kept && !DeleteServerFile(run, name)) return;
     }
 }

@@ -12,7 +12,9 @@
 #include "services/archive_calls.h"
 #include "services/database.h"
 #include "settings/representatives.h"
+#include "status/delivery_ledger.h"
 #include "status/exchange_record.h"
+#include "status/receipts.h"
 #include "steps.h"
 #include "tables.h"
 #include "text_lines.h"
@@ -266,18 +268,96 @@ bool PackRepresentativePackage(RunContext& run, const std::string& folder, const
     bool packed = true;
     for (std::string_view file : kPackageFiles)
         if (!PackFiles(run.ui, PackageFile(file, folder), package_path)) packed = false;
+    // The receipts last: a reader from before them finds every item it knows where it always was.
+    if (!PackFiles(run.ui, folder + std::string(kReceiptsItem), package_path)) packed = false;
     return packed;
+}
+
+// The installations of the representative by name: "05", or "07A", "07B".
+std::vector<std::string> Installations(const Representative& rep) {
+    std::vector<std::string> names;
+    for (const std::string& point : InstallationPoints(rep)) names.push_back(PointInstallation(rep, point));
+    return names;
+}
+
+// The copy in bkp/ of a package sent to an installation point: one copy, under the name without the point,
+// serves every point of the representative.
+std::string BackupCopyName(const std::string& remote, const std::string& point) {
+    return point.empty() ? remote : remote.substr(0, 2) + remote.substr(3);
+}
+
+// Sends again, to the installation point, the packages its receipts show it never got, each with every
+// package sent to it after it (the packages carry changes, which a representative loads in the order they
+// were made), under new names, from their copies in bkp/. False when FALHA is set.
+bool ResendLostPackages(RunContext& run, const Representative& rep, const std::string& point,
+                        DeliveryLedger& ledger) {
+    const std::string installation = PointInstallation(rep, point);
+    std::vector<std::size_t> resend;
+    for (std::size_t i = 0; i < ledger.entries.size(); ++i) {
+        const LedgerEntry& e = ledger.entries[i];
+        if (e.kind != LedgerKind::Sent || e.installation != installation ||
+            e.name.find("_config") != std::string::npos)
+            continue;
+        const bool lost = e.note == kLostNote && !e.acknowledged;
+        if (lost || (!resend.empty() && e.note.empty())) resend.push_back(i);
+    }
+    for (std::size_t i : resend) {
+        const std::string old = ledger.entries[i].name;
+        const std::string copy = BackupCopyName(old, point);
+        if (!LocalFileExists(BackupPath(copy))) {
+            Log(run,
+                "O pacote " + old + " não pode ser reenviado: não há cópia em " + BackupPath(copy) + ".");
+            ledger.entries[i].note = "perdido, sem cópia em bkp/";
+            continue;
+        }
+        std::string name = NewPackageName(run, rep.ID, "", ".adm");
+        if (name.empty()) return false;
+        std::error_code ec;
+        std::filesystem::copy_file(BackupPath(copy), TmpPath(name),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec || !CopyToBackup(run, name)) {
+            if (ec) ErrorBox(run, "Erro ao copiar o arquivo (" + copy + ") para " + std::string(kTmpFolder));
+            run.FALHA = 1;
+            DeleteLocalFile(TmpPath(name));
+            return false;
+        }
+        const bool sent = SendSealedPackage(run, name, point, Recipients(run, rep, {point}));
+        DeleteLocalFile(TmpPath(name));
+        if (!sent) return false;
+        const std::string remote = name.substr(0, 2) + point + name.substr(2);
+        Show(run, "Pacote " + old + " reenviado como " + remote + ".");
+        Log(run, "Pacote " + old + " reenviado como " + remote + ".");
+        LedgerEntry again = ledger.entries[i];
+        ledger.entries[i].note = kResentNote + remote;
+        again.name = remote;
+        again.at = run.clock();
+        again.acknowledged.reset();
+        again.gone.reset();
+        again.note.clear();
+        ledger.entries.push_back(std::move(again));
+        RecordSentPackage(run.ui, remote, run.clock());
+    }
+    WriteDeliveryLedger(run, ledger);
+    return true;
 }
 
 // One representative's package: packed from its files and the shared ones, its configuration and the
 // package on the server, the copy in bkp/. False when FALHA is set; the package is then gone from tmp/.
 bool SendRepresentativePackage(RunContext& run, const Representative& rep, const std::string& folder) {
+    DeliveryLedger ledger = DeliveryLedger::Read();
+    for (const std::string& point : InstallationPoints(rep))
+        if (!ResendLostPackages(run, rep, point, ledger)) return false;
+
     Show(run, "Compactando arquivos para transmissão...");
     std::string package = NewPackageName(run, rep.ID, "", ".adm");
     if (package.empty()) return false;
     const std::string package_path = TmpPath(package);
     DeleteLocalFile(package_path); // a leftover of an interrupted run would take no new items
-    if (!PackRepresentativePackage(run, folder, package_path)) run.FALHA = 1;
+    if (!WriteReceipts(folder + std::string(kReceiptsItem), package, ledger.receipts(Installations(rep)))) {
+        ErrorBox(run, "Erro ao gravar o arquivo: " + folder + std::string(kReceiptsItem));
+        run.FALHA = 1;
+    }
+    if (!run.FALHA && !PackRepresentativePackage(run, folder, package_path)) run.FALHA = 1;
     if (run.FALHA) {
         DeleteLocalFile(package_path);
         return false;
@@ -285,20 +365,36 @@ bool SendRepresentativePackage(RunContext& run, const Representative& rep, const
 
     // The configuration goes first: a representative that finds the package also finds its settings. In a
     // secure network each file is sealed to the installations it is for.
-    if (!SendSealedFile(run, PackageFile(kCfgcom.path, folder), TwoDigits(rep.ID) + "_config.adm",
+    const std::string config = TwoDigits(rep.ID) + "_config.adm";
+    if (!SendSealedFile(run, PackageFile(kCfgcom.path, folder), config,
                         Recipients(run, rep, InstallationPoints(rep)), true) ||
         !CopyToBackup(run, package)) {
         DeleteLocalFile(package_path);
         return false;
     }
+    // Each installation acknowledges the settings it loaded; only the newest settings file counts.
+    const std::string config_digest = ContentDigest(PackageFile(kCfgcom.path, folder));
+    for (const std::string& installation : Installations(rep)) {
+        std::erase_if(ledger.entries, [&](const LedgerEntry& e) {
+            return e.kind == LedgerKind::Sent && e.installation == installation && e.name == config;
+        });
+        ledger.entries.push_back(
+            NewEntry(LedgerKind::Sent, installation, config, config_digest, run.clock()));
+    }
+    const std::string digest = ContentDigest(package_path);
     // An upload that finds its name taken moves the package (and its copy in bkp/) to a later name.
     for (const std::string& point : InstallationPoints(rep)) {
         if (!SendSealedPackage(run, package, point, Recipients(run, rep, {point}))) {
             DeleteLocalFile(TmpPath(package));
+            WriteDeliveryLedger(run, ledger);
             return false;
         }
-        RecordSentPackage(run.ui, package.substr(0, 2) + point + package.substr(2), run.clock());
+        const std::string remote = package.substr(0, 2) + point + package.substr(2);
+        RecordSentPackage(run.ui, remote, run.clock());
+        ledger.entries.push_back(
+            NewEntry(LedgerKind::Sent, PointInstallation(rep, point), remote, digest, run.clock()));
     }
+    WriteDeliveryLedger(run, ledger);
     DeleteLocalFile(TmpPath(package));
     return true;
 }

@@ -5,11 +5,15 @@
 
 #include "common/log.h"
 #include "cp1252.h"
+#include "sealing.h"
+#include "security/sealed_file.h"
 #include "services/ftp_session.h"
+#include "status/delivery_ledger.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace orvan {
 
@@ -144,6 +148,38 @@ bool KeepPackageAside(RunContext& run, const std::string& name, std::string_view
     return true;
 }
 
+void DiscardRefusedFile(RunContext& run, const std::string& name, std::string_view reason) {
+    const std::string local = TmpPath(LocalPackageName(name));
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(local, ec);
+    const std::string text = "O arquivo " + name + " (" + (ec ? std::string("?") : std::to_string(size)) +
+                             " bytes) foi descartado: " + std::string(reason) + ".";
+    Show(run, text);
+    Log(run, text);
+    DeleteLocalFile(local);
+}
+
+namespace {
+
+// Whose a package kept aside in bkp/ is, for the bounds: its sender, "matriz" at a representative, or "?",
+// nobody's.
+std::string KeptGroup(const std::string& name, const std::vector<std::string>& proven_senders) {
+    // A file that is no package at all (neither an archive nor a sealed file) is nobody's.
+    char head[2] = {};
+    {
+        std::ifstream in(BackupPath(name), std::ios::binary);
+        in.read(head, sizeof head);
+    }
+    if (!(head[0] == 'Z' && head[1] == 'R') && !IsSealedFile(BackupPath(name))) return "?";
+    if (Extension(name) == ".adm") return "matriz"; // a representative keeps only the head office's
+    const std::string sender = PackageSender(name);
+    const bool proven =
+        std::find(proven_senders.begin(), proven_senders.end(), sender) != proven_senders.end();
+    return proven ? sender : "?";
+}
+
+} // namespace
+
 void PruneKeptPackages(RunContext& run, const std::string& kept, std::size_t max_count, uint64_t max_bytes) {
     struct Kept {
         std::filesystem::file_time_type time;
@@ -152,6 +188,11 @@ void PruneKeptPackages(RunContext& run, const std::string& kept, std::size_t max
     };
     const std::string_view extension = Extension(kept);
     if (extension.empty()) return;
+    // The senders whose packages were imported before: each has bounds of its own.
+    std::vector<std::string> proven;
+    for (const LedgerEntry& e : DeliveryLedger::Read().entries)
+        if (e.kind == LedgerKind::Imported) proven.push_back(e.installation);
+    const std::string group = KeptGroup(kept, proven);
     std::vector<Kept> packages;
     uint64_t total = 0;
     std::error_code ec;
@@ -161,7 +202,7 @@ void PruneKeptPackages(RunContext& run, const std::string& kept, std::size_t max
         if (file == kept || Extension(file) != extension || !entry.is_regular_file(entry_ec)) continue;
         uint64_t size = entry.file_size(entry_ec);
         auto time = entry.last_write_time(entry_ec);
-        if (entry_ec) continue;
+        if (entry_ec || KeptGroup(file, proven) != group) continue;
         packages.push_back({time, file, size});
         total += size;
     }

@@ -69,15 +69,27 @@ std::optional<std::string> CheckPackageItems(RunContext& run, const std::string&
 // ao copiar o arquivo (LOCAL) para bkp/") when no copy could be made: the server copy must then stay.
 bool KeepPackageAside(RunContext& run, const std::string& name, std::string_view reason);
 
-// At most this many packages kept aside stay in bkp/, and at most this many bytes of them: beyond either,
-// the oldest go first (the one just kept always stays). Packages kept aside are those in bkp/ with the
-// received packages' extension (".usr" at the head office, ".adm" at a representative); the copies of the
-// packages an installation sent carry the other one and are never touched.
+// In a secure network a file that is not sealed by a trusted sender for its name (forged, unsigned, renamed,
+// changed, sealed for someone else) is nobody's and is not kept: junk must not fill bkp/, and the sender of
+// a genuine package keeps its own copy until a receipt names it. tmp/LOCAL is deleted and the log says once
+// "O arquivo NAME (N bytes) foi descartado: REASON." (the history too); the caller then takes the file off
+// the server.
+void DiscardRefusedFile(RunContext& run, const std::string& name, std::string_view reason);
+
+// At most this many packages kept aside stay in bkp/, and at most this many bytes of them, per sender:
+// beyond either, the sender's oldest go first (the one just kept always stays). Packages kept aside are
+// those in bkp/ with the received packages' extension (".usr" at the head office, ".adm" at a
+// representative); the copies of the packages an installation sent carry the other one and are never
+// touched. The senders are the installations whose packages the head office imported before (the ledger of
+// deliveries), each with bounds of its own, and the head office at a representative; a file that is no
+// package (neither an archive nor a sealed file), or that names a sender never proven, is nobody's, and
+// what is nobody's shares one set of bounds: junk never evicts a genuine package.
 inline constexpr std::size_t kMaxKeptPackages = 100;
 inline constexpr uint64_t kMaxKeptBytes = uint64_t(512) << 20;
 
-// Removes the oldest packages kept aside in bkp/ with the extension of `kept` (the one just kept, which
-// stays) until at most `max_count` of them and `max_bytes` in all are left; each removal is logged.
+// Removes the oldest packages kept aside in bkp/ with the extension and the sender of `kept` (the one just
+// kept, which stays) until at most `max_count` of them and `max_bytes` in all are left; each removal is
+// logged.
 void PruneKeptPackages(RunContext& run, const std::string& kept, std::size_t max_count = kMaxKeptPackages,
                        uint64_t max_bytes = kMaxKeptBytes);
 

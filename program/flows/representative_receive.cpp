@@ -10,6 +10,8 @@
 #include "common/text.h"
 #include "run/run_status.h"
 #include "services/archive_calls.h"
+#include "status/delivery_ledger.h"
+#include "status/receipts.h"
 
 #include <optional>
 #include <string>
@@ -28,10 +30,16 @@ constexpr std::string_view kPackageItems[] = {"produto.sap",  "acessori.sap", "f
 // The picture the representative's applications show; it stays in tmp/ after a load.
 constexpr std::string_view kLogo = "logo2.wmf";
 
+// What is looked at before anything is extracted: the items, and the receipts a package may carry.
+constexpr std::string_view kCheckedItems[] = {"produto.sap",  "acessori.sap", "formapag.sap", "rex.sap",
+                                              "vendedor.sap", "clientes.sap", "socios.sap",   "ctr.sap",
+                                              "pedcon.sap",   "pedicon.sap",  "municip.sap",  "empresa.sap",
+                                              "logo2.wmf",    kReceiptsItem};
+
 // What became of a package.
 enum class PackageOutcome {
     Loaded,  // loaded; records that could not be written have shown their boxes
-    Kept,    // not loaded: kept aside in bkp/, so the server copy may go
+    Kept,    // not loaded: kept aside in bkp/ (or discarded, nobody's), so the server copy may go
     NotKept, // not loaded and no copy could be made (FALHA): the server copy must stay
 };
 
@@ -126,8 +134,9 @@ void LoadPackage(RunContext& run, ReceivedTables& received) {
 // Unpacks the package NAME (downloaded as tmp/LOCAL) and loads it. Before anything is written its items
 // are looked at (CheckPackageItems); then every item is taken out, even after one failed; a package that
 // lacks one, or that holds a file which is no sound table of its layout, loads nothing.
-PackageOutcome ImportAdminPackage(RunContext& run, const std::string& name) {
-    if (std::optional<std::string> refused = CheckPackageItems(run, name, kPackageItems))
+PackageOutcome ImportAdminPackage(RunContext& run, const std::string& name, std::vector<Receipt>& receipts,
+                                  bool& with_receipts) {
+    if (std::optional<std::string> refused = CheckPackageItems(run, name, kCheckedItems))
         return Reject(run, name, *refused);
     Show(run, "Descompactando o arquivo " + name + "...");
     DeletePackageItems(false);
@@ -135,6 +144,13 @@ PackageOutcome ImportAdminPackage(RunContext& run, const std::string& name) {
     bool unpacked = true;
     for (std::string_view item : kPackageItems)
         unpacked = UnpackArchive(run.ui, std::string(item), package, false) && unpacked;
+    // A package from before receipts has none.
+    const std::string receipts_file = TmpPath(kReceiptsItem);
+    DeleteLocalFile(receipts_file);
+    unpacked = UnpackArchive(run.ui, std::string(kReceiptsItem), package, true) && unpacked;
+    with_receipts = LocalFileExists(receipts_file);
+    receipts = ReadReceipts(receipts_file);
+    DeleteLocalFile(receipts_file);
     if (!unpacked) return Reject(run, name, "falta um item do pacote ou ele não pôde ser descompactado");
     {
         ReceivedTables received;
@@ -149,13 +165,48 @@ PackageOutcome ImportAdminPackage(RunContext& run, const std::string& name) {
     return PackageOutcome::Loaded;
 }
 
-// In a secure network a package is opened first; one that is refused (not sealed to this installation, not
-// signed by the head office, renamed, changed) is kept aside with the reason, loads nothing, and the run
-// goes on with the next.
-PackageOutcome OpenAndImport(RunContext& run, const std::string& name) {
-    if (std::optional<std::string> refused = OpenReceivedFile(run, name, std::string(kHeadOfficeName)))
-        return KeepPackageAside(run, name, *refused) ? PackageOutcome::Kept : PackageOutcome::NotKept;
-    return ImportAdminPackage(run, name);
+// In a secure network a package is opened first (`seal`); one that no trusted sender sealed (not sealed to
+// this installation, not signed by the head office, renamed, changed) is discarded with the reason in the
+// log, and a genuine one no newer than the last one taken is kept aside with the reason: either loads
+// nothing, and the run goes on with the next; what the head office sent and this installation never
+// acknowledges goes up again.
+PackageOutcome OpenAndImport(RunContext& run, const std::string& name, const ReceivedSeal& seal,
+                             DeliveryLedger& ledger) {
+    if (seal.refused && seal.untrusted) {
+        DiscardRefusedFile(run, name, *seal.refused);
+        return PackageOutcome::Kept;
+    }
+    if (seal.refused)
+        return KeepPackageAside(run, name, *seal.refused) ? PackageOutcome::Kept : PackageOutcome::NotKept;
+    const std::string digest = ContentDigest(TmpPath(LocalPackageName(name)));
+    std::vector<Receipt> receipts;
+    bool with_receipts = false;
+    const PackageOutcome outcome = ImportAdminPackage(run, name, receipts, with_receipts);
+    if (outcome != PackageOutcome::Loaded) return outcome;
+    // The package is acknowledged by the next one this installation sends; its receipts acknowledge what
+    // this installation sent, and every package sent that it does not name waits one package more. A head
+    // office from before receipts sends none: nothing is counted, and nothing goes again for it.
+    const std::string own = OwnInstallation(run);
+    const LocalTime now = run.clock();
+    ledger.acknowledge(own, receipts, now);
+    for (LedgerEntry& e : ledger.entries)
+        if (with_receipts && e.kind == LedgerKind::Sent && e.installation == own && !e.acknowledged)
+            ++e.count;
+    ledger.entries.push_back(NewEntry(LedgerKind::Loaded, own, name, digest, now));
+    if (!with_receipts) ledger.entries.back().note = kNoReceiptsNote;
+    WriteDeliveryLedger(run, ledger);
+    return outcome;
+}
+
+// The settings file this run loaded, acknowledged by the next package: only the newest is noted.
+void NoteSettingsFile(RunContext& run, DeliveryLedger& ledger) {
+    const std::string own = OwnInstallation(run);
+    const std::string config = TwoDigits(run.settings.ID_REPRESENTANTE) + "_config.adm";
+    std::erase_if(ledger.entries, [&](const LedgerEntry& e) {
+        return e.kind == LedgerKind::Loaded && e.installation == own && e.name == config;
+    });
+    ledger.entries.push_back(NewEntry(LedgerKind::Loaded, own, config, run.CFGCOM_digest, run.clock()));
+    WriteDeliveryLedger(run, ledger);
 }
 
 } // namespace
@@ -165,6 +216,8 @@ void ReceiveAdminPackages(RunContext& run) {
     Show(run, "Atualizando arquivo de configuração...");
     if (!StoreConfiguration(run)) return;
     if (!StoreUserName(run)) return;
+    DeliveryLedger ledger = DeliveryLedger::Read();
+    NoteSettingsFile(run, ledger);
 
     Show(run, "Recebendo lista de arquivos...");
     const std::vector<std::string> packages = ListPackages(run);
@@ -176,10 +229,14 @@ void ReceiveAdminPackages(RunContext& run) {
         Download download = ReceivePackage(run, name);
         if (download == Download::Failed) return;
         if (download == Download::LeftOnServer) continue;
-        PackageOutcome outcome = OpenAndImport(run, name);
+        const ReceivedSeal seal = OpenReceivedFile(run, name, std::string(kHeadOfficeName), kPackageTrack);
+        if (seal.failed) return;
+        PackageOutcome outcome = OpenAndImport(run, name, seal, ledger);
         DeleteLocalFile(TmpPath(LocalPackageName(name)));
-        // A package that is neither loaded nor kept in bkp/ stays on the server for a later run.
+        // A package that is neither loaded nor kept in bkp/ stays on the server for a later run. Its
+        // sequence is recorded after the load and before the server copy goes (RecordReceivedSeal).
         if (outcome == PackageOutcome::NotKept) continue;
+        if (!RecordReceivedSeal(run, seal)) return;
         if (!DeleteServerFile(run, name)) return;
     }
 }

@@ -6,10 +6,16 @@
 #include "run/run_status.h"
 #include "sealing.h"
 #include "services/archive_calls.h"
+#include "settings/settings_files.h"
+#include "status/delivery_ledger.h"
+#include "status/package_names.h"
+#include "status/receipts.h"
 #include "steps.h"
 #include "tables.h"
 
+#include <chrono>
 #include <climits>
+#include <filesystem>
 #include <set>
 #include <utility>
 
@@ -163,13 +169,85 @@ bool PackPackage(RunContext& run, const std::string& name) {
     bool packed = true;
     for (const store::TableDef* def : kPackageTables)
         if (!PackFiles(run.ui, std::string(def->path), TmpPath(name))) packed = false;
+    // The receipts last: a reader from before them finds every item it knows where it always was.
+    if (!PackFiles(run.ui, TmpPath(kReceiptsItem), TmpPath(name))) packed = false;
     if (!packed) run.FALHA = 1;
     return packed;
+}
+
+// A package sent that no receipt of the head office named after this many of its packages were loaded,
+// or after kResendDaysKey days (orvan.cfg, [Orvan]; kDefaultResendDays without it), goes up again.
+constexpr int kResendAfterPackages = 2;
+constexpr const char* kResendDaysKey = "ReenvioDias";
+constexpr int kDefaultResendDays = 3;
+
+int ResendDays() {
+    const std::string text = ReadSetting(kOrvanCfg, "Orvan", kResendDaysKey, "");
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+        return kDefaultResendDays;
+    return std::stoi(text);
+}
+
+// Whole days from `from` to `to` by the calendar.
+long DaysBetween(const LocalTime& from, const LocalTime& to) {
+    auto days = [](const LocalTime& t) {
+        return std::chrono::sys_days(std::chrono::year(t.year) / t.month / t.day).time_since_epoch().count();
+    };
+    return long(days(to) - days(from));
+}
+
+// Sends again, from their copies in bkp/, the packages that wait too long for a receipt: each under a new
+// name (its content, and so its digest, stays), the copy in bkp/ taking the new name. False when FALHA is
+// set.
+bool ResendUnacknowledged(RunContext& run, DeliveryLedger& ledger) {
+    const std::string own = OwnInstallation(run);
+    const int days = ResendDays();
+    const LocalTime now = run.clock();
+    // A head office from before receipts acknowledges nothing: what it was sent is not sent again.
+    for (auto it = ledger.entries.rbegin(); it != ledger.entries.rend(); ++it) {
+        if (it->kind != LedgerKind::Loaded || it->name.find("_config") != std::string::npos) continue;
+        if (it->note == kNoReceiptsNote) return true;
+        break;
+    }
+    for (std::size_t i = 0; i < ledger.entries.size(); ++i) {
+        LedgerEntry& e = ledger.entries[i];
+        if (e.kind != LedgerKind::Sent || e.installation != own || e.acknowledged) continue;
+        const bool due = e.count >= kResendAfterPackages || (e.at && DaysBetween(*e.at, now) >= days);
+        if (!due || !LocalFileExists(BackupPath(e.name))) continue;
+        const std::string old = e.name;
+        std::string name =
+            NewPackageName(run, run.settings.ID_REPRESENTANTE, run.settings.PONTO_INSTALACAO.view(), ".usr");
+        if (name.empty()) return false;
+        std::error_code ec;
+        std::filesystem::rename(BackupPath(old), BackupPath(name), ec);
+        if (!ec)
+            std::filesystem::copy_file(BackupPath(name), TmpPath(name),
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) {
+            ErrorBox(run, "Erro ao copiar o arquivo (" + old + ") para " + std::string(kTmpFolder));
+            run.FALHA = 1;
+            return false;
+        }
+        const bool sent = SendSealedPackage(run, name, {}, HeadOfficeRecipient(run));
+        DeleteLocalFile(TmpPath(name));
+        if (!sent) return false;
+        const std::string text =
+            "O pacote " + old + " não teve recibo da matriz: reenviado como " + name + ".";
+        Show(run, text);
+        Log(run, text);
+        LedgerEntry& again = ledger.entries[i];
+        again.name = name;
+        again.at = run.clock();
+        again.count = 0;
+        WriteDeliveryLedger(run, ledger);
+    }
+    return true;
 }
 
 // The exchange tables written for the package: tmp/*.sap.
 void DeleteExchangeTables() {
     for (const store::TableDef* def : kPackageTables) store::Table::remove_file(std::string(def->path));
+    DeleteLocalFile(TmpPath(kReceiptsItem));
 }
 
 // Writes the exchange tables and packs, keeps, uploads and confirms the package. The exchange tables are
@@ -209,20 +287,35 @@ void BuildAndSendPackage(RunContext& run) {
     }
     if (run.FALHA) return;
 
-    Show(run, "Compactando arquivos para transmissão...");
+    DeliveryLedger ledger = DeliveryLedger::Read();
+    if (!ResendUnacknowledged(run, ledger)) return;
+
     // The installation point's letter is part of the name (01A_20261213_104951.usr), so the points of one
     // representative never name their packages alike.
     std::string name =
         NewPackageName(run, run.settings.ID_REPRESENTANTE, run.settings.PONTO_INSTALACAO.view(), ".usr");
     if (name.empty()) return;
+    const std::string own = OwnInstallation(run);
+    if (!WriteReceipts(TmpPath(kReceiptsItem), name, ledger.receipts({own}))) {
+        ErrorBox(run, "Erro ao gravar o arquivo: " + TmpPath(kReceiptsItem));
+        run.FALHA = 1;
+        return;
+    }
+    Show(run, "Compactando arquivos para transmissão...");
     DeleteLocalFile(TmpPath(name)); // a leftover of a run that ended in the middle would refuse the items
     // The copy in bkp/ is made before the upload and stays whatever the upload does; without it nothing is
     // uploaded, and the orders wait for the next run. The upload may move the package to a later name. In a
     // secure network the package is sealed to the head office, which takes it only from the installation
     // its name claims.
-    if (PackPackage(run, name) && CopyToBackup(run, name) &&
-        SendSealedPackage(run, name, {}, HeadOfficeRecipient(run)))
-        ConfirmSentOrders(run, sent);
+    if (PackPackage(run, name) && CopyToBackup(run, name)) {
+        const std::string digest = ContentDigest(TmpPath(name));
+        if (SendSealedPackage(run, name, {}, HeadOfficeRecipient(run))) {
+            // Kept in bkp/ and in the ledger until a receipt of the head office names it.
+            ledger.entries.push_back(NewEntry(LedgerKind::Sent, own, name, digest, run.clock()));
+            WriteDeliveryLedger(run, ledger);
+            ConfirmSentOrders(run, sent);
+        }
+    }
     DeleteLocalFile(TmpPath(name));
 }
 

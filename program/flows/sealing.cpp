@@ -33,7 +33,11 @@ std::string SealForUpload(RunContext& run, const std::string& local, const std::
                           const std::vector<SealRecipient>& recipients) {
     const std::string sealed = SealedPath(local);
     std::string error;
-    if (SealFile(local, sealed, *run.secure.own, OwnName(run), recipients, remote, error)) return sealed;
+    // The sequence is stored before the file is sealed: a sequence is never used twice.
+    std::optional<uint64_t> sequence = TakeSealSequence(SealClockNow(), error);
+    if (sequence &&
+        SealFile(local, sealed, *run.secure.own, OwnName(run), recipients, remote, *sequence, error))
+        return sealed;
     DeleteLocalFile(sealed);
     const std::string text = "Erro ao selar o arquivo (" + remote + "): " + error;
     ErrorBox(run, text);
@@ -63,26 +67,73 @@ bool SendSealedPackage(RunContext& run, std::string& name, std::string_view poin
     });
 }
 
-std::optional<std::string> OpenReceivedFile(RunContext& run, const std::string& name,
-                                            const std::string& sender) {
-    if (!run.secure.active) return std::nullopt;
-    if (run.secure.revoked_name(sender)) return "a chave de " + sender + " foi revogada";
+ReceivedSeal OpenReceivedFile(RunContext& run, const std::string& name, const std::string& sender,
+                              std::string_view kind) {
+    ReceivedSeal result;
+    if (!run.secure.active) return result;
+    // A revoked installation's file is kept aside with the reason, as evidence of what its key signed.
+    if (run.secure.revoked_name(sender)) {
+        result.refused = "a chave de " + sender + " foi revogada";
+        return result;
+    }
     const std::string received = TmpPath(LocalPackageName(name));
     const std::string opened = OpenedPath(received);
     const std::string own = OwnName(run);
     SealExpectation expected{name, sender, run.secure.key_of(sender), own};
-    SealCheck check = OpenSealedFile(received, opened, *run.secure.own, expected);
+    SealedInfo info;
+    SealCheck check = OpenSealedFile(received, opened, *run.secure.own, expected, &info);
     // Sealed before the sender moved to this head office's new key: the pair before it opens it.
     if (check == SealCheck::NotForUs && run.secure.previous)
-        check = OpenSealedFile(received, opened, *run.secure.previous, expected);
-    if (check != SealCheck::Opened) return SealCheckText(check, expected);
+        check = OpenSealedFile(received, opened, *run.secure.previous, expected, &info);
+    if (check != SealCheck::Opened) {
+        result.refused = SealCheckText(check, expected);
+        // A payload lifted from another installation's file and signed again is kept as evidence against
+        // the installation whose trusted key signed it.
+        result.untrusted = check != SealCheck::CannotRead && check != SealCheck::CannotWrite &&
+                           check != SealCheck::ForeignPayload;
+        return result;
+    }
+    Sequences sequences;
+    std::string error;
+    const std::string track = SequenceTrack(sender, kind);
+    if (!LoadSequences(sequences, error)) {
+        DeleteLocalFile(opened);
+        const std::string text = "Erro ao ler a sequência dos arquivos selados: " + error;
+        ErrorBox(run, text);
+        Log(run, text);
+        run.FALHA = 1;
+        result.failed = true;
+        return result;
+    }
+    // The settings file stays on the server until the next one replaces it: the same file again is taken.
+    result.refused = StaleSealReason(sequences, track, sender, info, kind == kSettingsTrack);
+    if (result.refused) {
+        DeleteLocalFile(opened);
+        return result;
+    }
     std::error_code ec;
     std::filesystem::rename(opened, received, ec);
     if (ec) {
         DeleteLocalFile(opened);
-        return SealCheckText(SealCheck::CannotWrite, expected);
+        result.refused = SealCheckText(SealCheck::CannotWrite, expected);
+        return result;
     }
-    return std::nullopt;
+    if (info.version == kSealedVersion) {
+        result.track = track;
+        result.seal = {info.sequence, info.fingerprint};
+    }
+    return result;
+}
+
+bool RecordReceivedSeal(RunContext& run, const ReceivedSeal& opened) {
+    if (opened.track.empty()) return true;
+    std::string error;
+    if (RecordAcceptedSeal(opened.track, opened.seal, error)) return true;
+    const std::string text = "Erro ao gravar a sequência dos arquivos selados: " + error;
+    ErrorBox(run, text);
+    Log(run, text);
+    run.FALHA = 1;
+    return false;
 }
 
 std::string PackageSender(std::string_view name) {

@@ -4,6 +4,7 @@
 
 #include "run/run_context.h"
 #include "security/sealed_file.h"
+#include "security/sequences.h"
 
 #include <optional>
 #include <string>
@@ -23,11 +24,40 @@ bool SendSealedFile(RunContext& run, const std::string& local, const std::string
 bool SendSealedPackage(RunContext& run, std::string& name, std::string_view point,
                        const std::vector<SealRecipient>& recipients);
 
-// Opens the file NAME downloaded into tmp/ (under LocalPackageName) as a file from `sender`, in its place;
-// outside secure mode there is nothing to open. Nothing when it may be used; otherwise the reason it is
-// refused, for the box (the file in tmp/ is then as it came).
-std::optional<std::string> OpenReceivedFile(RunContext& run, const std::string& name,
-                                            const std::string& sender);
+// The kinds of file that keep separate sequence tracks (security/sequences.h).
+inline constexpr std::string_view kPackageTrack = "pacote";
+inline constexpr std::string_view kSettingsTrack = "config";
+
+// What became of opening a received file.
+struct ReceivedSeal {
+    // Why it must not be loaded, for the box (the file in tmp/ is then as it came); nothing when it may be.
+    std::optional<std::string> refused;
+    // Refused because no trusted sender sealed it for this installation as it stands (not sealed, not for
+    // us, signed by another key, renamed, damaged): nobody's file, not kept. A genuine file sent again, a
+    // payload signed again by another trusted installation, or a file this installation could not read or
+    // write is kept aside instead.
+    bool untrusted = false;
+    // The sequence store could not be read: the box, FALHA; the file stays on the server for a later run.
+    bool failed = false;
+    // Where its sequence is recorded once it is loaded, and what; no track when there is nothing to record
+    // (outside secure mode, a file of the previous version).
+    std::string track;
+    AcceptedSeal seal;
+};
+
+// Opens the file NAME downloaded into tmp/ (under LocalPackageName) as a file of `kind` from `sender`, in
+// its place; outside secure mode there is nothing to open. A file that opens but is not newer than the
+// last one accepted from its sender on that track is refused too (a copy sent again), but for the settings
+// file, whose last one accepted is taken again at every run while it stays on the server.
+ReceivedSeal OpenReceivedFile(RunContext& run, const std::string& name, const std::string& sender,
+                              std::string_view kind);
+
+// Records the sequence of a received file once it is loaded or kept aside, before its server copy goes:
+// from then on a copy of it, or of anything older from its sender, is refused. Until then the server copy
+// is the file's pending state: a run killed before this finds it again and loads it again, which the loads
+// take as they take any interrupted load, and a run killed after it finds a copy already received and
+// keeps it aside. False after the box "Erro ao gravar a sequência dos arquivos selados" and FALHA.
+bool RecordReceivedSeal(RunContext& run, const ReceivedSeal& opened);
 
 // The sender a representative's package name claims: its two digits and the installation point letter
 // that may follow them ("01A_20261213_104951.usr" is from "01A", "02_20261213_104951.usr" from "02");

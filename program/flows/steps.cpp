@@ -5,7 +5,9 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "run/run_status.h"
+#include "security/secure_network.h"
 #include "services/ftp_session.h"
+#include "status/delivery_ledger.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -91,7 +93,8 @@ std::string TooLargeText(std::string_view name, uint64_t max_bytes) {
 }
 
 std::string TooSlowText() {
-    return "O servidor parou de responder ou enviou os dados devagar demais; a transferência foi interrompida.";
+    return "O servidor parou de responder ou enviou os dados devagar demais; a transferência foi "
+           "interrompida.";
 }
 
 bool ReceiveServerFile(RunContext& run, const std::string& name, uint64_t max_bytes) {
@@ -226,7 +229,8 @@ std::string FreePackageName(RunContext& run, const std::string& prefix, LocalTim
 }
 
 // The moment of a package name's stamp ("05A_20261213_104951.usr"), and its prefix and extension.
-bool SplitPackageName(const std::string& name, std::string& prefix, LocalTime& moment, std::string& extension) {
+bool SplitPackageName(const std::string& name, std::string& prefix, LocalTime& moment,
+                      std::string& extension) {
     size_t underscore = name.find('_');
     if (underscore == std::string::npos || name.size() < underscore + 16) return false;
     const char* stamp = name.c_str() + underscore + 1;
@@ -335,6 +339,14 @@ void RemoveUnfinishedUploads(RunContext& run) {
 std::string NewPackageName(RunContext& run, int representative, std::string_view point,
                            std::string_view extension) {
     return FreePackageName(run, TwoDigits(representative) + std::string(point), run.clock(), extension);
+}
+
+std::string OwnInstallation(const RunContext& run) {
+    return InstallationName(run.settings.ID_REPRESENTANTE, run.settings.PONTO_INSTALACAO.view());
+}
+
+void WriteDeliveryLedger(RunContext& run, DeliveryLedger& ledger) {
+    if (!ledger.write()) Log(run, std::string("Erro ao gravar o registro de entregas ") + kLedgerFile);
 }
 
 bool CopyToBackup(RunContext& run, const std::string& name) {

@@ -16,6 +16,8 @@
 
 namespace orvan {
 
+struct DeliveryLedger;
+
 // Where packages and exchange files live while a run works, and where sent packages are kept.
 inline constexpr std::string_view kTmpFolder = "tmp/";
 inline constexpr std::string_view kBackupFolder = "bkp/";
@@ -116,6 +118,13 @@ void RemoveUnfinishedUploads(RunContext& run);
 // a second. Empty, after ListServerFiles' box and FALHA, when the server's listing cannot be read.
 std::string NewPackageName(RunContext& run, int representative, std::string_view point,
                            std::string_view extension);
+
+// This installation's name in the exchange: "05", "07B" (a representative's).
+std::string OwnInstallation(const RunContext& run);
+
+// Writes the ledger of deliveries (status/delivery_ledger.h). One that cannot be written is logged and the
+// run goes on: what it misses is a receipt, and what is sent again for it imports as nothing new.
+void WriteDeliveryLedger(RunContext& run, DeliveryLedger& ledger);
 
 // Copies tmp/NAME to bkp/NAME (replacing an older copy). False after the box "Erro ao copiar o arquivo
 // (NAME) para bkp/" and FALHA.

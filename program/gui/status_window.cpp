@@ -23,7 +23,7 @@ StatusWindow::StatusWindow(UserInterface& ui, QWidget* parent) : QDialog(parent)
 
     table = new QTableWidget(0, kColumns, this);
     table->setHorizontalHeaderLabels({QStringLiteral("Instalação"), QStringLiteral("Nome"),
-                                      QStringLiteral("Último pacote enviado"), QStringLiteral("No servidor"),
+                                      QStringLiteral("Último pacote enviado"), QStringLiteral("Entrega"),
                                       QStringLiteral("Último pacote recebido"), QStringLiteral("Pedidos"),
                                       QStringLiteral("Clientes novos"), QStringLiteral("Último contato"),
                                       QStringLiteral("Dias"), QStringLiteral("À parte")});
@@ -68,10 +68,7 @@ void StatusWindow::show_status(const NetworkStatus& status) {
         QString name = FromCore(i.name);
         if (!i.configured) name = QStringLiteral("(instalação que a matriz não conhece)");
         else if (!i.enabled) name += QStringLiteral(" (comunicação desligada)");
-        QString waiting = !i.package_waiting    ? QStringLiteral("?")
-                          : *i.package_waiting  ? QStringLiteral("aguardando")
-                          : i.last_sent.empty() ? QString()
-                                                : QStringLiteral("recolhido");
+        const QString waiting = FromCore(SentStateWord(i, status.server_read));
         const bool received = !i.last_received.empty();
         const QString cells[kColumns] = {
             FromCore(TwoDigits(i.representative) + i.point),

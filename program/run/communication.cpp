@@ -12,11 +12,11 @@
 #include "run/run_status.h"
 #include "run/run_tables.h"
 #include "security/password.h"
-#include "security/sealed_file.h"
 #include "services/archive_hooks.h"
 #include "services/ftp_session.h"
 #include "settings/ftp_tls_settings.h"
 #include "settings/settings_record.h"
+#include "status/receipts.h"
 #include "table.h"
 #include "tables.h"
 
@@ -54,23 +54,37 @@ bool CheckHeadOfficePassword(RunContext& ctx) {
     return true;
 }
 
-// In a secure network the settings file comes sealed to this installation and signed by the head office:
-// opened in its place, or the run ends with the reason. A file that is refused changes nothing here.
+// In a secure network the settings file comes sealed to this installation and signed by the head office,
+// newer than the last one taken or that one again: opened in its place, or the run ends with the reason
+// and a copy of the file in bkp/. A file that is refused changes nothing here. Its sequence is recorded at
+// once: loading the same file again, as every run does while it stays on the server, changes nothing.
 bool OpenSettingsFile(RunContext& ctx) {
-    const std::string sealed = ctx.local_file + ".selado";
+    // Opened as a received package is, under its own name in tmp/.
+    const std::string received = TmpPath(ctx.remote_file);
     std::error_code ec;
-    std::filesystem::rename(ctx.local_file, sealed, ec);
-    const std::string own =
-        InstallationName(ctx.settings.ID_REPRESENTANTE, ctx.settings.PONTO_INSTALACAO.view());
-    SealExpectation expected{ctx.remote_file, kHeadOfficeName,
-                             ctx.secure.key_of(std::string(kHeadOfficeName)), own};
-    SealCheck check =
-        ec ? SealCheck::CannotRead : OpenSealedFile(sealed, ctx.local_file, *ctx.secure.own, expected);
-    std::filesystem::remove(sealed, ec);
-    if (check == SealCheck::Opened) return true;
-    const std::string text = "Erro ao receber arquivo de configurações.|O arquivo " + ctx.remote_file +
-                             " foi recusado: " + SealCheckText(check, expected) + ".";
-    WriteLog(ctx.ui, "O arquivo " + ctx.remote_file + " foi recusado: " + SealCheckText(check, expected));
+    std::filesystem::rename(ctx.local_file, received, ec);
+    ReceivedSeal seal;
+    if (ec) seal.refused = "o arquivo recebido não pôde ser lido";
+    else seal = OpenReceivedFile(ctx, ctx.remote_file, std::string(kHeadOfficeName), kSettingsTrack);
+    if (seal.failed) {
+        CloseInternet(ctx);
+        return false;
+    }
+    if (!seal.refused) {
+        std::filesystem::rename(received, ctx.local_file, ec);
+        if (ec) seal.refused = "o arquivo aberto não pôde ser gravado";
+        else if (!RecordReceivedSeal(ctx, seal)) {
+            CloseInternet(ctx);
+            return false;
+        }
+    }
+    if (!seal.refused) return true;
+    std::string text = "Erro ao receber arquivo de configurações.|O arquivo " + ctx.remote_file +
+                       " foi recusado: " + *seal.refused + ".";
+    WriteLog(ctx.ui, "O arquivo " + ctx.remote_file + " foi recusado: " + *seal.refused);
+    if (LocalFileExists(received) && CopyToBackup(ctx, ctx.remote_file))
+        text += " Uma cópia foi guardada em " + BackupPath(ctx.remote_file) + ".";
+    DeleteLocalFile(received);
     FailAndDisconnect(ctx, text);
     return false;
 }
@@ -89,6 +103,7 @@ bool CheckRepresentativePassword(RunContext& ctx) {
     }
     AddHistory(ctx, "Arquivo de configurações recebido com sucesso.");
     if (ctx.secure.active && !OpenSettingsFile(ctx)) return false;
+    ctx.CFGCOM_digest = ContentDigest(ctx.local_file); // the file goes once read
     if (!ReadRepresentativeConfig(ctx.ui, ctx.local_file, ctx.CFGCOM)) {
         // The file is no sound table of ours: its box has been shown; the run ends.
         CloseInternet(ctx);
@@ -142,9 +157,8 @@ void RunSteps(RunContext& ctx) {
     ctx.user = ctx.settings.FTP_USER.str();
     ctx.password = ctx.settings.FTP_SENHA.str();
     ctx.folder = "vesto";
-    // An installation from before TLS, without its settings, connects as it always did; in a secure network
-    // it tries TLS, and says so when the server has none.
-    ctx.tls = ReadFtpTlsSettings(FtpTls{ctx.secure.active ? FtpTlsMode::Try : FtpTlsMode::Off, {}});
+    // An installation from before TLS, without its settings, connects as it always did.
+    ctx.tls = ReadFtpTlsSettings(FtpTls{FtpTlsMode::Off, {}});
 
     SetAction(ctx, "Iniciando serviços da internet...");
     AddHistory(ctx, "Iniciando funções da internet...");

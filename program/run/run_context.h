@@ -55,6 +55,7 @@ struct RunContext {
     SecureNetwork secure;            // this installation's keys and whom it trusts, read with the settings
     tables::Representative CFGCOM{}; // a representative's configuration as the head office published it
                                      // (NN_config.adm), read before the password check
+    std::string CFGCOM_digest;       // the content digest of that file as it was read, for the receipts
 
     std::string ACAO;        // action line: what is being done (40 characters shown)
     std::string history;     // the next history line, appended to HISTORICO by ShowStatus (80 shown)

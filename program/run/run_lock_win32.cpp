@@ -14,7 +14,8 @@ RunLock::~RunLock() {
 
 bool RunLock::acquire(UserInterface& ui) {
     if (handle_ != -1) return true;
-    // Shared for reading, writing and deleting, as the file is on POSIX: the lock alone keeps a second run out.
+    // Shared for reading, writing and deleting, as the file is on POSIX: the lock alone keeps a second run
+    // out.
     HANDLE handle = CreateFileA(kRunLockFile, GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -21,7 +21,8 @@ bool WriteAll(HANDLE file, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         DWORD n = 0;
-        if (!WriteFile(file, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr) || n == 0)
+        if (!WriteFile(file, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr) ||
+            n == 0)
             return false;
         done += n;
     }
@@ -74,8 +75,9 @@ bool WriteOwnerFile(const std::string& path, const std::string& text, bool repla
 
 bool ReadSmallFile(const std::string& path, std::string& text, std::string& error) {
     text.clear();
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD err = GetLastError();
         if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return true;
@@ -89,7 +91,8 @@ bool ReadSmallFile(const std::string& path, std::string& text, std::string& erro
         std::size_t done = 0;
         while (read_ok && done < text.size()) {
             DWORD n = 0;
-            if (!ReadFile(file, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr) || n == 0)
+            if (!ReadFile(file, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr) ||
+                n == 0)
                 read_ok = false;
             else done += n;
         }

@@ -3,6 +3,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,13 +13,13 @@ namespace orvan {
 
 namespace {
 
-constexpr uint8_t kVersion = 1;
 constexpr uint8_t kChunkLog2 = 16;
 constexpr std::size_t kChunkBytes = std::size_t(1) << kChunkLog2;
 constexpr std::size_t kCipherChunkBytes = kChunkBytes + crypto_secretstream_xchacha20poly1305_ABYTES;
 constexpr std::size_t kMaxRecipients = 16;
 constexpr std::size_t kSealedKeyBytes = crypto_secretstream_xchacha20poly1305_KEYBYTES + crypto_box_SEALBYTES;
 constexpr std::size_t kSignatureBytes = crypto_sign_BYTES;
+constexpr std::size_t kHeaderHashBytes = crypto_generichash_BYTES;
 
 static_assert(kSealedKeyBytes == 80);
 
@@ -27,12 +28,43 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The bytes written or read so far enter the signature as they pass.
+// The hash of the header, the additional data of the first chunk: every byte from the magic to the
+// stream header, fed as they pass until it is taken.
+class HeaderHash {
+  public:
+    HeaderHash() { crypto_generichash_init(&state_, nullptr, 0, kHeaderHashBytes); }
+    void update(const void* bytes, std::size_t size) {
+        if (!taken_) crypto_generichash_update(&state_, static_cast<const unsigned char*>(bytes), size);
+    }
+    const uint8_t* take() {
+        if (!taken_) crypto_generichash_final(&state_, hash_, sizeof hash_);
+        taken_ = true;
+        return hash_;
+    }
+
+  private:
+    crypto_generichash_state state_;
+    uint8_t hash_[kHeaderHashBytes];
+    bool taken_ = false;
+};
+
+void PutLittleEndian(uint64_t value, uint8_t (&bytes)[8]) {
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint64_t GetLittleEndian(const uint8_t (&bytes)[8]) {
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+// The bytes written or read so far enter the signature, and the header hash, as they pass.
 class SignedWriter {
   public:
     SignedWriter(std::FILE* file, crypto_sign_state& state) : file_(file), state_(state) {}
     bool put(const void* bytes, std::size_t size) {
         crypto_sign_update(&state_, static_cast<const unsigned char*>(bytes), size);
+        header.update(bytes, size);
         return std::fwrite(bytes, 1, size, file_) == size;
     }
     bool put_byte(uint8_t byte) { return put(&byte, 1); }
@@ -40,6 +72,12 @@ class SignedWriter {
         return text.size() <= 255 && put_byte(static_cast<uint8_t>(text.size())) &&
                put(text.data(), text.size());
     }
+    bool put_u64(uint64_t value) {
+        uint8_t bytes[8];
+        PutLittleEndian(value, bytes);
+        return put(bytes, sizeof bytes);
+    }
+    HeaderHash header;
 
   private:
     std::FILE* file_;
@@ -54,6 +92,7 @@ class SignedReader {
         if (size > left_ || std::fread(bytes, 1, size, file_) != size) return false;
         left_ -= size;
         crypto_sign_update(&state_, static_cast<unsigned char*>(bytes), size);
+        header.update(bytes, size);
         return true;
     }
     bool get_byte(uint8_t& byte) { return get(&byte, 1); }
@@ -63,7 +102,14 @@ class SignedReader {
         text.resize(size);
         return get(text.data(), size);
     }
+    bool get_u64(uint64_t& value) {
+        uint8_t bytes[8];
+        if (!get(bytes, sizeof bytes)) return false;
+        value = GetLittleEndian(bytes);
+        return true;
+    }
     uint64_t left() const { return left_; }
+    HeaderHash header;
 
   private:
     std::FILE* file_;
@@ -81,7 +127,7 @@ struct FileKey {
 
 bool SealFile(const std::string& plain, const std::string& sealed, const KeyPair& sender,
               std::string_view sender_name, const std::vector<SealRecipient>& recipients,
-              std::string_view server_name, std::string& error) {
+              std::string_view server_name, uint64_t sequence, std::string& error) {
     if (!CryptoReady()) {
         error = "a biblioteca de criptografia não pôde ser iniciada";
         return false;
@@ -106,9 +152,10 @@ bool SealFile(const std::string& plain, const std::string& sealed, const KeyPair
     SignedWriter w(out.get(), state);
     FileKey key;
     crypto_secretstream_xchacha20poly1305_keygen(key.bytes);
-    bool ok = w.put(kSealedMagic.data(), kSealedMagic.size()) && w.put_byte(kVersion) &&
+    bool ok = w.put(kSealedMagic.data(), kSealedMagic.size()) && w.put_byte(kSealedVersion) &&
               w.put_byte(kChunkLog2) && w.put_text(server_name) && w.put_text(sender_name) &&
-              w.put(sender.pub.sign.data(), 32) && w.put_byte(static_cast<uint8_t>(recipients.size()));
+              w.put(sender.pub.sign.data(), 32) && w.put_u64(sequence) &&
+              w.put_byte(static_cast<uint8_t>(recipients.size()));
     for (const SealRecipient& r : recipients) {
         uint8_t wrapped[kSealedKeyBytes];
         crypto_box_seal(wrapped, key.bytes, sizeof key.bytes, r.key.seal.data());
@@ -119,8 +166,9 @@ bool SealFile(const std::string& plain, const std::string& sealed, const KeyPair
     crypto_secretstream_xchacha20poly1305_init_push(&stream, stream_header, key.bytes);
     ok = ok && w.put(stream_header, sizeof stream_header);
 
+    const uint8_t* header_hash = w.header.take();
     std::vector<uint8_t> chunk(kChunkBytes), cipher(kCipherChunkBytes);
-    while (ok) {
+    for (bool first = true; ok; first = false) {
         std::size_t got = std::fread(chunk.data(), 1, kChunkBytes, in.get());
         if (got < kChunkBytes && std::ferror(in.get())) {
             error = "não foi possível ler " + plain;
@@ -130,7 +178,8 @@ bool SealFile(const std::string& plain, const std::string& sealed, const KeyPair
         const bool last = got < kChunkBytes;
         unsigned long long cipher_size = 0;
         crypto_secretstream_xchacha20poly1305_push(&stream, cipher.data(), &cipher_size, chunk.data(), got,
-                                                   nullptr, 0,
+                                                   first ? header_hash : nullptr,
+                                                   first ? kHeaderHashBytes : 0,
                                                    last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
                                                         : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
         ok = w.put(cipher.data(), static_cast<std::size_t>(cipher_size));
@@ -148,7 +197,7 @@ bool SealFile(const std::string& plain, const std::string& sealed, const KeyPair
 namespace {
 
 SealCheck OpenInto(std::FILE* in, uint64_t size, std::FILE* out, const KeyPair& own,
-                   const SealExpectation& expected) {
+                   const SealExpectation& expected, SealedInfo& info) {
     char magic[8];
     if (size < sizeof magic || std::fread(magic, 1, sizeof magic, in) != sizeof magic ||
         std::memcmp(magic, kSealedMagic.data(), sizeof magic) != 0)
@@ -158,13 +207,17 @@ SealCheck OpenInto(std::FILE* in, uint64_t size, std::FILE* out, const KeyPair& 
     crypto_sign_init(&state);
     crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(magic), sizeof magic);
     SignedReader r(in, state, size - sizeof magic - kSignatureBytes);
+    r.header.update(magic, sizeof magic);
 
     uint8_t version = 0, chunk_log2 = 0, count = 0;
     std::string name, sender;
     PublicKey sender_key;
-    if (!r.get_byte(version) || !r.get_byte(chunk_log2) || version != kVersion || chunk_log2 != kChunkLog2 ||
+    uint64_t sequence = 0;
+    if (!r.get_byte(version) || !r.get_byte(chunk_log2) ||
+        (version != kSealedVersion && version != kPreviousSealedVersion) || chunk_log2 != kChunkLog2 ||
         !r.get_text(name) || !r.get_text(sender) || !r.get(sender_key.sign.data(), 32) ||
-        !r.get_byte(count) || count == 0 || count > kMaxRecipients)
+        (version == kSealedVersion && !r.get_u64(sequence)) || !r.get_byte(count) || count == 0 ||
+        count > kMaxRecipients)
         return SealCheck::Damaged;
     if (name != expected.server_name) return SealCheck::WrongName;
     if (sender != expected.sender_name || !expected.sender_key) return SealCheck::UnknownSender;
@@ -190,19 +243,36 @@ SealCheck OpenInto(std::FILE* in, uint64_t size, std::FILE* out, const KeyPair& 
     crypto_secretstream_xchacha20poly1305_state stream;
     if (crypto_secretstream_xchacha20poly1305_init_pull(&stream, stream_header, key.bytes) != 0)
         return SealCheck::Damaged;
+    // Version 1 bound nothing inside the stream.
+    const uint8_t* header_hash = r.header.take();
+    const std::size_t header_hash_size = version == kSealedVersion ? kHeaderHashBytes : 0;
 
     // What is left before the signature is whole chunks, then the last one, shorter than a whole one.
     std::vector<uint8_t> cipher(kCipherChunkBytes), chunk(kChunkBytes);
-    for (;;) {
+    for (bool first = true;; first = false) {
         const bool last = r.left() < kCipherChunkBytes;
         const std::size_t cipher_size = last ? static_cast<std::size_t>(r.left()) : kCipherChunkBytes;
         if (cipher_size < crypto_secretstream_xchacha20poly1305_ABYTES || !r.get(cipher.data(), cipher_size))
             return SealCheck::Damaged;
         unsigned long long chunk_size = 0;
         unsigned char tag = 0;
-        if (crypto_secretstream_xchacha20poly1305_pull(&stream, chunk.data(), &chunk_size, &tag,
-                                                       cipher.data(), cipher_size, nullptr, 0) != 0)
-            return SealCheck::Damaged;
+        if (crypto_secretstream_xchacha20poly1305_pull(
+                &stream, chunk.data(), &chunk_size, &tag, cipher.data(), cipher_size,
+                first ? header_hash : nullptr, first ? header_hash_size : 0) != 0) {
+            if (!first) return SealCheck::Damaged;
+            // A first chunk that fails under this header is a changed file, unless the sender's own
+            // signature covers it: then the payload was sealed under another header and signed again.
+            while (r.left() > 0) {
+                const std::size_t part =
+                    static_cast<std::size_t>(std::min<uint64_t>(r.left(), cipher.size()));
+                if (!r.get(cipher.data(), part)) return SealCheck::Damaged;
+            }
+            uint8_t signature[kSignatureBytes];
+            if (std::fread(signature, 1, sizeof signature, in) != sizeof signature ||
+                crypto_sign_final_verify(&state, signature, expected.sender_key->sign.data()) != 0)
+                return SealCheck::Damaged;
+            return SealCheck::ForeignPayload;
+        }
         const bool final_tag = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
         if (final_tag != last) return SealCheck::Damaged;
         if (std::fwrite(chunk.data(), 1, static_cast<std::size_t>(chunk_size), out) != chunk_size)
@@ -215,13 +285,18 @@ SealCheck OpenInto(std::FILE* in, uint64_t size, std::FILE* out, const KeyPair& 
     if (std::fread(signature, 1, sizeof signature, in) != sizeof signature) return SealCheck::Damaged;
     if (crypto_sign_final_verify(&state, signature, expected.sender_key->sign.data()) != 0)
         return SealCheck::WrongSignature;
+    info.version = version;
+    info.sequence = sequence;
+    char hex[2 * 8 + 1];
+    sodium_bin2hex(hex, sizeof hex, signature, 8);
+    info.fingerprint = hex;
     return std::fflush(out) == 0 ? SealCheck::Opened : SealCheck::CannotWrite;
 }
 
 } // namespace
 
 SealCheck OpenSealedFile(const std::string& sealed, const std::string& plain, const KeyPair& own,
-                         const SealExpectation& expected) {
+                         const SealExpectation& expected, SealedInfo* info) {
     if (!CryptoReady()) return SealCheck::CannotRead;
     std::error_code ec;
     const uint64_t size = std::filesystem::file_size(sealed, ec);
@@ -231,7 +306,9 @@ SealCheck OpenSealedFile(const std::string& sealed, const std::string& plain, co
     {
         File out(std::fopen(plain.c_str(), "wb"));
         if (!out) return SealCheck::CannotWrite;
-        check = OpenInto(in.get(), size, out.get(), own, expected);
+        SealedInfo opened;
+        check = OpenInto(in.get(), size, out.get(), own, expected, opened);
+        if (info) *info = opened;
         if (std::fclose(out.release()) != 0 && check == SealCheck::Opened) check = SealCheck::CannotWrite;
     }
     if (check != SealCheck::Opened) std::filesystem::remove(plain, ec);
@@ -256,6 +333,8 @@ std::string SealCheckText(SealCheck check, const SealExpectation& expected) {
         return expected.sender_key ? "o arquivo foi assinado por outra instalação que não " + sender
                                    : "não há chave cadastrada para " + sender;
     case SealCheck::WrongSignature: return "a assinatura não é da chave cadastrada para " + sender;
+    case SealCheck::ForeignPayload:
+        return "o conteúdo do arquivo foi selado por outra instalação e assinado de novo por " + sender;
     case SealCheck::WrongName: return "o arquivo foi selado com outro nome";
     case SealCheck::Damaged: return "o arquivo selado está danificado ou incompleto";
     case SealCheck::CannotRead: return "o arquivo selado não pôde ser lido";

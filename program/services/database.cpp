@@ -1,5 +1,6 @@
 // The head office's database: connection string, connection test, free statements, SQL-backed tables.
 #include "services/database.h"
+#include "services/odbc_platform.h"
 
 #include "common/text.h"
 #include "cp1252.h"
@@ -103,18 +104,61 @@ std::string ExecOnTable(UserInterface& ui, SqlTable& table, std::string_view sta
     return {};
 }
 
-// A value of the connection string, as the ODBC grammar writes one. A value that holds ";" (a password
-// may) would end early and let its rest pass for further attributes, and one that holds "{" may be read as
-// the start of a value in braces: such a value goes in braces, with each "}" doubled. Every other value
-// stands as it is.
-std::string ConnectionValue(std::string_view value) {
-    if (value.find_first_of(";{") == std::string_view::npos) return std::string(value);
+// A value in braces, each "}" doubled, as the ODBC grammar writes one that holds its own characters.
+std::string Braced(std::string_view value) {
     std::string quoted = "{";
     for (char c : value) {
         quoted += c;
         if (c == '}') quoted += '}';
     }
     return quoted + "}";
+}
+
+// A value of the connection string, as the ODBC grammar writes one. A value that holds ";" (a password
+// may) would end early and let its rest pass for further attributes, and one that holds "{" may be read as
+// the start of a value in braces: such a value goes in braces, with each "}" doubled. Every other value
+// stands as it is.
+std::string ConnectionValue(std::string_view value) {
+    if (value.find_first_of(";{") == std::string_view::npos) return std::string(value);
+    return Braced(value);
+}
+
+// A driver's name goes in braces unless it is a plain word or path: names such as "PostgreSQL Unicode(x64)"
+// hold characters the grammar keeps for itself.
+std::string DriverValue(std::string_view name) {
+    for (char c : name) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                     c == '.' || c == '-' || c == '/';
+        if (!plain) return Braced(name);
+    }
+    return std::string(name);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The names of the PostgreSQL driver a program of `bits` bits looks for, in the order it prefers them.
+std::vector<std::string_view> DriverNames(int bits) {
+    if (bits == 64)
+        return {"PostgreSQL", "PostgreSQL Unicode(x64)", "PostgreSQL Unicode", "PostgreSQL ANSI(x64)",
+                "PostgreSQL ANSI"};
+    return {"PostgreSQL", "PostgreSQL Unicode", "PostgreSQL ANSI"};
+}
+
+// The first of `names` that `listed` holds, as listed; empty when none.
+std::string FirstListed(const std::vector<std::string_view>& names, const std::vector<std::string>& listed) {
+    for (std::string_view name : names)
+        for (const std::string& driver : listed)
+            if (SameName(name, driver)) return driver;
+    return {};
 }
 
 // "Servidor" split into the host and the port (see BuildConnectionString).
@@ -188,9 +232,35 @@ KeptConnection::~KeptConnection() {
     if (database_ && --database_->keepers_ == 0) database_->kept_.reset();
 }
 
-std::string BuildConnectionString(const DatabaseSettings& s) {
+DriverChoice ChooseDriver(std::string_view configured, const OdbcDriverLists& lists, int program_bits,
+                          std::string_view install_hint) {
+    if (!configured.empty()) return {std::string(configured), {}};
+    std::string found = FirstListed(DriverNames(program_bits), lists.installed);
+    if (!found.empty()) return {found, {}};
+    const int other_bits = program_bits == 64 ? 32 : 64;
+    std::string other = FirstListed(DriverNames(other_bits), lists.other_bitness);
+    std::string install = "Instale " + std::string(install_hint) + ".";
+    if (!other.empty())
+        return {{},
+                "O driver ODBC do PostgreSQL instalado (\"" + LiteralBoxText(other) + "\") é de " +
+                    std::to_string(other_bits) + " bits, e este programa é de " +
+                    std::to_string(program_bits) + " bits: não pode usá-lo.|" + install};
+    return {
+        {},
+        "Nenhum driver ODBC do PostgreSQL está instalado (procurados: \"PostgreSQL\", \"PostgreSQL Unicode\" "
+        "e \"PostgreSQL ANSI\").|" +
+            install + " Ou indique o driver na linha Driver= da seção [Configuração] de tandro.cfg."};
+}
+
+DriverChoice FindDriver(std::string_view configured) {
+    if (!configured.empty()) return {std::string(configured), {}};
+    return ChooseDriver(configured, {odbc::InstalledDrivers(), odbc::OtherBitnessDrivers()},
+                        static_cast<int>(sizeof(void*) * 8), odbc::DriverInstallHint());
+}
+
+std::string BuildConnectionString(const DatabaseSettings& s, std::string_view driver) {
     ServerAddress server = SplitServer(s.server);
-    std::string text = "DRIVER=PostgreSQL;DATABASE=" + ConnectionValue(s.database) +
+    std::string text = "DRIVER=" + DriverValue(driver) + ";DATABASE=" + ConnectionValue(s.database) +
                        ";SERVER=" + ConnectionValue(server.host) + ";PORT=" + std::to_string(server.port) +
                        ";UID=" + ConnectionValue(s.user) + ";PWD=" + ConnectionValue(s.password) +
                        ";SHOWSYSTEMTABLES=1;";
@@ -202,7 +272,13 @@ void OpenDatabase(UserInterface& ui, Database& database, const DatabaseSettings&
         ui.message_box("Aviso", "Banco de dados não configurado!", BoxIcon::Exclamation, BoxButtons::Ok);
         return;
     }
-    database.set_connection_string(BuildConnectionString(settings));
+    DriverChoice driver = FindDriver(settings.driver);
+    if (driver.driver.empty()) {
+        ui.message_box("Erro (" + std::to_string(store::kDriverError) + ")", driver.problem, BoxIcon::Stop,
+                       BoxButtons::Ok);
+        return;
+    }
+    database.set_connection_string(BuildConnectionString(settings, driver.driver));
 
     ui.set_busy(true);
     ui.show_wait_window("Inicializando Banco de Dados...", "Aguarde! Conectando banco de dados...",

@@ -29,20 +29,50 @@ namespace orvan {
 
 // The connection settings, tandro.cfg section "Configuração".
 struct DatabaseSettings {
-    std::string database; // "DataBase": empty when no database is configured
-    std::string server;   // "Servidor": "host" or "host:port"
-    std::string user;     // "Usuário"
-    std::string password; // "Senha"
+    std::string database;    // "DataBase": empty when no database is configured
+    std::string server;      // "Servidor": "host" or "host:port"
+    std::string user;        // "Usuário"
+    std::string password;    // "Senha"
+    std::string driver = {}; // "Driver": the ODBC driver named outright; empty: found (FindDriver)
 };
 
-// The driver connection string of the settings, cut to 199 characters. Values stand as they are, except
-// that one holding ";" or "{" goes in braces, each "}" doubled, so that it stays one value.
+// The ODBC drivers on the system: those the program's driver manager lists, and those installed for
+// programs of the other bitness, which the program cannot load.
+struct OdbcDriverLists {
+    std::vector<std::string> installed;
+    std::vector<std::string> other_bitness;
+};
+
+// The driver the head office's connection names, or why there is none.
+struct DriverChoice {
+    std::string driver;  // the name DRIVER= gives; empty when none fits
+    std::string problem; // when none fits: the message's text, in words ("|" breaks lines)
+};
+
+// The head office's PostgreSQL driver. A configured name (tandro.cfg's "Driver") is taken outright, listed
+// or not (unixODBC takes a library's path there as well). Otherwise the first of "PostgreSQL" (a company
+// may register the driver of its choice under that name), "PostgreSQL Unicode" and "PostgreSQL ANSI" that
+// `lists.installed` holds, compared without regard to case, the name taken as listed; a 64-bit program
+// looks for "PostgreSQL Unicode(x64)" before "PostgreSQL Unicode" and "PostgreSQL ANSI(x64)" before
+// "PostgreSQL ANSI" (the names of the 64-bit drivers on Windows). When none is listed, the problem says
+// whether a driver of the other bitness is installed, and names what to install (`install_hint`, "o
+// pacote ...").
+DriverChoice ChooseDriver(std::string_view configured, const OdbcDriverLists& lists, int program_bits,
+                          std::string_view install_hint);
+
+// ChooseDriver over this system's lists, for this program.
+DriverChoice FindDriver(std::string_view configured);
+
+// The driver connection string of the settings with `driver` (see FindDriver), cut to 199 characters:
+// "DRIVER=PostgreSQL;DATABASE=...". A driver's name other than letters, digits and "_.-/" goes in braces
+// ("DRIVER={PostgreSQL Unicode};"); the other values stand as they are, except that one holding ";" or
+// "{" goes in braces, each "}" doubled, so that it stays one value.
 //
 // "Servidor" gives SERVER and PORT: "host:port" when the text after its one ":" is a port, 1 to 65535 in
 // digits only ("db.local:5433"); an IPv6 address takes a port only in brackets ("[::1]:5433"; "[::1]" is
 // the address alone). Any other text, a bad port included ("db:0", "db:54x", "db:"), is the host as a
 // whole, and so is a bare IPv6 address ("::1"); the port is then PostgreSQL's 5432.
-std::string BuildConnectionString(const DatabaseSettings& settings);
+std::string BuildConnectionString(const DatabaseSettings& settings, std::string_view driver);
 
 // A database: its connection string and the connection its open tables and statements share. A database
 // whose connection string was never set refuses every connection.
@@ -85,9 +115,10 @@ class KeptConnection {
     Database* database_;
 };
 
-// Sets the database's connection string from the settings and tests the connection behind the database
-// wait window. A missing database name or a refused connection is shown to the user; the program goes on
-// either way.
+// Finds the driver (FindDriver), sets the database's connection string from the settings and tests the
+// connection behind the database wait window. A missing database name, a missing driver or a refused
+// connection is shown to the user; the program goes on either way (for the first two the connection
+// string is left as it was: none at the program's start, so every later connection is refused).
 void OpenDatabase(UserInterface& ui, Database& database, const DatabaseSettings& settings);
 
 // A table of the database read through SQL statements: a statement is sent on the table and its result

@@ -152,6 +152,29 @@ void Connection::disconnect() {
     dbc_.reset();
 }
 
+// ---- Drivers ----
+
+std::vector<std::string> InstalledDrivers() {
+    std::vector<std::string> names;
+    SQLHANDLE env = SQL_NULL_HANDLE;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return names;
+    Handle owner(SQL_HANDLE_ENV, env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    // A name longer than the buffer arrives cut (SQL_SUCCESS_WITH_INFO): no PostgreSQL driver's is.
+    SQLWCHAR name[256];
+    SQLSMALLINT length = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    // Bounded: a driver manager that never says SQL_NO_DATA must not hold the program.
+    for (int i = 0; i < 1000; ++i) {
+        SQLRETURN rc = SQLDriversW(env, direction, name, 256, &length, nullptr, 0, nullptr);
+        if (!Succeeded(rc)) break;
+        size_t n = std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)), 255);
+        names.push_back(ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(name), n)));
+        direction = SQL_FETCH_NEXT;
+    }
+    return names;
+}
+
 // ---- Statement ----
 
 bool Statement::open(Connection& connection) {

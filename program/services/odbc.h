@@ -135,6 +135,10 @@ class Statement {
     void unbind();
 };
 
+// The names of the drivers the driver manager offers this program (SQLDrivers), in its order: on Windows
+// those of the program's own bitness. Empty when it lists none or gives no environment.
+std::vector<std::string> InstalledDrivers();
+
 // UTF-8 <-> UTF-16 as the driver's wide calls take them. Malformed UTF-8 becomes U+FFFD.
 std::u16string ToUtf16(std::string_view utf8);
 std::string ToUtf8(std::u16string_view utf16);

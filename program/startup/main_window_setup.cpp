@@ -57,7 +57,8 @@ void MainWindowShown(UserInterface& ui, RunOptions& options, const MainWindowSet
         DatabaseSettings database{ReadSetting(kTandroCfg, "Configuração", "DataBase", ""),
                                   ReadSetting(kTandroCfg, "Configuração", "Servidor", ""),
                                   ReadSetting(kTandroCfg, "Configuração", "Usuário", ""),
-                                  ReadSetting(kTandroCfg, "Configuração", "Senha", "")};
+                                  ReadSetting(kTandroCfg, "Configuração", "Senha", ""),
+                                  ReadSetting(kTandroCfg, "Configuração", "Driver", "")};
         OpenDatabase(ui, *setup.database, database);
     }
     options.company = ReadCompanyNumber();

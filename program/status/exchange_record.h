@@ -7,7 +7,7 @@
 // The file is text, one installation per line, fields separated by tabs ("-" for an empty one):
 //
 //   representative, point, sent, sent_at, received, received_at, orders, new_clients, imported
-//   07  B  07B_20261213_104951.adm  2026-12-13T10:49:52  07B_20261213_110205.usr  2026-12-13T11:30:00  3  1  1
+//   07  B  07B_20261213_104951.adm  2026-12-13T10:49:52  07B_20261213_110205.usr  2026-12-13T11:30:00  3  1 1
 //
 // Lines starting with "#" are comments. It is replaced whole (written beside and renamed into place), so a
 // reader never sees half of it; only a run writes it, and a run holds the installation's lock.

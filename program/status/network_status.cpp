@@ -5,6 +5,7 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "cp1252.h"
+#include "run/communication.h"
 #include "security/secure_network.h"
 #include "services/ftp_session.h"
 #include "settings/ftp_tls_settings.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <tuple>
 
 namespace orvan {
@@ -51,10 +53,82 @@ bool MadeLater(const std::string& a, const std::string& b) {
     return pa && (!pb || Later(pa->stamp, pb->stamp));
 }
 
+// When a package of the installation proves contact: the stamp of its name, or the moment the head office
+// imported it when that is earlier (no package is made after it arrived, whatever its name says).
+std::optional<LocalTime> ContactOf(const std::string& name, const std::optional<LocalTime>& imported_at) {
+    std::optional<PackageName> package = ParsePackageName(name);
+    if (!package) return imported_at;
+    if (imported_at && Later(package->stamp, *imported_at)) return imported_at;
+    return package->stamp;
+}
+
+std::optional<int> DaysSince(const std::optional<LocalTime>& then, const LocalTime& now) {
+    if (!then) return std::nullopt;
+    return std::max(0, int(DayNumber(now) - DayNumber(*then)));
+}
+
+// What the ledger proves of the installation: its last contact, the packages sent to it that were
+// acknowledged or not, and the packages from it that were refused.
+void ApplyLedger(InstallationStatus& row, const DeliveryLedger& ledger,
+                 const std::optional<std::vector<std::string>>& server_names, const LocalTime& now) {
+    const std::string installation = TwoDigits(row.representative) + row.point;
+    // An installation is taken to send receipts until a package of it shows otherwise.
+    row.sends_receipts = true;
+    bool imported_any = false;
+    std::size_t last_import = 0;
+    for (std::size_t i = 0; i < ledger.entries.size(); ++i) {
+        const LedgerEntry& e = ledger.entries[i];
+        if (e.installation != installation) continue;
+        if (e.kind == LedgerKind::Imported) {
+            imported_any = true;
+            last_import = i;
+            row.sends_receipts = e.note.find(kNoReceiptsNote) == std::string::npos;
+            if (std::optional<LocalTime> contact = ContactOf(e.name, e.at))
+                KeepLatest(row.last_contact, *contact);
+        } else if (e.kind == LedgerKind::Sent && e.acknowledged &&
+                   e.name.find("_config") == std::string::npos) {
+            if (!row.last_acknowledged_at || !Later(*row.last_acknowledged_at, *e.acknowledged) ||
+                MadeLater(e.name, row.last_acknowledged)) {
+                row.last_acknowledged = e.name;
+                row.last_acknowledged_at = e.acknowledged;
+            }
+        }
+    }
+    // A head office from before the ledger: the last package the record notes as imported.
+    if (!imported_any && row.imported && !row.last_received.empty())
+        if (std::optional<LocalTime> contact = ContactOf(row.last_received, row.last_received_at))
+            KeepLatest(row.last_contact, *contact);
+
+    for (std::size_t i = imported_any ? last_import + 1 : 0; i < ledger.entries.size(); ++i) {
+        const LedgerEntry& e = ledger.entries[i];
+        if (e.installation == installation && e.kind == LedgerKind::Refused)
+            row.refused.push_back({e.name, e.at, e.note});
+    }
+
+    if (!row.sends_receipts) return; // nothing it got can be told from what it lost
+    auto on_server = [&](const std::string& name) {
+        return std::find(server_names->begin(), server_names->end(), name) != server_names->end();
+    };
+    for (const LedgerEntry& e : ledger.entries) {
+        if (e.kind != LedgerKind::Sent || e.installation != installation || e.acknowledged) continue;
+        if (!e.note.empty() && e.note != kLostNote) continue; // sent again under another name
+        UnacknowledgedPackage p{e.name, e.at, DaysSince(e.at, now), "unknown"};
+        const bool settings = e.name.find("_config") != std::string::npos;
+        if (e.note == kLostNote) p.state = "lost";
+        else if (server_names && on_server(e.name)) p.state = "waiting";
+        else if (server_names && !settings && !row.waiting_from_it.empty()) p.state = "receipt_pending";
+        else if (server_names) p.state = "vanished";
+        // The settings file stays on the server for good: only its vanishing is news.
+        if (settings && p.state != "vanished") continue;
+        row.vanished = row.vanished || p.state == "vanished";
+        row.unacknowledged.push_back(std::move(p));
+    }
+}
+
 } // namespace
 
 NetworkStatus BuildNetworkStatus(const std::vector<tables::Representative>& reps,
-                                 const std::vector<InstallationRecord>& record,
+                                 const std::vector<InstallationRecord>& record, const DeliveryLedger& ledger,
                                  const std::vector<std::string>& backup_names,
                                  const std::optional<std::vector<std::string>>& server_names,
                                  const LocalTime& now) {
@@ -133,12 +207,7 @@ NetworkStatus BuildNetworkStatus(const std::vector<tables::Representative>& reps
                                                     row.last_sent) != row.waiting_for_it.end();
         }
 
-        std::vector<const std::string*> made_there = {&row.last_received};
-        for (const std::string& name : row.waiting_from_it) made_there.push_back(&name);
-        for (const std::string& name : row.kept_aside) made_there.push_back(&name);
-        for (const std::string* name : made_there)
-            if (std::optional<PackageName> package = ParsePackageName(*name))
-                KeepLatest(row.last_contact, package->stamp);
+        ApplyLedger(row, ledger, server_names, now);
         if (row.last_contact)
             row.days_silent = std::max(0, int(DayNumber(now) - DayNumber(*row.last_contact)));
     }
@@ -170,6 +239,20 @@ std::vector<std::string> BackupNames() {
     for (std::filesystem::directory_iterator it("bkp", ec), end; !ec && it != end; it.increment(ec))
         if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
     return names;
+}
+
+// The last 64 KB of orvancom.log, where the last run's outcome is.
+std::string LogTail() {
+    std::ifstream in(kLogFileName, std::ios::binary);
+    if (!in) return {};
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    const std::streamoff start = std::max<std::streamoff>(0, size - (64 << 10));
+    in.seekg(start);
+    std::string text(std::size_t(size - start), '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(std::max<std::streamsize>(0, in.gcount())));
+    return text;
 }
 
 // How long the status waits for a server that does not answer: it is a look, not a run.
@@ -245,9 +328,11 @@ bool ReadNetworkStatus(UserInterface& ui, const LocalTime& now, NetworkStatus& s
     bool without_tls = false;
     std::optional<std::vector<std::string>> server_names =
         ServerNames(ui, settings, server_problem, without_tls);
-    status = BuildNetworkStatus(reps, ReadExchangeRecord(), BackupNames(), server_names, now);
+    status = BuildNetworkStatus(reps, ReadExchangeRecord(), DeliveryLedger::Read(), BackupNames(),
+                                server_names, now);
     status.server_problem = server_problem;
     status.without_tls = without_tls;
+    ReadLastRun(LogTail(), status);
     // The installations whose keys were revoked (a key file that does not read marks none).
     SecureNetwork keys;
     std::string key_problem;
@@ -256,6 +341,22 @@ bool ReadNetworkStatus(UserInterface& ui, const LocalTime& now, NetworkStatus& s
             installation.revoked =
                 keys.revoked_name(InstallationName(installation.representative, installation.point));
     return true;
+}
+
+void ReadLastRun(std::string_view log, NetworkStatus& status) {
+    // "dd/mm/yyyy hh:mm:ss - Resultado da comunicação: concluída." (the log is in Windows-1252).
+    const std::string marker = utf8_to_cp1252("Resultado da comunicação: ");
+    const std::size_t at = log.rfind(marker);
+    if (at == std::string_view::npos || at < 22) return;
+    std::string_view line = log.substr(at - 22);
+    const std::string stamp(line.substr(0, 19));
+    if (stamp.size() != 19 || stamp[2] != '/' || stamp[5] != '/' || stamp[10] != ' ') return;
+    std::optional<LocalTime> when = ParseIsoTime(stamp.substr(6, 4) + "-" + stamp.substr(3, 2) + "-" +
+                                                 stamp.substr(0, 2) + "T" + stamp.substr(11, 8));
+    if (!when) return;
+    status.last_run_at = when;
+    const std::string completed = utf8_to_cp1252(kRunCompletedLine);
+    status.last_run_completed = line.substr(22, completed.size()) == completed;
 }
 
 bool ReadNetworkStatusShown(UserInterface& ui, const LocalTime& now, NetworkStatus& status) {

@@ -4,15 +4,19 @@
 // from, and its packages kept aside in bkp/.
 //
 // The facts come from what the head office keeps: its representatives (dados/represen.tps), its record of
-// exchanges (exchange_record.h), bkp/ (copies of the packages sent, and the packages kept aside), and the
-// server's listing of the folder "vesto". An installation is heard from when it makes a package: the
-// stamp in the name of its newest ".usr" package, received, waiting on the server or kept aside, is its
-// last contact (a representative's run always sends one).
+// exchanges (exchange_record.h), its ledger of deliveries with the receipts that came back
+// (delivery_ledger.h), bkp/ (copies of the packages sent, and the packages kept aside), and the server's
+// listing of the folder "vesto". Only what was proven counts: an installation is heard from when one of its
+// packages is imported (in a secure network, it passed its seal first), at the stamp of its name or the
+// moment of the import, whichever is earlier (a representative's run always sends one); a name on the
+// server, a file refused or kept aside, or a repeat of a package imported before, is no contact. A package
+// sent to an installation counts as delivered only when a receipt of the installation names it.
 #pragma once
 
 #include "common/user_interface.h"
 #include "layouts.h"
 #include "run/clock.h"
+#include "status/delivery_ledger.h"
 #include "status/exchange_record.h"
 
 #include <optional>
@@ -20,6 +24,25 @@
 #include <vector>
 
 namespace orvan {
+
+// A package the head office sent that no receipt of the installation has named yet.
+struct UnacknowledgedPackage {
+    std::string name;
+    std::optional<LocalTime> sent_at;
+    std::optional<int> days; // since it was sent, by the head office's date
+    // "waiting": still on the server; "receipt_pending": off the server, and a package of the installation
+    // waits there (its receipt may be in it); "vanished": neither on the server nor acknowledged
+    // ("desaparecido do servidor"); "lost": the installation's receipts show it never got it, it goes up
+    // again with the next send; "unknown": the server was not read.
+    std::string state;
+};
+
+// A package of the installation that the head office refused, and why.
+struct RefusedPackage {
+    std::string name;
+    std::optional<LocalTime> at;
+    std::string reason;
+};
 
 struct InstallationStatus {
     int representative = 0;
@@ -48,9 +71,22 @@ struct InstallationStatus {
     // Its packages kept aside in bkp/ (not imported).
     std::vector<std::string> kept_aside;
 
-    // When it was last heard from (its own clock), and the days since then by the head office's date.
+    // When it was last heard from, and the days since then by the head office's date.
     std::optional<LocalTime> last_contact;
     std::optional<int> days_silent;
+
+    // The newest package sent to it that a receipt named, and when the receipt came.
+    std::string last_acknowledged;
+    std::optional<LocalTime> last_acknowledged_at;
+    // Whether its packages carry receipts (false for an installation from before them, whose deliveries
+    // cannot be told).
+    bool sends_receipts = false;
+    // Packages sent to it and not acknowledged, oldest first (its settings file only when it vanished).
+    std::vector<UnacknowledgedPackage> unacknowledged;
+    // Packages from it that were refused since the last one imported, oldest first.
+    std::vector<RefusedPackage> refused;
+    // A package sent to it vanished from the server.
+    bool vanished = false;
 
     // In a secure network: its key was revoked and no other is trusted for it (nothing goes to it, and
     // what it sends is refused).
@@ -63,19 +99,23 @@ struct NetworkStatus {
     std::string server_problem; // why not, when it is not
     bool without_tls = false;   // the server was read in clear: TLS tried and not offered
     std::vector<InstallationStatus> installations;
+    // The head office's last run, from the last line of its orvancom.log: when it ended and whether it
+    // completed; nothing when no run is in the log.
+    std::optional<LocalTime> last_run_at;
+    std::optional<bool> last_run_completed;
 };
 
 // The status from the facts given: the representatives, the record of exchanges, the names in bkp/ and the
 // names on the server (nothing when it could not be read). Every installation of every representative comes
 // out, by number and point, followed by installations the head office does not know that left packages.
 NetworkStatus BuildNetworkStatus(const std::vector<tables::Representative>& reps,
-                                 const std::vector<InstallationRecord>& record,
+                                 const std::vector<InstallationRecord>& record, const DeliveryLedger& ledger,
                                  const std::vector<std::string>& backup_names,
                                  const std::optional<std::vector<std::string>>& server_names,
                                  const LocalTime& now);
 
 // Whether an installation that takes part in the exchange has been silent longer than `days` days (one never
-// heard from counts too).
+// heard from counts too), by the contact proven by an imported package.
 bool Overdue(const InstallationStatus& installation, int days);
 
 // The status of the network of the head office in the current folder, read from its tables, its record, its
@@ -83,6 +123,9 @@ bool Overdue(const InstallationStatus& installation, int days);
 // cannot be read; a server that cannot be reached is no failure (server_read stays false, server_problem
 // says why).
 bool ReadNetworkStatus(UserInterface& ui, const LocalTime& now, NetworkStatus& status, std::string& problem);
+
+// The outcome of the last run in the log text `log` (its last lines): when and whether it completed.
+void ReadLastRun(std::string_view log, NetworkStatus& status);
 
 // The same for a window: the busy cursor while it reads, and the problem in an error box. False after the
 // box.

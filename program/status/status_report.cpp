@@ -29,6 +29,38 @@ std::string NameList(const std::vector<std::string>& names) {
 
 } // namespace
 
+std::string StateText(const std::string& state) {
+    if (state == "waiting") return "aguardando no servidor, a instalação não o recolheu";
+    if (state == "receipt_pending") return "fora do servidor; o recibo da instalação ainda não chegou";
+    if (state == "vanished") return "desaparecido do servidor";
+    if (state == "lost") return "a instalação não o recebeu; vai de novo no próximo envio";
+    return "servidor não consultado";
+}
+
+std::string SentState(const InstallationStatus& i, bool server_read) {
+    if (!i.last_sent.empty() && i.last_sent == i.last_acknowledged)
+        return " - confirmado pela instalação em " + DisplayTime(*i.last_acknowledged_at);
+    if (!server_read) return " (servidor não consultado)";
+    if (i.package_waiting && *i.package_waiting) return " - " + StateText("waiting");
+    for (const UnacknowledgedPackage& p : i.unacknowledged)
+        if (p.name == i.last_sent) return " - " + StateText(p.state);
+    if (!i.sends_receipts) return " - fora do servidor (a instalação não envia recibos)";
+    return " - fora do servidor, sem recibo";
+}
+
+std::string SentStateWord(const InstallationStatus& i, bool server_read) {
+    if (!i.last_sent.empty() && i.last_sent == i.last_acknowledged) return "confirmado";
+    if (!server_read) return "?";
+    if (i.last_sent.empty()) return "";
+    if (i.package_waiting && *i.package_waiting) return "aguardando";
+    for (const UnacknowledgedPackage& p : i.unacknowledged) {
+        if (p.name != i.last_sent) continue;
+        if (p.state == "vanished") return "desaparecido";
+        if (p.state == "lost") return "perdido";
+    }
+    return "sem recibo";
+}
+
 std::string InstallationText(const InstallationStatus& i, bool server_read) {
     std::string text = TwoDigits(i.representative) + i.point + " " + i.name;
     if (!i.configured) text += "(instalação que a matriz não conhece)";
@@ -42,9 +74,7 @@ std::string InstallationText(const InstallationStatus& i, bool server_read) {
     } else {
         text += i.last_sent;
         if (i.last_sent_at) text += ", " + DisplayTime(*i.last_sent_at);
-        if (!server_read) text += " (servidor não consultado)";
-        else if (*i.package_waiting) text += " - aguardando no servidor, a instalação não o recolheu";
-        else text += " - recolhido pela instalação";
+        text += SentState(i, server_read);
     }
     text += "\n";
     if (i.waiting_for_it.size() > 1)
@@ -65,6 +95,23 @@ std::string InstallationText(const InstallationStatus& i, bool server_read) {
     if (!i.waiting_from_it.empty())
         text += "  A receber no servidor:  " + Plural(int(i.waiting_from_it.size()), "pacote", "pacotes") +
                 " (" + NameList(i.waiting_from_it) + ")\n";
+
+    if (!i.refused.empty() || !i.last_received.empty() || !i.last_sent.empty()) {
+        text += "  Último confirmado:      ";
+        if (i.last_acknowledged.empty()) text += "nenhum";
+        else text += i.last_acknowledged + ", recibo em " + DisplayTime(*i.last_acknowledged_at);
+        text += "\n";
+    }
+    for (const UnacknowledgedPackage& p : i.unacknowledged) {
+        text += "  Sem recibo:             " + p.name;
+        if (p.days) text += ", enviado há " + Plural(*p.days, "dia", "dias");
+        text += " - " + StateText(p.state) + "\n";
+    }
+    for (const RefusedPackage& p : i.refused) {
+        text += "  Recusado:               " + p.name;
+        if (p.at) text += ", " + DisplayTime(*p.at);
+        text += ": " + p.reason + "\n";
+    }
 
     text += "  Último contato:         ";
     if (i.last_contact) {
@@ -92,8 +139,6 @@ std::string StatusText(const NetworkStatus& status) {
     return text;
 }
 
-namespace {
-
 std::string JsonString(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
@@ -112,6 +157,8 @@ std::string JsonString(std::string_view text) {
     return out + "\"";
 }
 
+namespace {
+
 std::string JsonName(const std::string& name) { return name.empty() ? "null" : JsonString(name); }
 
 std::string JsonTime(const std::optional<LocalTime>& time) {
@@ -126,6 +173,24 @@ std::string JsonNames(const std::vector<std::string>& names) {
 
 const char* JsonBool(bool value) { return value ? "true" : "false"; }
 
+std::string JsonUnacknowledged(const InstallationStatus& i) {
+    std::string out = "[";
+    for (const UnacknowledgedPackage& p : i.unacknowledged)
+        out += std::string(out.size() > 1 ? "," : "") + "{\"name\":" + JsonString(p.name) +
+               ",\"sent_at\":" + JsonTime(p.sent_at) +
+               ",\"days\":" + (p.days ? std::to_string(*p.days) : "null") +
+               ",\"state\":" + JsonString(p.state) + "}";
+    return out + "]";
+}
+
+std::string JsonRefused(const InstallationStatus& i) {
+    std::string out = "[";
+    for (const RefusedPackage& p : i.refused)
+        out += std::string(out.size() > 1 ? "," : "") + "{\"name\":" + JsonString(p.name) +
+               ",\"at\":" + JsonTime(p.at) + ",\"reason\":" + JsonString(p.reason) + "}";
+    return out + "]";
+}
+
 } // namespace
 
 std::string StatusJson(const NetworkStatus& status) {
@@ -134,20 +199,25 @@ std::string StatusJson(const NetworkStatus& status) {
     for (const InstallationStatus& i : status.installations) {
         out += first ? "\n" : ",\n";
         first = false;
-        out +=
-            "{\"representative\":" + std::to_string(i.representative) + ",\"point\":" + JsonString(i.point) +
-            ",\"name\":" + JsonString(i.name) + ",\"enabled\":" + JsonBool(i.enabled) +
-            ",\"known\":" + JsonBool(i.configured) + ",\"last_sent\":" + JsonName(i.last_sent) +
-            ",\"last_sent_at\":" + JsonTime(i.last_sent_at) +
-            ",\"package_waiting\":" + (i.package_waiting ? JsonBool(*i.package_waiting) : "null") +
-            ",\"waiting_for_it\":" + JsonNames(i.waiting_for_it) +
-            ",\"last_received\":" + JsonName(i.last_received) +
-            ",\"last_received_at\":" + JsonTime(i.last_received_at) +
-            ",\"orders\":" + std::to_string(i.orders) + ",\"new_clients\":" + std::to_string(i.new_clients) +
-            ",\"imported\":" + JsonBool(i.imported) + ",\"waiting_from_it\":" + JsonNames(i.waiting_from_it) +
-            ",\"kept_aside\":" + JsonNames(i.kept_aside) + ",\"last_contact\":" + JsonTime(i.last_contact) +
-            ",\"days_silent\":" + (i.days_silent ? std::to_string(*i.days_silent) : "null") +
-            ",\"revoked\":" + JsonBool(i.revoked) + "}";
+        out += "{\"representative\":" + std::to_string(i.representative) +
+               ",\"point\":" + JsonString(i.point) + ",\"name\":" + JsonString(i.name) +
+               ",\"enabled\":" + JsonBool(i.enabled) + ",\"known\":" + JsonBool(i.configured) +
+               ",\"last_sent\":" + JsonName(i.last_sent) + ",\"last_sent_at\":" + JsonTime(i.last_sent_at) +
+               ",\"package_waiting\":" + (i.package_waiting ? JsonBool(*i.package_waiting) : "null") +
+               ",\"waiting_for_it\":" + JsonNames(i.waiting_for_it) +
+               ",\"last_received\":" + JsonName(i.last_received) +
+               ",\"last_received_at\":" + JsonTime(i.last_received_at) +
+               ",\"orders\":" + std::to_string(i.orders) +
+               ",\"new_clients\":" + std::to_string(i.new_clients) + ",\"imported\":" + JsonBool(i.imported) +
+               ",\"waiting_from_it\":" + JsonNames(i.waiting_from_it) +
+               ",\"kept_aside\":" + JsonNames(i.kept_aside) +
+               ",\"last_acknowledged\":" + JsonName(i.last_acknowledged) +
+               ",\"last_acknowledged_at\":" + JsonTime(i.last_acknowledged_at) +
+               ",\"sends_receipts\":" + JsonBool(i.sends_receipts) +
+               ",\"unacknowledged\":" + JsonUnacknowledged(i) + ",\"refused\":" + JsonRefused(i) +
+               ",\"vanished\":" + JsonBool(i.vanished) + ",\"last_contact\":" + JsonTime(i.last_contact) +
+               ",\"days_silent\":" + (i.days_silent ? std::to_string(*i.days_silent) : "null") +
+               ",\"revoked\":" + JsonBool(i.revoked) + "}";
     }
     return out + "\n]\n";
 }

@@ -1,6 +1,6 @@
 // The writer's lock on Windows: the advisory lock of file_lock_win32.h on the stream's handle.
-#include "file_lock.h"
 #include "file_lock_win32.h"
+#include "file_lock.h"
 
 #include <io.h>
 

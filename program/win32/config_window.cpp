@@ -26,9 +26,9 @@ ConfigWindow::ConfigWindow(UserInterface& ui, HWND owner)
     : Form("Configurações", owner, {.keypad_comma = false, .on_ctrl_k = [this] { unlock(); }}), ui_(ui) {
     // Two columns: the prompts, then the controls, in tab order.
     const int margin = charWidth() * 2, gap = 6;
-    const char* const prompts[] = {"ID Representante:",        "Ponto de Instalação:",   "Servidor FTP:",
-                                   "Usuario do servidor FTP:", "Senha para acesso FTP:", "Senha do usuário:",
-                                   "Conexão segura (TLS):",    "Certificados (CA):"};
+    const char* const prompts[] = {
+        "ID Representante:",      "Ponto de Instalação:", "Servidor FTP:",         "Usuario do servidor FTP:",
+        "Senha para acesso FTP:", "Senha do usuário:",    "Conexão segura (TLS):", "Certificados (CA):"};
     int prompt_width = 0;
     for (const char* text : prompts) prompt_width = std::max(prompt_width, textWidth(text) + 2 * gap);
     const int field_x = margin + prompt_width;
@@ -41,8 +41,8 @@ ConfigWindow::ConfigWindow(UserInterface& ui, HWND owner)
     prompt("ID Representante:");
     representativeEdit = addEdit(2, field_x, y, short_width, editHeight(), ES_NUMBER);
     addTooltip(representativeEdit, "Identificador");
-    administratorCheckBox = addCheckBox("Administrador do sistema", field_x + short_width + charWidth() * 2, y,
-                                        checkBoxWidth("Administrador do sistema"), editHeight());
+    administratorCheckBox = addCheckBox("Administrador do sistema", field_x + short_width + charWidth() * 2,
+                                        y, checkBoxWidth("Administrador do sistema"), editHeight());
     EnableWindow(administratorCheckBox, FALSE);
     y += row;
     prompt("Ponto de Instalação:");
@@ -76,7 +76,8 @@ ConfigWindow::ConfigWindow(UserInterface& ui, HWND owner)
     const int browse_width = charWidth() * 4 + 8;
     caFileEdit = addEdit(MAX_PATH, field_x, y, field_width - browse_width - gap, editHeight());
     SetPlaceholder(caFileEdit, "as do sistema");
-    addTooltip(caFileEdit, "Arquivo PEM com o certificado da autoridade que assina o certificado do servidor");
+    addTooltip(caFileEdit,
+               "Arquivo PEM com o certificado da autoridade que assina o certificado do servidor");
     caFileButton = addButton("...", field_x + field_width - browse_width, y, browse_width, editHeight());
     addTooltip(caFileButton, "Escolher o arquivo de certificados");
     y += row + gap;

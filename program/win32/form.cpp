@@ -135,9 +135,9 @@ LRESULT CALLBACK Form::Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
 
 HWND Form::addControl(const wchar_t* type, std::string_view text, DWORD style, int x, int y, int width,
                       int height, DWORD ex_style) {
-    HWND control = CreateWindowExW(ex_style, type, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y,
-                                   width, height, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(next_id_++)),
-                                   GetModuleHandleW(nullptr), nullptr);
+    HWND control = CreateWindowExW(
+        ex_style, type, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width, height, hwnd_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(next_id_++)), GetModuleHandleW(nullptr), nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
     return control;
 }
@@ -147,8 +147,8 @@ HWND Form::addLabel(std::string_view text, int x, int y, int width, int height) 
 }
 
 HWND Form::addEdit(int max_chars, int x, int y, int width, int height, DWORD style) {
-    HWND edit = addControl(L"Edit", "", WS_TABSTOP | ES_AUTOHSCROLL | style, x, y, width, height,
-                           WS_EX_CLIENTEDGE);
+    HWND edit =
+        addControl(L"Edit", "", WS_TABSTOP | ES_AUTOHSCROLL | style, x, y, width, height, WS_EX_CLIENTEDGE);
     SendMessageW(edit, EM_SETLIMITTEXT, static_cast<WPARAM>(max_chars), 0);
     return edit;
 }
@@ -166,8 +166,9 @@ HWND Form::addGroup(std::string_view text, int x, int y, int width, int height) 
 }
 
 HWND Form::addList(int x, int y, int width, int height) {
-    return addControl(L"ListBox", "", WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
-                      x, y, width, height, WS_EX_CLIENTEDGE);
+    return addControl(L"ListBox", "",
+                      WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, x, y, width,
+                      height, WS_EX_CLIENTEDGE);
 }
 
 HWND Form::addDropDown(int x, int y, int width, int height) {
@@ -324,7 +325,8 @@ std::vector<std::string> ListLines(HWND list) {
     for (LRESULT i = 0; i < count; ++i) {
         LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
         std::wstring line(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
-        length = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data()));
+        length =
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data()));
         line.resize(static_cast<size_t>(length > 0 ? length : 0));
         lines.push_back(Narrow(line));
     }

@@ -26,7 +26,8 @@ class DragOutlines {
     }
     ~DragOutlines() {
         if (switched_)
-            SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, TRUE, nullptr, SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+            SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, TRUE, nullptr,
+                                  SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
     }
     DragOutlines(const DragOutlines&) = delete;
     DragOutlines& operator=(const DragOutlines&) = delete;

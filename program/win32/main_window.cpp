@@ -19,11 +19,13 @@ void Place(HWND control, int x, int y) {
 } // namespace
 
 MainWindow::MainWindow(UserInterface& ui, RunOptions& options, const MainWindowSetup& setup)
-    : Form(setup.caption, nullptr, {.keypad_comma = true, .on_ctrl_k = [this] { EnableWindow(configButton, TRUE); }}),
+    : Form(setup.caption, nullptr,
+           {.keypad_comma = true, .on_ctrl_k = [this] { EnableWindow(configButton, TRUE); }}),
       ui_(ui), options_(options), setup_(setup) {
     // Controls in tab order; refreshControls places them.
     for (int i = 0; i < 8; ++i)
-        optionCheckBoxes[i] = addCheckBox(kRunOptionTexts[i], 0, 0, checkBoxWidth(kRunOptionTexts[i]), lineHeight() + 4);
+        optionCheckBoxes[i] =
+            addCheckBox(kRunOptionTexts[i], 0, 0, checkBoxWidth(kRunOptionTexts[i]), lineHeight() + 4);
     const char* representative_text = "Atualizar somente o Representante: ";
     representativeLabel = addLabel(representative_text, 0, 0, textWidth(representative_text), lineHeight());
     representativeEdit = addEdit(2, 0, 0, charWidth() * 4 + 10, editHeight(), ES_NUMBER);
@@ -104,8 +106,8 @@ void MainWindow::refreshControls() {
     }
     const int group_height = lineHeight() * 2 + 16;
     SetWindowPos(userGroup, nullptr, margin, y, width, group_height, SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(userLabel, nullptr, margin + charWidth() + 4, y + lineHeight() + 6, width - 2 * charWidth() - 8,
-                 lineHeight(), SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(userLabel, nullptr, margin + charWidth() + 4, y + lineHeight() + 6,
+                 width - 2 * charWidth() - 8, lineHeight(), SWP_NOZORDER | SWP_NOACTIVATE);
     y += group_height + 2 * gap;
     // The buttons at the right, in their order.
     int x = margin + width - buttons_width;

@@ -13,18 +13,18 @@
 //       as orvancom-cli writes its boxes; the run's history goes to standard output, a line each.
 //       OUTPUT_FOLDER/NAME.bmp is the screen under the window that was in front when the run's last box
 //       came up, with that box over it. The exit status is 0 when the run completed.
+#include "common/file_errors.h"
 #include "config_window.h"
 #include "keys_window.h"
 #include "main_window.h"
-#include "services/archive_hooks.h"
 #include "progress_window.h"
-#include "common/file_errors.h"
+#include "services/archive_hooks.h"
 #include "settings/representatives.h"
+#include "startup/main_window_setup.h"
+#include "startup/startup.h"
 #include "status_window.h"
 #include "table.h"
 #include "tables.h"
-#include "startup/main_window_setup.h"
-#include "startup/startup.h"
 #include "wide_text.h"
 #include "win32_user_interface.h"
 
@@ -133,10 +133,8 @@ void CALLBACK AnswerBox(HWND, UINT, UINT_PTR timer, DWORD) {
     SaveScreen(area, g_run_picture);
     LRESULT id = SendMessageW(box, DM_GETDEFID, 0, 0);
     HWND button = HIWORD(id) == DC_HASDEFID ? GetDlgItem(box, LOWORD(id)) : nullptr;
-    if (button)
-        SendMessageW(button, BM_CLICK, 0, 0);
-    else
-        PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+    if (button) SendMessageW(button, BM_CLICK, 0, 0);
+    else PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
 }
 
 // The program's interface, its boxes answered by AnswerBox and written to standard error.
@@ -147,7 +145,8 @@ class AnsweringUi : public orvan::win32::Win32UserInterface {
         g_front = GetActiveWindow();
         SetTimer(nullptr, 0, 300, AnswerBox);
         orvan::BoxAnswer answer = Win32UserInterface::message_box(caption, text, icon, buttons);
-        std::string shown = caption.empty() ? std::string(text) : std::string(caption) + ": " + std::string(text);
+        std::string shown =
+            caption.empty() ? std::string(text) : std::string(caption) + ": " + std::string(text);
         for (char& c : shown)
             if (c == '|') c = '\n';
         if (answer == orvan::BoxAnswer::Yes) shown += "\n(Sim)";
@@ -192,7 +191,8 @@ int RealRun(const char* folder, const std::string& name, bool send) {
                          reinterpret_cast<LPARAM>(window.optionCheckBoxes[0]));
         }
         // "&OK" pressed once the window's loop runs.
-        PostMessageW(window.hwnd(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(window.okButton));
+        PostMessageW(window.hwnd(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(window.okButton));
         if (!ui.ended()) window.exec();
     }
     orvan::CloseMainWindow(setup);
@@ -208,7 +208,8 @@ int main(int argc, char** argv) {
         return RealRun(argv[3], argv[4], argc == 6 && std::strcmp(argv[5], "--send") == 0);
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: orvancom-screenshots OUTPUT_FOLDER [--run INSTALLATION NAME [--send]]\n");
+        std::fprintf(stderr,
+                     "usage: orvancom-screenshots OUTPUT_FOLDER [--run INSTALLATION NAME [--send]]\n");
         return 2;
     }
     g_out = argv[1];

@@ -16,7 +16,8 @@ StatusWindow::StatusWindow(UserInterface& ui, HWND owner) : Form("Situação da 
                                      FIXED_PITCH | FF_MODERN, L"Courier New");
     if (fixed) SendMessageW(statusEdit, WM_SETFONT, reinterpret_cast<WPARAM>(fixed), FALSE);
     const int button_width = charWidth() * 12, y = margin + height + 2 * gap;
-    refreshButton = addButton("&Atualizar", margin + width - 2 * button_width - gap, y, button_width, buttonHeight());
+    refreshButton =
+        addButton("&Atualizar", margin + width - 2 * button_width - gap, y, button_width, buttonHeight());
     closeButton = addButton("&Fechar", margin + width - button_width, y, button_width, buttonHeight());
     setClientSize(width + 2 * margin, y + buttonHeight() + margin);
 }

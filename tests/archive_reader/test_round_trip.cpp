@@ -2,7 +2,6 @@
 // time and attributes, and test mode confirms it.
 #include "reader_fixture.h"
 
-
 namespace orvan::testing {
 namespace {
 

@@ -133,7 +133,8 @@ TEST_F(CombineTest, ExistingOutputIsReplacedOnlyAfterYes) {
     EXPECT_EQ(kept.result, VNL_ANSWERED_NO);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "WARNING");
-    EXPECT_EQ(ui.boxes[0].text, "Are you sure you wish to replace " + (dir / "out" / "PKG.VNL").string() + " ?");
+    EXPECT_EQ(ui.boxes[0].text,
+              "Are you sure you wish to replace " + (dir / "out" / "PKG.VNL").string() + " ?");
     EXPECT_EQ(ui.boxes[0].style & VNL_MB_BUTTONS_MASK, unsigned{VNL_MB_YESNO});
     EXPECT_EQ(read_bytes(dir / "out" / "PKG.VNL"), (Bytes{'o', 'l', 'd'}));
 

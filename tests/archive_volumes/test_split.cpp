@@ -4,7 +4,6 @@
 
 #include "dos_time.h"
 
-
 namespace orvan::testing {
 namespace {
 
@@ -28,9 +27,7 @@ void expect_set_holds(const Bytes& archive, const std::vector<fs::path>& volumes
     EXPECT_TRUE(std::equal(joined.begin() + 40, joined.end(), archive.begin() + 40));
 }
 
-void set_mtime(const std::string& file, time_t when) {
-    ASSERT_TRUE(set_file_time(file, when));
-}
+void set_mtime(const std::string& file, time_t when) { ASSERT_TRUE(set_file_time(file, when)); }
 
 using SplitTest = VolumeTest;
 

@@ -119,8 +119,8 @@ TEST_F(DeleteTest, DamageAfterTheItemLeavesTheCopySoFarAndTheArchiveUnchanged) {
     EXPECT_EQ(read_bytes("pkg.vnl"), damaged);
     std::vector<std::string> left = folder_entries(temp_);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(boxes(), (std::vector<RecordedBox>{
-                           {"New VNL file left as: " + temp_ + kPathSeparator + left[0], "WARNING", kErrorBox}}));
+    EXPECT_EQ(boxes(), (std::vector<RecordedBox>{{"New VNL file left as: " + temp_ + kPathSeparator + left[0],
+                                                  "WARNING", kErrorBox}}));
     EXPECT_EQ(read_bytes(temp_ + kPathSeparator + left[0]), items_bytes({0, 2, 3}));
 }
 

@@ -177,7 +177,8 @@ TEST_F(PackFailureTest, WriteFailureTakesThePartialItemAway) {
 TEST_F(PackFailureTest, ArchiveThatCannotBeReplacedStaysAndTheNewOneIsLeftAsTheWorkingFile) {
     std::filesystem::create_directory("locked");
     std::filesystem::copy_file("pkg.vnl", "locked/pkg.vnl");
-    if (!set_immutable_folder("locked", true)) GTEST_SKIP() << "the file system here has no immutable folders";
+    if (!set_immutable_folder("locked", true))
+        GTEST_SKIP() << "the file system here has no immutable folders";
     int result = pack("C.TXT", "locked/pkg.vnl", VNL_METHOD_DEFLATE, VNLF_QUIET);
     Bytes archive_after = read_bytes("locked/pkg.vnl");
     set_immutable_folder("locked", false);
@@ -186,8 +187,8 @@ TEST_F(PackFailureTest, ArchiveThatCannotBeReplacedStaysAndTheNewOneIsLeftAsTheW
     EXPECT_EQ(archive_after, valid_);
     std::vector<std::string> left = folder_entries(temp_);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(boxes(), (std::vector<RecordedBox>{
-                           {"New VNL file left as: " + temp_ + kPathSeparator + left[0], "WARNING", kErrorBox}}));
+    EXPECT_EQ(boxes(), (std::vector<RecordedBox>{{"New VNL file left as: " + temp_ + kPathSeparator + left[0],
+                                                  "WARNING", kErrorBox}}));
     DecodedArchive complete = decode_archive(read_bytes(temp_ + kPathSeparator + left[0]));
     ASSERT_EQ(complete.items.size(), 3u);
     EXPECT_EQ(complete.items[2].name, "C.TXT");

@@ -48,7 +48,8 @@ TEST_F(SameBytesTest, PackingTheSameFilesGivesTheArchiveOfTheOtherSystem) {
     Bytes expected = read_bytes(fixture);
     if (packed != expected) {
         write_bytes(fixture + ".actual", packed);
-        FAIL() << "the archive differs from " << fixture << "; what was packed is in " << fixture << ".actual";
+        FAIL() << "the archive differs from " << fixture << "; what was packed is in " << fixture
+               << ".actual";
     }
 }
 

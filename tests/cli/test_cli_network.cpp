@@ -27,7 +27,7 @@ std::string JsonObject(const std::string& json, int representative, const std::s
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-TEST(CliNetwork, StatusTellsWhichInstallationHasNotCollectedItsPackage) {
+TEST(CliNetwork, StatusTellsWhichInstallationHasNotCollectedItsPackageAndWhichConfirmedIt) {
     FtpTestServer server;
     ScratchDatabase database;
     WorkFolder work(false);
@@ -77,7 +77,7 @@ TEST(CliNetwork, StatusTellsWhichInstallationHasNotCollectedItsPackage) {
     ASSERT_NE(one, std::string::npos) << text.out;
     ASSERT_NE(two, std::string::npos) << text.out;
     const std::string first = text.out.substr(one, two - one), second = text.out.substr(two);
-    EXPECT_TRUE(Has(first, " - recolhido pela instalação\n")) << first;
+    EXPECT_TRUE(Has(first, " - confirmado pela instalação em ")) << first;
     EXPECT_TRUE(Has(first, "Último pacote recebido: 01_")) << first;
     EXPECT_TRUE(Has(first, "0 pedidos, 0 clientes novos\n")) << first;
     EXPECT_TRUE(Has(first, ", há 0 dias\n")) << first;

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 using orvan::BoxIcon;
 using orvan::Database;
@@ -37,13 +38,24 @@ std::string Cp1252(std::string_view utf8) { return orvan::utf8_to_cp1252(utf8); 
 } // namespace
 
 TEST(ConnectionString, JoinsTheSettingsAsTheyAreAndCutsAt199Characters) {
-    EXPECT_EQ(orvan::BuildConnectionString({"gestao", "10.0.0.5", "ana", "se=nh@"}),
+    EXPECT_EQ(orvan::BuildConnectionString({"gestao", "10.0.0.5", "ana", "se=nh@"}, "PostgreSQL"),
               "DRIVER=PostgreSQL;DATABASE=gestao;SERVER=10.0.0.5;PORT=5432;UID=ana;PWD=se=nh@;"
               "SHOWSYSTEMTABLES=1;");
     // A value with ";" or "{" would break the string apart: it goes in braces, "}" doubled.
-    EXPECT_EQ(orvan::BuildConnectionString({"{gestao}", "srv", "a{n}a", "a;b}c"}),
+    EXPECT_EQ(orvan::BuildConnectionString({"{gestao}", "srv", "a{n}a", "a;b}c"}, "PostgreSQL"),
               "DRIVER=PostgreSQL;DATABASE={{gestao}}};SERVER=srv;PORT=5432;UID={a{n}}a};PWD={a;b}}c};"
               "SHOWSYSTEMTABLES=1;");
+    // A driver's name with spaces or parentheses goes in braces; a plain name or a library's path does not.
+    const std::pair<std::string, std::string> drivers[] = {
+        {"PostgreSQL Unicode", "DRIVER={PostgreSQL Unicode};"},
+        {"PostgreSQL ANSI(x64)", "DRIVER={PostgreSQL ANSI(x64)};"},
+        {"Post}gre", "DRIVER={Post}}gre};"},
+        {"/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so",
+         "DRIVER=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so;"},
+    };
+    for (const auto& [driver, written] : drivers)
+        EXPECT_EQ(orvan::BuildConnectionString({"gestao", "srv", "ana", "pw"}, driver),
+                  written + "DATABASE=gestao;SERVER=srv;PORT=5432;UID=ana;PWD=pw;SHOWSYSTEMTABLES=1;");
 
     // Characters, not bytes: 67 characters before the password, so 120 letters and 12 of the 20
     // two-byte cedillas make the 199.
@@ -52,8 +64,8 @@ TEST(ConnectionString, JoinsTheSettingsAsTheyAreAndCutsAt199Characters) {
         for (int i = 0; i < times; ++i) text += piece;
         return text;
     };
-    std::string cut =
-        orvan::BuildConnectionString({"gestao", "srv", "ana", repeat("x", 120) + repeat("ç", 20)});
+    std::string cut = orvan::BuildConnectionString(
+        {"gestao", "srv", "ana", repeat("x", 120) + repeat("ç", 20)}, "PostgreSQL");
     EXPECT_EQ(cut, "DRIVER=PostgreSQL;DATABASE=gestao;SERVER=srv;PORT=5432;UID=ana;PWD=" + repeat("x", 120) +
                        repeat("ç", 12));
 }
@@ -88,7 +100,7 @@ TEST(ConnectionString, TakesThePortOfServidorOnlyWhenItIsOne) {
         {"a;b:5433", "SERVER={a;b};PORT=5433"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(orvan::BuildConnectionString({"gestao", c.server, "ana", "pw"}),
+        EXPECT_EQ(orvan::BuildConnectionString({"gestao", c.server, "ana", "pw"}, "PostgreSQL"),
                   "DRIVER=PostgreSQL;DATABASE=gestao;" + c.server_and_port +
                       ";UID=ana;PWD=pw;SHOWSYSTEMTABLES=1;")
             << c.server;
@@ -287,7 +299,8 @@ TEST(ExecSql, ARefusedStatementShowsTheDatabasesOwnMessageWithTheStatement) {
         const char* own;   // the database's words
     } cases[] = {
         {"SELECT * FROM tandro.nada", "SELECT * FROM tandro.nada", "relation \"tandro.nada\" does not exist"},
-        {"UPDATE tandro.nada SET a=1", "UPDATE tandro.nada SET a=1", "relation \"tandro.nada\" does not exist"},
+        {"UPDATE tandro.nada SET a=1", "UPDATE tandro.nada SET a=1",
+         "relation \"tandro.nada\" does not exist"},
         {"SELECT 1/0", "SELECT 1/0", "division by zero"},
         {"SELECT 'a' || nada", "SELECT 'a' \u00a6\u00a6 nada", "column \"nada\" does not exist"},
     };

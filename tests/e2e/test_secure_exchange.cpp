@@ -1,12 +1,17 @@
 // A secure network end to end: a sample network with every installation enrolled (orvancom-sample's
 // builder with keys), a real FTP server and PostgreSQL, and orvancom-cli run in each installation's folder.
 // What an attacker holding one installation's keys, or only the FTP account, puts on the server is refused
-// and kept aside; the rest of the run completes. Everything is checked from the tables and the files.
+// (what no trusted sender sealed is discarded, a genuine copy sent again is kept aside); the rest of the
+// run completes. Genuine files copied from the server and uploaded again later roll nothing back. Everything
+// is checked from the tables and the files.
+#include "cp1252.h"
+#include "hand_sealed_file.h"
 #include "layouts.h"
 #include "sample_network.h"
 #include "security/key_rotation.h"
 #include "security/password.h"
 #include "security/sealed_file.h"
+#include "security/sequences.h"
 #include "settings/ftp_tls_settings.h"
 #include "settings/secure_setup.h"
 #include "table.h"
@@ -78,6 +83,37 @@ class SecureExchange : public ::testing::Test {
         return numbers;
     }
 
+    // The files on the server named `prefix`...`suffix` ("04_2" ".adm"), by name, and the last of them
+    // (empty when there is none).
+    std::vector<std::string> ServerFiles(const std::string& prefix, const std::string& suffix) const {
+        std::vector<std::string> names;
+        for (const std::string& name : ServerFiles(suffix))
+            if (name.starts_with(prefix)) names.push_back(name);
+        return names;
+    }
+    std::string LastServerFile(const std::string& prefix, const std::string& suffix) const {
+        std::vector<std::string> names = ServerFiles(prefix, suffix);
+        return names.empty() ? "" : names.back();
+    }
+    // The tables a head office package loads at a representative, as they are on disk.
+    static std::map<std::string, std::string> LoadedTables(const fs::path& folder) {
+        std::map<std::string, std::string> files;
+        for (const tables::TableDef* table :
+             {&tables::kClientes, &tables::kSocios, &tables::kProduto, &tables::kVendedor, &tables::kFormapag,
+              &tables::kMunicip, &tables::kEmpresa, &tables::kCtr, &tables::kPedcon, &tables::kPedicon})
+            files[std::string(table->path)] = ReadBytes(folder / table->path);
+        return files;
+    }
+    void RemoveOfficeOrder(int32_t number) {
+        store::Table orders(tables::kVendas);
+        orders.set_name((office() / tables::kVendas.path).string());
+        ASSERT_EQ(orders.open(store::AccessMode::ReadWriteShared), 0);
+        orders.rec<tables::Order>().NUMER = number;
+        ASSERT_EQ(orders.get(tables::Order::KEYNUMER), 0);
+        ASSERT_EQ(orders.erase(), 0);
+        orders.close();
+    }
+
     WorkFolder scratch;
     FtpTestServer server;
     ScratchDatabase database;
@@ -123,7 +159,7 @@ TEST_F(SecureExchange, FilesForOneInstallationOpenOnlyWithItsKeysAndNoArchiveToo
     EXPECT_EQ(ServerFiles(".adm").size(), 3u) << "only the three settings files stay";
 }
 
-TEST_F(SecureExchange, ForgedUnsignedAndOverreachingPackagesAreKeptAsideWhileTheRunCompletes) {
+TEST_F(SecureExchange, ForgedAndUnsignedPackagesAreDiscardedOverreachingOnesKeptAsideWhileTheRunCompletes) {
     RunOk(office(), "run --send");
     for (std::size_t i = 0; i < 4; ++i) RunOk(rep(i).folder);
     sample::SalesReport sales_02, sales_04;
@@ -158,25 +194,29 @@ TEST_F(SecureExchange, ForgedUnsignedAndOverreachingPackagesAreKeptAsideWhileThe
     const KeyPair office_keys = KeysOf(office());
     std::string error;
     ASSERT_TRUE(SealFile(plain_04, vesto() / "04_20300101_000001.usr", KeysOf(rep(0).folder), "04",
-                         {{"matriz", office_keys.pub}}, "04_20300101_000001.usr", error))
+                         {{"matriz", office_keys.pub}}, "04_20300101_000001.usr", SealClockNow(), error))
         << error;
     fs::copy_file(plain_04, vesto() / "04_20300101_000002.usr");
+    const std::uintmax_t forged_size = fs::file_size(vesto() / "04_20300101_000001.usr");
 
     const std::set<int32_t> before = OfficeOrderNumbers();
     ProgramRun r = Cli(office(), "run");
     ASSERT_EQ(r.status, 3) << "completed, with packages set aside\n" << r.out << "\n" << r.err;
     EXPECT_EQ(ServerFiles(".usr"), std::vector<std::string>{}) << "every package taken off the server";
-    for (const std::string& name :
-         {std::string("04_20300101_000001.usr"), std::string("04_20300101_000002.usr"), package_04})
-        EXPECT_TRUE(fs::exists(office() / "bkp" / name)) << name << " kept aside";
-    EXPECT_NE(
-        r.err.find(
-            "04_20300101_000001.usr não foi importado (a assinatura não é da chave cadastrada para 04)"),
-        std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("04_20300101_000002.usr não foi importado (o arquivo não está selado nem assinado)"),
-              std::string::npos)
-        << r.err;
+    // What no trusted sender sealed is nobody's: logged once with its size, not kept.
+    EXPECT_TRUE(fs::exists(office() / "bkp" / package_04)) << package_04 << " kept aside";
+    const std::string log = cp1252_to_utf8(ReadBytes(office() / "orvancom.log"));
+    for (const std::string& line :
+         {"04_20300101_000001.usr (" + std::to_string(forged_size) +
+              " bytes) foi descartado: a assinatura não é da chave cadastrada para 04.",
+          "04_20300101_000002.usr (" + std::to_string(fs::file_size(plain_04)) +
+              " bytes) foi descartado: o arquivo não está selado nem assinado."}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
+    for (const std::string name : {"04_20300101_000001.usr", "04_20300101_000002.usr"}) {
+        EXPECT_FALSE(fs::exists(office() / "bkp" / name)) << name;
+        EXPECT_EQ(r.err.find(name), std::string::npos) << r.err;
+    }
     EXPECT_NE(r.err.find("Pedido # " + std::to_string(overreaching) + " não foi importado: o vendedor " +
                          std::to_string(foreign_seller) + " não é do representante 04"),
               std::string::npos)
@@ -212,15 +252,18 @@ TEST_F(SecureExchange, AForgedSettingsFileOrPackageChangesNothingAtTheRepresenta
     fs::remove(vesto() / real);
     std::string error;
     const std::string forged = "04_20300101_000000.adm";
-    ASSERT_TRUE(SealFile(plain, vesto() / forged, impostor, "matriz", {{"04", rep04.pub}}, forged, error))
+    ASSERT_TRUE(SealFile(plain, vesto() / forged, impostor, "matriz", {{"04", rep04.pub}}, forged,
+                         SealClockNow(), error))
         << error;
 
+    const std::uintmax_t forged_size = fs::file_size(vesto() / forged);
     ProgramRun r = Cli(rep(3).folder, "run");
-    ASSERT_EQ(r.status, 3) << "completed, with the package set aside\n" << r.out << "\n" << r.err;
-    EXPECT_NE(r.err.find(forged + " não foi importado (a assinatura não é da chave cadastrada para matriz)"),
-              std::string::npos)
-        << r.err;
-    EXPECT_TRUE(fs::exists(rep(3).folder / "bkp" / forged));
+    ASSERT_TRUE(CompletedCleanly(r)) << "the forged package is nobody's: discarded";
+    EXPECT_NE(cp1252_to_utf8(ReadBytes(rep(3).folder / "orvancom.log"))
+                  .find(forged + " (" + std::to_string(forged_size) +
+                        " bytes) foi descartado: a assinatura não é da chave cadastrada para matriz."),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(rep(3).folder / "bkp" / forged));
     EXPECT_EQ(ReadBytes(clients), clients_before);
     EXPECT_EQ(ReadBytes(products), products_before);
 
@@ -230,7 +273,7 @@ TEST_F(SecureExchange, AForgedSettingsFileOrPackageChangesNothingAtTheRepresenta
     SealExpectation expected{"04_config.adm", "matriz", &office_keys.pub, "04"};
     ASSERT_EQ(OpenSealedFile(vesto() / "04_config.adm", config, rep04, expected), SealCheck::Opened);
     ASSERT_TRUE(SealFile(config, vesto() / "04_config.adm", impostor, "matriz", {{"04", rep04.pub}},
-                         "04_config.adm", error))
+                         "04_config.adm", SealClockNow(), error))
         << error;
     const std::string represen_before = ReadBytes(rep(3).folder / tables::kRepresentante.path);
     r = Cli(rep(3).folder, "run");
@@ -283,10 +326,16 @@ TEST_F(SecureExchange, AnInstallationNotYetEnrolledGetsNothing) {
     RunOk(office(), "keys trust --representative 01B " + key.out);
     RunOk(office(), "run --send");
     EXPECT_EQ(ServerFiles("01_config.adm").size(), 1u);
-    // It loads its package; the plain ones of before are set aside.
+    // It loads its package; the plain ones of before are nobody's now, and discarded.
     ProgramRun last = Cli(rep(1).folder, "run");
-    EXPECT_EQ(last.status, 3) << last.out << "\n" << last.err;
-    EXPECT_NE(last.err.find("o arquivo não está selado nem assinado"), std::string::npos) << last.err;
+    EXPECT_TRUE(CompletedCleanly(last));
+    const std::string log = cp1252_to_utf8(ReadBytes(rep(1).folder / "orvancom.log"));
+    for (const std::string& name : plain_packages) {
+        if (!name.starts_with("01B_")) continue;
+        EXPECT_NE(log.find(name + " ("), std::string::npos) << name;
+        EXPECT_FALSE(fs::exists(rep(1).folder / "bkp" / name)) << name;
+    }
+    EXPECT_NE(log.find("foi descartado: o arquivo não está selado nem assinado."), std::string::npos);
     EXPECT_EQ(ServerFiles("01B_").size(), 0u);
 }
 
@@ -553,6 +602,202 @@ TEST_F(SecureExchange, ANewClientOfAnotherRepresentativesSellerIsRefused) {
         EXPECT_EQ(after.contains(number), !for_that_client.contains(number)) << number;
     EXPECT_EQ(after.size(), before.size() + sales.order_numbers.size() - for_that_client.size());
     EXPECT_EQ(documents(), documents_before) << "no client was stored for another representative's seller";
+}
+
+TEST_F(SecureExchange, OlderSettingsFilesAndPackagesUploadedAgainRollNothingBackAtTheRepresentative) {
+    const fs::path folder = rep(3).folder;
+    RunOk(office(), "run --send");
+    const std::string first = LastServerFile("04_2", ".adm");
+    ASSERT_NE(first, "");
+    const std::string first_bytes = ReadBytes(vesto() / first);
+    const std::string first_config = ReadBytes(vesto() / "04_config.adm");
+    RunOk(folder);
+    RunOk(office(), "run --send --all-products");
+    const std::string second = LastServerFile("04_2", ".adm");
+    ASSERT_NE(second, "");
+    const std::string second_bytes = ReadBytes(vesto() / second);
+    RunOk(folder);
+    const std::map<std::string, std::string> loaded = LoadedTables(folder);
+
+    // The first package and the last one taken are uploaded again: both are kept aside, nothing loads.
+    WriteBytes(vesto() / first, first_bytes);
+    WriteBytes(vesto() / second, second_bytes);
+    ProgramRun r = Cli(folder, "run");
+    ASSERT_EQ(r.status, 3) << "completed, with packages set aside\n" << r.out << "\n" << r.err;
+    const std::string older = first + " não foi importado (o arquivo é uma cópia antiga: matriz já enviou um "
+                                      "arquivo mais recente, aceito antes)";
+    const std::string again =
+        second + " não foi importado (o arquivo já foi recebido antes e foi enviado de novo)";
+    EXPECT_NE(r.err.find(older), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(again), std::string::npos) << r.err;
+    EXPECT_NE(ReadBytes(folder / "orvancom.log").find(utf8_to_cp1252(older)), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder / "bkp" / first));
+    EXPECT_TRUE(fs::exists(folder / "bkp" / second));
+    EXPECT_EQ(LastServerFile("04_2", ".adm"), "");
+    EXPECT_EQ(LoadedTables(folder), loaded);
+
+    // The settings file of before: the run ends with the reason, nothing touched, a copy kept.
+    WriteBytes(vesto() / "04_config.adm", first_config);
+    const fs::path represen = folder / tables::kRepresentante.path;
+    const std::string represen_before = ReadBytes(represen);
+    r = Cli(folder, "run");
+    EXPECT_EQ(r.status, 1) << r.out << "\n" << r.err;
+    EXPECT_NE(
+        r.err.find("04_config.adm foi recusado: o arquivo é uma cópia antiga: matriz já enviou um arquivo "
+                   "mais recente, aceito antes. Uma cópia foi guardada em bkp/04_config.adm."),
+        std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadBytes(folder / "bkp/04_config.adm"), first_config);
+    EXPECT_EQ(ReadBytes(represen), represen_before);
+    EXPECT_EQ(LoadedTables(folder), loaded);
+
+    // The head office's next files are taken, the settings file at every run while it stays.
+    RunOk(office(), "run --send --all-products");
+    const std::string third = LastServerFile("04_2", ".adm");
+    ASSERT_NE(third, "");
+    EXPECT_TRUE(CompletedCleanly(Cli(folder, "run")));
+    EXPECT_EQ(LastServerFile("04_2", ".adm"), "");
+    EXPECT_FALSE(fs::exists(folder / "bkp" / third));
+    EXPECT_TRUE(CompletedCleanly(Cli(folder, "run")));
+}
+
+TEST_F(SecureExchange, APackageUploadedAgainOrSignedAgainAsAnotherInstallationsBringsNothingBack) {
+    RunOk(office(), "run --send");
+    for (std::size_t i = 0; i < 4; ++i) RunOk(rep(i).folder);
+    sample::SalesReport sales_01a, sales_02;
+    AddSales(0, 2, 61, sales_01a);
+    AddSales(2, 2, 62, sales_02);
+    ASSERT_FALSE(HasFatalFailure());
+    RunOk(rep(0).folder);
+    RunOk(rep(2).folder);
+    const std::string from_01a = LastServerFile("01A_", ".usr"), from_02 = LastServerFile("02_", ".usr");
+    ASSERT_NE(from_01a, "");
+    ASSERT_NE(from_02, "");
+    const std::string bytes_01a = ReadBytes(vesto() / from_01a), bytes_02 = ReadBytes(vesto() / from_02);
+    RunOk(office());
+    // The head office removes one of 02's orders.
+    const int32_t removed = sales_02.order_numbers.front();
+    RemoveOfficeOrder(removed);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::set<int32_t> before = OfficeOrderNumbers();
+    ASSERT_FALSE(before.contains(removed));
+
+    // 02's package goes up again, and 02 makes 01A's package its own: lifted and signed with 02's key.
+    WriteBytes(vesto() / from_02, bytes_02);
+    const std::string resigned = "02_20300101_000001.usr";
+    const std::string resigned_bytes = ResignedAs(bytes_01a, resigned, "02", KeysOf(rep(2).folder));
+    ASSERT_NE(resigned_bytes, "");
+    WriteBytes(vesto() / resigned, resigned_bytes);
+    ProgramRun r = Cli(office(), "run");
+    ASSERT_EQ(r.status, 3) << "completed, with packages set aside\n" << r.out << "\n" << r.err;
+    EXPECT_NE(
+        r.err.find(from_02 + " não foi importado (o arquivo já foi recebido antes e foi enviado de novo)"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(resigned +
+                         " não foi importado (o conteúdo do arquivo foi selado por outra instalação "
+                         "e assinado de novo por 02)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::exists(office() / "bkp" / from_02));
+    EXPECT_TRUE(fs::exists(office() / "bkp" / resigned));
+    EXPECT_EQ(ServerFiles(".usr"), std::vector<std::string>{});
+    EXPECT_EQ(OfficeOrderNumbers(), before) << "the removed order stays removed";
+
+    // 02's next package is taken.
+    sample::SalesReport more;
+    AddSales(2, 1, 63, more);
+    ASSERT_FALSE(HasFatalFailure());
+    RunOk(rep(2).folder);
+    RunOk(office());
+    const std::set<int32_t> after = OfficeOrderNumbers();
+    EXPECT_EQ(after.size(), before.size() + more.order_numbers.size());
+    for (int32_t number : more.order_numbers) EXPECT_TRUE(after.contains(number)) << number;
+}
+
+TEST_F(SecureExchange,
+       APreviousVersionsPackageIsTakenUntilTheBaselineAndAKilledImportNeitherLetsACopyInNorLosesOne) {
+    RunOk(office(), "run --send");
+    RunOk(rep(2).folder);
+    const fs::path sequences = office() / kSequenceFile;
+    const KeyPair keys_02 = KeysOf(rep(2).folder), office_keys = KeysOf(office());
+
+    // An installation of the previous version: no sequence store, and a package of 02 sealed the old way.
+    sample::SalesReport first;
+    AddSales(2, 2, 71, first);
+    ASSERT_FALSE(HasFatalFailure());
+    RunOk(rep(2).folder);
+    const std::string sent = LastServerFile("02_", ".usr");
+    ASSERT_NE(sent, "");
+    const std::string plain = ReadBytes(rep(2).folder / "bkp" / sent);
+    ASSERT_FALSE(plain.empty());
+    for (const std::string& name : ServerFiles("02_", ".usr")) fs::remove(vesto() / name);
+    fs::remove(sequences);
+    const std::string old_name = "02_20261201_000000.usr";
+    WriteBytes(vesto() / old_name,
+               PreviousVersionSealed(plain, keys_02, "02", {{"matriz", office_keys.pub}}, old_name));
+    RunOk(office());
+    for (int32_t number : first.order_numbers) EXPECT_TRUE(OfficeOrderNumbers().contains(number)) << number;
+    EXPECT_FALSE(fs::exists(office() / "bkp" / old_name));
+
+    // 02's first package of the current version sets the baseline; the previous version is refused after.
+    sample::SalesReport second;
+    AddSales(2, 1, 72, second);
+    ASSERT_FALSE(HasFatalFailure());
+    RunOk(rep(2).folder);
+    const std::string baseline = LastServerFile("02_", ".usr");
+    const std::string baseline_bytes = ReadBytes(vesto() / baseline);
+    RunOk(office());
+    const std::string late_old = "02_20261201_000001.usr";
+    WriteBytes(vesto() / late_old,
+               PreviousVersionSealed(plain, keys_02, "02", {{"matriz", office_keys.pub}}, late_old));
+    ProgramRun r = Cli(office(), "run");
+    EXPECT_EQ(r.status, 3) << r.out << "\n" << r.err;
+    EXPECT_NE(r.err.find(late_old +
+                         " não foi importado (o arquivo foi selado pela versão anterior do programa, e "
+                         "02 já envia arquivos da versão atual)"),
+              std::string::npos)
+        << r.err;
+
+    // The next package is imported; a kill leaves its orders in and its sequence not yet stored, while it
+    // is still on the server (reproduced on disk: the store of before, the package uploaded again), and
+    // the baseline package goes up again as well.
+    sample::SalesReport third;
+    AddSales(2, 1, 73, third);
+    ASSERT_FALSE(HasFatalFailure());
+    RunOk(rep(2).folder);
+    const std::string killed = LastServerFile("02_", ".usr");
+    const std::string killed_bytes = ReadBytes(vesto() / killed);
+    const std::string store_before = ReadBytes(sequences);
+    RunOk(office());
+    const std::set<int32_t> imported = OfficeOrderNumbers();
+    for (int32_t number : third.order_numbers) EXPECT_TRUE(imported.contains(number)) << number;
+    WriteBytes(sequences, store_before);
+    WriteBytes(vesto() / killed, killed_bytes);
+    WriteBytes(vesto() / baseline, baseline_bytes);
+    r = Cli(office(), "run");
+    EXPECT_EQ(r.status, 3) << r.out << "\n" << r.err;
+    EXPECT_NE(r.err.find(baseline + " não foi importado (o arquivo já foi recebido antes"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find(killed), std::string::npos) << "the interrupted import completes unseen\n" << r.err;
+    EXPECT_FALSE(fs::exists(office() / "bkp" / killed));
+    EXPECT_EQ(OfficeOrderNumbers(), imported);
+
+    // A kill after its sequence was stored, before the server copy went: that copy is refused.
+    WriteBytes(vesto() / killed, killed_bytes);
+    r = Cli(office(), "run");
+    EXPECT_EQ(r.status, 3) << r.out << "\n" << r.err;
+    EXPECT_NE(r.err.find(killed + " não foi importado (o arquivo já foi recebido antes"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(OfficeOrderNumbers(), imported);
+
+    // And 02's next package is taken.
+    sample::SalesReport fourth;
+    AddSales(2, 1, 74, fourth);
+    ASSERT_FALSE(HasFatalFailure());
+    RunOk(rep(2).folder);
+    EXPECT_TRUE(CompletedCleanly(Cli(office(), "run")));
+    for (int32_t number : fourth.order_numbers) EXPECT_TRUE(OfficeOrderNumbers().contains(number)) << number;
 }
 
 } // namespace

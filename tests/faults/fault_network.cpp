@@ -3,6 +3,7 @@
 
 #include "recording_ui.h"
 #include "services/archive_calls.h"
+#include "status/delivery_ledger.h"
 #include "status/exchange_record.h"
 #include "table.h"
 #include "tables.h"
@@ -284,10 +285,11 @@ void FaultNetwork::CheckNothingLostOrDoubled() {
         folders.push_back(installation.folder);
     for (const fs::path& folder : folders)
         for (const auto& entry : fs::directory_iterator(folder / "dados")) {
-            // The head office's record of exchanges is a file of its own there (a killed run may leave
-            // its next version beside it, which the next write replaces).
-            if (entry.path().filename().string().starts_with(
-                    fs::path(kExchangeRecordFile).filename().string()))
+            // The record of exchanges and the ledger of deliveries are files of their own there (a killed
+            // run may leave a next version beside one, which the next write replaces).
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(fs::path(kExchangeRecordFile).filename().string()) ||
+                name.starts_with(fs::path(kLedgerFile).filename().string()))
                 continue;
             EXPECT_EQ(entry.path().extension(), ".tps") << entry.path();
         }

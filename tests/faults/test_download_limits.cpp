@@ -102,10 +102,12 @@ TEST_F(DownloadLimits, ATrickledPackageAndAnEndlessListingEndWithTheirReason) {
     EXPECT_TRUE(ListServerFiles(*run, "*.usr").empty());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
     EXPECT_EQ(run->FALHA, 1);
-    EXPECT_EQ(Boxes(), (Lines{"Erro: Erro ao receber arquivo (" + name + ") do servidor|" + TooSlowText(),
-                              "Erro: Erro ao receber a lista de arquivos do servidor|" + ListingTooLongText()}));
-    EXPECT_EQ(TooSlowText(), "O servidor parou de responder ou enviou os dados devagar demais; a transferência "
-                             "foi interrompida.");
+    EXPECT_EQ(Boxes(),
+              (Lines{"Erro: Erro ao receber arquivo (" + name + ") do servidor|" + TooSlowText(),
+                     "Erro: Erro ao receber a lista de arquivos do servidor|" + ListingTooLongText()}));
+    EXPECT_EQ(TooSlowText(),
+              "O servidor parou de responder ou enviou os dados devagar demais; a transferência "
+              "foi interrompida.");
     EXPECT_EQ(ListingTooLongText(), "O servidor enviou uma lista de mais de 100000 nomes ou 8 MB; a "
                                     "transferência foi interrompida.");
     EXPECT_EQ(TmpFiles(), Lines{});

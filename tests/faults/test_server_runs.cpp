@@ -131,7 +131,8 @@ TEST_F(ServerRuns, AnUploadCutShortIsRemovedByItsOwnInstallationOnly) {
     WriteBytes(current().home() / "vesto" / other, "meio pacote");
     CliRunResult r = RunCli(a.folder, "run");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.lines, "Excluindo arquivo " + cut_short[0] + " em " + current().address() + "..."));
+    EXPECT_TRUE(
+        Contains(r.lines, "Excluindo arquivo " + cut_short[0] + " em " + current().address() + "..."));
     EXPECT_EQ(ServerNames(current(), ".tmp"), std::vector<std::string>{other});
 
     fs::remove(current().home() / "vesto" / other);
@@ -152,9 +153,10 @@ TEST_F(ServerRuns, ANameListThatNeverEndsEndsTheRunWithItsReason) {
         CliRunResult r = RunCli(folder, "run");
         auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("Erro: Erro ao receber a lista de arquivos do servidor\nO servidor enviou uma lista "
-                             "de mais de 100000 nomes ou 8 MB; a transferência foi interrompida.\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find("Erro: Erro ao receber a lista de arquivos do servidor\nO servidor enviou uma lista "
+                       "de mais de 100000 nomes ou 8 MB; a transferência foi interrompida.\n"),
+            std::string::npos)
             << r.err;
         EXPECT_LT(seconds, 60.0);
         // The largest any run of this test took (ru_maxrss in KiB), the sanitizers' share included.

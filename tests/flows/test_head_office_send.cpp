@@ -24,11 +24,11 @@ namespace {
 
 using namespace tables;
 
-// The items every package holds, in the order they are packed.
+// The items every package holds, in the order they are packed, the receipts last.
 const std::vector<std::string> kPackageItems = {"produto.sap",  "acessori.sap", "formapag.sap", "rex.sap",
                                                 "vendedor.sap", "clientes.sap", "socios.sap",   "ctr.sap",
                                                 "pedcon.sap",   "pedicon.sap",  "municip.sap",  "empresa.sap",
-                                                "logo2.wmf"};
+                                                "logo2.wmf",    "recibos.txt"};
 
 // The package names of the fixed clock's second.
 const std::string kPackage7 = "07_20261212_103000.adm";

@@ -164,8 +164,9 @@ TEST_F(RepresentativeSend, PacksLocalClientsAndFinishedOrdersUploadsKeepsAndConf
     for (const char* line : {"Pedido # 502", "Pedido # 503"})
         EXPECT_EQ(log.find(line), std::string::npos) << line;
 
-    EXPECT_EQ(ItemNames(std::string("bkp/") + kPackage),
-              (Lines{"clientes.sap", "socios.sap", "pedidos.sap", "peditens.sap", "pedacess.sap"}));
+    EXPECT_EQ(
+        ItemNames(std::string("bkp/") + kPackage),
+        (Lines{"clientes.sap", "socios.sap", "pedidos.sap", "peditens.sap", "pedacess.sap", "recibos.txt"}));
     Unpacked u = Unpack(kPackage);
     ASSERT_EQ(u.clients.size(), 2u);
     EXPECT_EQ(u.clients[0].ID, 900000);

@@ -242,8 +242,12 @@ class FtpHostileListing : public FtpSessionTest {
     FtpHostileListing()
         : FtpSessionTest([] {
               FtpServerOptions options;
-              options.extra_names = {"../fora.usr", "sub/dentro.usr",    "..\\win.usr",
-                                     "x\ty.usr",    "../a|b\x1b[2J.usr", "outro.adm",
+              options.extra_names = {"../fora.usr",
+                                     "sub/dentro.usr",
+                                     "..\\win.usr",
+                                     "x\ty.usr",
+                                     "../a|b\x1b[2J.usr",
+                                     "outro.adm",
                                      "x|Comunicação concluída com sucesso.usr"};
               return options;
           }()) {}

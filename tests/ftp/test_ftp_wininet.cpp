@@ -162,8 +162,9 @@ TEST(WinInetConnect, FailuresGiveWinInetsNumberAndTheCauseInWords) {
     ASSERT_NE(connection, nullptr) << FtpLastError();
     EXPECT_FALSE(FtpConnectionSecured(connection));
     // The log is written in Windows-1252.
-    EXPECT_NE(ReadBytes(kLogFileName).find(utf8_to_cp1252("não oferece TLS; a conexão segue sem criptografia.")),
-              std::string::npos);
+    EXPECT_NE(
+        ReadBytes(kLogFileName).find(utf8_to_cp1252("não oferece TLS; a conexão segue sem criptografia.")),
+        std::string::npos);
     EXPECT_TRUE(CloseFtpSession(session));
     EXPECT_TRUE(ui.boxes.empty());
 }

@@ -216,7 +216,7 @@ TEST_F(Windows, StatusWindowShowsEveryInstallationAndWhetherItsPackageWaitsOnThe
     EXPECT_NE(window.summaryLabel->text().toStdString().find("com o servidor consultado"), std::string::npos);
     ASSERT_EQ(window.table->rowCount(), 3);
     const std::vector<std::vector<std::string>> rows = {
-        {"01A", "Ana", "01A_20261212_080000.adm", "recolhido", "01A_20261212_090000.usr", "3", "1",
+        {"01A", "Ana", "01A_20261212_080000.adm", "sem recibo", "01A_20261212_090000.usr", "3", "1",
          "12/12/2026 09:00:00", "2", "0"},
         {"01B", "Ana", "", "", "", "", "", "nunca", "", "0"},
         {"02", "Bruno", "02_20261213_100000.adm", "aguardando", "", "", "", "nunca", "", "0"},

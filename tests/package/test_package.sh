@@ -36,7 +36,8 @@ for file in usr/bin/orvancom usr/bin/orvancom-cli usr/bin/vnl usr/include/vornel
     usr/share/applications/orvancom.desktop usr/share/icons/hicolor/48x48/apps/orvancom.png \
     usr/share/man/man1/vnl.1.gz usr/share/man/man1/orvancom-cli.1.gz \
     usr/share/doc/orvancom/examples/systemd/orvancom@.service usr/lib/sysusers.d/orvancom.conf \
-    usr/share/doc/orvancom/examples/systemd/orvancom@.timer usr/share/doc/orvancom/README.systemd; do
+    usr/share/doc/orvancom/examples/systemd/orvancom@.timer usr/share/doc/orvancom/README.systemd \
+    usr/share/doc/orvancom/examples/systemd/orvancom-status@.service; do
     [ -e "$root/$file" ] || fail "the packages lack /$file"
 done
 for lib in libvornelc32 libvornelx32; do
@@ -109,12 +110,13 @@ if command -v systemd-analyze >/dev/null; then
     mkdir -p "$units"
     instance=$(systemd-escape --path /srv/matriz)
     [ "$instance" = srv-matriz ] || fail "systemd-escape gave $instance"
-    for kind in service timer; do
+    for unit in orvancom@.service orvancom@.timer orvancom-status@.service; do
         # The unit as the head office installs it, but running the scratch root's program.
         sed "s|/usr/bin/orvancom-cli|$root/usr/bin/orvancom-cli|" \
-            "$root/usr/share/doc/orvancom/examples/systemd/orvancom@.$kind" >"$units/orvancom@$instance.$kind"
+            "$root/usr/share/doc/orvancom/examples/systemd/$unit" >"$units/${unit/@./@$instance.}"
     done
     systemd-analyze verify --man=no "$units/orvancom@$instance.service" "$units/orvancom@$instance.timer" \
+        "$units/orvancom-status@$instance.service" \
         >"$scratch/out" 2>&1 || fail "systemd-analyze verify"
     [ ! -s "$scratch/out" ] || fail "systemd-analyze verify: $(cat "$scratch/out")"
     # The service's exposure, as systemd rates it from the unit file alone (no running systemd is needed):

@@ -142,7 +142,8 @@ TEST(WriteLog, ConcurrentWritersLoseNoLine) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             RecordingUi ui;
-            for (int i = 0; i < kLines; ++i) WriteLog(ui, "escritor " + std::to_string(w) + " linha " + std::to_string(i));
+            for (int i = 0; i < kLines; ++i)
+                WriteLog(ui, "escritor " + std::to_string(w) + " linha " + std::to_string(i));
             _exit(static_cast<int>(std::min<size_t>(ui.boxes.size(), 100)));
         }
         writers.push_back(pid);

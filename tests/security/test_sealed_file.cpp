@@ -1,5 +1,7 @@
 // Sealed files: what comes out of a sealed file is exactly what went in, for its recipients only, and any
-// change to the file, its name, its sender or its recipients is refused with nothing written.
+// change to the file, its name, its sender or its recipients is refused with nothing written; another
+// installation's payload signed again as one's own is refused, and the previous version's files open.
+#include "hand_sealed_file.h"
 #include "security/sealed_file.h"
 #include "work_folder.h"
 
@@ -25,7 +27,7 @@ class SealedFile : public ::testing::Test {
         WriteBytes("plain", content);
         std::string error;
         EXPECT_TRUE(
-            SealFile("plain", "sealed", sender ? *sender : office, sender_name, recipients, name, error))
+            SealFile("plain", "sealed", sender ? *sender : office, sender_name, recipients, name, 7, error))
             << error;
         return ReadBytes("sealed");
     }
@@ -126,6 +128,46 @@ TEST_F(SealedFile, RefusesWhatItsReceiverMustNotBelieve) {
         std::string out;
         EXPECT_EQ(Open(c.bytes, rep01a, out, c.name), c.expected) << c.what;
     }
+}
+
+TEST_F(SealedFile, AnotherInstallationsPayloadSignedAgainIsRefusedAndTheSequenceComesOut) {
+    const std::string content = Content(70000);
+    const std::string name = "01A_20261213_104951.usr";
+    const std::string from_01a = Seal(content, {{"matriz", office.pub}}, name, &rep01a, "01A");
+    const std::string as_02 = ResignedAs(from_01a, "02_20261213_104951.usr", "02", rep02);
+    ASSERT_FALSE(as_02.empty());
+
+    WriteBytes("received", from_01a);
+    SealedInfo info;
+    SealExpectation genuine{name, "01A", &rep01a.pub, "matriz"};
+    ASSERT_EQ(OpenSealedFile("received", "opened", office, genuine, &info), SealCheck::Opened);
+    EXPECT_EQ(ReadBytes("opened"), content);
+    EXPECT_EQ(info.version, kSealedVersion);
+    EXPECT_EQ(info.sequence, 7u);
+    EXPECT_EQ(info.fingerprint.size(), 16u);
+
+    std::string out;
+    EXPECT_EQ(Open(as_02, office, out, "02_20261213_104951.usr", &rep02.pub, "02"),
+              SealCheck::ForeignPayload);
+    SealExpectation expected{"02_20261213_104951.usr", "02", &rep02.pub, "matriz"};
+    EXPECT_EQ(SealCheckText(SealCheck::ForeignPayload, expected),
+              "o conteúdo do arquivo foi selado por outra instalação e assinado de novo por 02");
+    // Signed again under its own header by the one that sealed it, it is its own file and opens.
+    EXPECT_EQ(Open(ResignedAs(from_01a, name, "01A", rep01a), office, out, name, &rep01a.pub, "01A"),
+              SealCheck::Opened);
+    EXPECT_EQ(out, content);
+}
+
+TEST_F(SealedFile, APreviousVersionFileStillOpensWithoutASequence) {
+    const std::string content = Content(65536 + 10);
+    const std::string name = "01A_20261213_104951.adm";
+    WriteBytes("received", PreviousVersionSealed(content, office, "matriz", {{"01A", rep01a.pub}}, name));
+    SealedInfo info;
+    SealExpectation expected{name, "matriz", &office.pub, "01A"};
+    ASSERT_EQ(OpenSealedFile("received", "opened", rep01a, expected, &info), SealCheck::Opened);
+    EXPECT_EQ(ReadBytes("opened"), content);
+    EXPECT_EQ(info.version, kPreviousSealedVersion);
+    EXPECT_EQ(info.sequence, 0u);
 }
 
 TEST_F(SealedFile, SenderWithoutATrustedKeyIsRefused) {

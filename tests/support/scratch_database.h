@@ -19,7 +19,7 @@ namespace orvan::testing {
 class AdminConnection {
   public:
     explicit AdminConnection(const std::string& database) {
-        if (!connection_.connect(BuildConnectionString(TestServer(database))))
+        if (!connection_.connect(ConnectionStringOf(TestServer(database))))
             ADD_FAILURE() << "cannot reach the test server: " << connection_.error().message;
     }
 

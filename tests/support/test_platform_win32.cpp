@@ -32,8 +32,8 @@ std::string make_unique_folder(const std::string& prefix) {
 }
 
 bool set_file_time(const std::string& path, std::time_t moment) {
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     uint64_t ticks = static_cast<uint64_t>(moment) * 10000000ULL + 116444736000000000ULL;
     FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
@@ -45,7 +45,8 @@ bool set_file_time(const std::string& path, std::time_t moment) {
 std::time_t file_time(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-    uint64_t ticks = (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+    uint64_t ticks =
+        (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
     return static_cast<std::time_t>((ticks - 116444736000000000ULL) / 10000000ULL);
 }
 
@@ -69,8 +70,8 @@ bool is_owner_only(const std::string& path, bool folder) {
     }
     PACL acl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (user.empty() || GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                              nullptr, &acl, nullptr, &descriptor) != ERROR_SUCCESS)
+    if (user.empty() || GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                              nullptr, nullptr, &acl, nullptr, &descriptor) != ERROR_SUCCESS)
         return false;
     // Every entry that lets someone in is the user's, with full access, or the system's own account (which
     // Wine always reports, deriving the list from the Unix mode); at least the user's is there.
@@ -83,8 +84,7 @@ bool is_owner_only(const std::string& path, bool folder) {
             PSID sid = reinterpret_cast<PSID>(&allowed->SidStart);
             if (EqualSid(sid, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid))
                 user_in = (allowed->Mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS;
-            else if (!IsWellKnownSid(sid, WinLocalSystemSid))
-                others_out = false;
+            else if (!IsWellKnownSid(sid, WinLocalSystemSid)) others_out = false;
         }
     }
     LocalFree(descriptor);

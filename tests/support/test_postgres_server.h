@@ -31,4 +31,11 @@ inline DatabaseSettings TestServer(const std::string& database = "postgres") {
     return {database, "127.0.0.1:" + std::to_string(TestPostgresPort()), "orvan", "orvan"};
 }
 
+// The connection string of `settings` with the driver the program would find on this system; where it
+// finds none, with the name "PostgreSQL", so that the driver manager says what is missing.
+inline std::string ConnectionStringOf(const DatabaseSettings& settings) {
+    std::string driver = FindDriver(settings.driver).driver;
+    return BuildConnectionString(settings, driver.empty() ? "PostgreSQL" : driver);
+}
+
 } // namespace orvan::testing

@@ -37,13 +37,16 @@ static void check_result(int result, int expected, const char* what) {
 }
 
 /* The exports of the two libraries, as the libraries' documentation names them. */
-static const char* const writer_exports[] = {
-    "VNL_PACK", "VNL_DELETEITEM", "VNL_SPLIT", "VNL_CREATEPATH", "VNL_CREATETMP", "VNL_FILECOPY",
-    "VNL_RELATIVEPATH", "VNL_GETDISKFREE", "VNL_ARCHIVEEXISTS", "VNL_REMOVEARCHIVE", "VNL_PINIT_MP",
-    "VNL_P_VERSION", "VNL_CRYPTKEY", NULL};
+static const char* const writer_exports[] = {"VNL_PACK",          "VNL_DELETEITEM",
+                                             "VNL_SPLIT",         "VNL_CREATEPATH",
+                                             "VNL_CREATETMP",     "VNL_FILECOPY",
+                                             "VNL_RELATIVEPATH",  "VNL_GETDISKFREE",
+                                             "VNL_ARCHIVEEXISTS", "VNL_REMOVEARCHIVE",
+                                             "VNL_PINIT_MP",      "VNL_P_VERSION",
+                                             "VNL_CRYPTKEY",      NULL};
 static const char* const reader_exports[] = {
-    "VNL_UNPACK", "VNL_GETNEXTITEM", "VNL_NEXTLOOP", "VNL_RESETDLL", "VNL_COMBINE", "VNL_FILEEXISTS",
-    "VNL_DECRYPTKEY", "VNL_UINIT_MP", "VNL_U_VERSION", NULL};
+    "VNL_UNPACK",     "VNL_GETNEXTITEM", "VNL_NEXTLOOP", "VNL_RESETDLL",  "VNL_COMBINE",
+    "VNL_FILEEXISTS", "VNL_DECRYPTKEY",  "VNL_UINIT_MP", "VNL_U_VERSION", NULL};
 
 static FARPROC find(HMODULE library, const char* name) {
     FARPROC address = GetProcAddress(library, name);
@@ -172,14 +175,17 @@ int main(void) {
     sprintf(folder, "%svnl-caller-%lu", temp, GetCurrentProcessId());
     CreateDirectoryA(folder, NULL);
 
-    check_result(stack_left_by(find(writer, "VNL_ARCHIVEEXISTS"), folder), 0, "VNL_ARCHIVEEXISTS pops its argument");
-    check_result(stack_left_by(find(reader, "VNL_FILEEXISTS"), folder), 0, "VNL_FILEEXISTS pops its argument");
+    check_result(stack_left_by(find(writer, "VNL_ARCHIVEEXISTS"), folder), 0,
+                 "VNL_ARCHIVEEXISTS pops its argument");
+    check_result(stack_left_by(find(reader, "VNL_FILEEXISTS"), folder), 0,
+                 "VNL_FILEEXISTS pops its argument");
 
     /* Contents: every byte value (stored), repetitive text (deflated), and bytes of a simple generator. */
     for (size_t i = 0; i < kStoredSize; ++i) stored_data[i] = (unsigned char)(i * 7 + i / 256);
     for (size_t i = 0; i < kDeflatedSize; ++i) deflated_data[i] = "Pedido 0001 Cliente Vendedor\r\n"[i % 30];
     unsigned seed = 12345;
-    for (size_t i = 0; i < kSecretSize; ++i) secret_data[i] = (unsigned char)((seed = seed * 1103515245u + 12345u) >> 16);
+    for (size_t i = 0; i < kSecretSize; ++i)
+        secret_data[i] = (unsigned char)((seed = seed * 1103515245u + 12345u) >> 16);
     for (int i = 0; i < 3; ++i) write_file(entries[i].name, entries[i].data, entries[i].size);
 
     char archive[MAX_PATH], file[MAX_PATH], none[MAX_PATH] = "";
@@ -187,10 +193,12 @@ int main(void) {
     path_of(file, "stored.bin");
     check_result(pack(file, archive, none, VNL_METHOD_STORE, VNLF_QUIET), VNL_OK, "pack stored");
     path_of(file, "deflated.txt");
-    check_result(pack(file, archive, none, VNL_METHOD_DEFLATE, VNLF_QUIET | VNLF_MAX), VNL_OK, "pack deflated");
+    check_result(pack(file, archive, none, VNL_METHOD_DEFLATE, VNLF_QUIET | VNLF_MAX), VNL_OK,
+                 "pack deflated");
     crypt_key("segredo");
     path_of(file, "secret.bin");
-    check_result(pack(file, archive, none, VNL_METHOD_DEFLATE, VNLF_QUIET | VNLF_ENCRYPT), VNL_OK, "pack encrypted");
+    check_result(pack(file, archive, none, VNL_METHOD_DEFLATE, VNLF_QUIET | VNLF_ENCRYPT), VNL_OK,
+                 "pack encrypted");
 
     check_walk(get_next, reset, archive, 7);
     decrypt_key("segredo");
@@ -199,7 +207,8 @@ int main(void) {
     /* A wrong key is refused before anything is written. */
     char name[MAX_PATH] = "secret.bin", directory[MAX_PATH] = "\\";
     decrypt_key("errado");
-    check_result(unpack(name, directory, archive, "", VNLF_QUIET | VNLF_TEST), VNL_WRONG_KEY, "unpack with a wrong key");
+    check_result(unpack(name, directory, archive, "", VNLF_QUIET | VNLF_TEST), VNL_WRONG_KEY,
+                 "unpack with a wrong key");
 
     /* Deleting the deflated item leaves the other two, whole. */
     check_result(delete_item("deflated.txt", "\\", archive, "", VNLF_QUIET), VNL_OK, "delete item");

@@ -1,11 +1,13 @@
 /* A Windows program that reaches the head office's database as the program does: through the system's
- * odbc32, with the connection string the program builds (driver "PostgreSQL", server, port, user,
- * password) and its wide-character calls. Under Wine, odbc32 hands the calls to the host's i386 unixODBC
- * and its PostgreSQL driver, so this shows whether a head office can run under Wine.
+ * odbc32, with the connection string the program builds (the driver under the name the 32-bit Windows
+ * installer registers, "PostgreSQL Unicode", server, port, user, password) and its wide-character calls.
+ * Under Wine, odbc32 hands the calls to the host's i386 unixODBC and its PostgreSQL driver, so this shows
+ * whether a head office can run under Wine.
  *
- * Usage: odbc_caller PORT. Connects to the database "postgres" on 127.0.0.1:PORT as the test role, reads a
- * text with accents back from the server, and checks that a wrong password is refused with the driver's
- * diagnostic. Prints one line per failed check and exits with 1 when any failed. */
+ * Usage: odbc_caller PORT. Checks that the driver manager's list (SQLDriversW, where the program looks for
+ * its driver) holds "PostgreSQL Unicode", connects to the database "postgres" on 127.0.0.1:PORT as the
+ * test role, reads a text with accents back from the server, and checks that a wrong password is refused
+ * with the driver's diagnostic. Prints one line per failed check and exits with 1 when any failed. */
 #include <windows.h>
 
 #include <sql.h>
@@ -39,7 +41,7 @@ static void diagnostic(SQLSMALLINT type, SQLHANDLE handle, char* text, int size)
 /* The connection string of the program's head office (see BuildConnectionString). */
 static void connection_string(wchar_t* out, size_t size, int port, const char* password) {
     swprintf(out, size,
-             L"DRIVER=PostgreSQL;DATABASE=postgres;SERVER=127.0.0.1;PORT=%d;UID=orvan;PWD=%hs;"
+             L"DRIVER={PostgreSQL Unicode};DATABASE=postgres;SERVER=127.0.0.1;PORT=%d;UID=orvan;PWD=%hs;"
              L"SHOWSYSTEMTABLES=1;",
              port, password);
 }
@@ -63,7 +65,8 @@ static void try_connection(SQLHENV env, int port, const char* password, int expe
             SQLDisconnect(dbc);
         } else {
             diagnostic(SQL_HANDLE_DBC, dbc, detail, sizeof detail);
-            if (strstr(detail, "password") == NULL) fail("a wrong password's diagnostic does not say so", detail);
+            if (strstr(detail, "password") == NULL)
+                fail("a wrong password's diagnostic does not say so", detail);
         }
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         return;
@@ -78,7 +81,8 @@ static void try_connection(SQLHENV env, int port, const char* password, int expe
     /* A text with accents made by the server, and the role the server sees: both ways of the wide calls. */
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-    const wchar_t* query = L"SELECT 'Comunica' || chr(231) || chr(227) || 'o conclu' || chr(237) || 'da', current_user";
+    const wchar_t* query =
+        L"SELECT 'Comunica' || chr(231) || chr(227) || 'o conclu' || chr(237) || 'da', current_user";
     if (!SQL_SUCCEEDED(SQLExecDirectW(stmt, (SQLWCHAR*)query, SQL_NTS))) {
         diagnostic(SQL_HANDLE_STMT, stmt, detail, sizeof detail);
         fail("the query failed", detail);
@@ -98,6 +102,19 @@ static void try_connection(SQLHENV env, int port, const char* password, int expe
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
 }
 
+/* Whether the driver manager lists a driver of this name. */
+static int driver_listed(SQLHENV env, const wchar_t* wanted) {
+    SQLWCHAR name[256];
+    SQLSMALLINT length = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (int i = 0; i < 1000; ++i) {
+        if (!SQL_SUCCEEDED(SQLDriversW(env, direction, name, 256, &length, NULL, 0, NULL))) return 0;
+        if (wcscmp((const wchar_t*)name, wanted) == 0) return 1;
+        direction = SQL_FETCH_NEXT;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     int port = argc == 2 ? atoi(argv[1]) : 0;
     if (port < 1 || port > 65535) {
@@ -110,6 +127,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+    if (!driver_listed(env, L"PostgreSQL Unicode"))
+        fail("the driver manager does not list \"PostgreSQL Unicode\"", NULL);
     try_connection(env, port, "orvan", 1);
     try_connection(env, port, "errada", 0);
     SQLFreeHandle(SQL_HANDLE_ENV, env);

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <io.h>
 
@@ -44,6 +46,20 @@ HiddenInput::~HiddenInput() {
     DWORD mode = 0;
     std::memcpy(&mode, saved_, sizeof mode);
     SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), mode);
+}
+
+int RunCommand(const std::string& command, const std::vector<std::pair<std::string, std::string>>& env,
+               const std::string& input) {
+    // The child inherits this process's environment, which the command's variables join for its length.
+    for (const auto& [name, value] : env) _putenv_s(name.c_str(), value.c_str());
+    FILE* pipe = _popen(command.c_str(), "wb");
+    int result = -1;
+    if (pipe) {
+        std::fwrite(input.data(), 1, input.size(), pipe);
+        result = _pclose(pipe);
+    }
+    for (const auto& [name, value] : env) _putenv_s(name.c_str(), "");
+    return result;
 }
 
 } // namespace orvan::cli

@@ -4,6 +4,7 @@
 #include "random.h"
 #include "services/odbc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -66,7 +67,14 @@ class Writer {
         : plan_(plan), report_(report), random_(plan.seed, "ctr") {}
 
     bool Connect(const DatabaseSettings& settings) {
-        if (!connection_.connect(BuildConnectionString(settings))) {
+        DriverChoice driver = FindDriver(settings.driver);
+        if (driver.driver.empty()) {
+            std::string problem = driver.problem;
+            std::replace(problem.begin(), problem.end(), '|', ' ');
+            report_.error = "no ODBC driver for PostgreSQL: " + problem;
+            return false;
+        }
+        if (!connection_.connect(BuildConnectionString(settings, driver.driver))) {
             report_.error = "cannot reach the database \"" + settings.database + "\" on \"" +
                             settings.server + "\": " + connection_.error().message;
             return false;

@@ -51,9 +51,9 @@ bool wildcard_match(const std::string& pattern, const std::string& text) {
         }
         if (p < pattern.size()) {
             size_t end = pattern[p] == '[' ? bracket_end(pattern, p) : std::string::npos;
-            bool one = pattern[p] == '?' ||
-                       (end != std::string::npos ? in_bracket(pattern, p, end, text[t])
-                                                 : folded(pattern[p]) == folded(text[t]));
+            bool one =
+                pattern[p] == '?' || (end != std::string::npos ? in_bracket(pattern, p, end, text[t])
+                                                               : folded(pattern[p]) == folded(text[t]));
             if (one) {
                 p = end != std::string::npos ? end + 1 : p + 1;
                 ++t;

@@ -474,7 +474,8 @@ int split_archive(const Options& options, Terminal& terminal) {
     // The set just written: ".-NN" volumes up to the one "._NN" volume.
     fs::path stem = fs::path(folder) / fs::path(archive).stem();
     std::string extension = fs::path(archive).extension().string();
-    bool self_extracting = extension.size() >= 4 && std::toupper(static_cast<unsigned char>(extension[1])) == 'E' &&
+    bool self_extracting = extension.size() >= 4 &&
+                           std::toupper(static_cast<unsigned char>(extension[1])) == 'E' &&
                            std::toupper(static_cast<unsigned char>(extension[2])) == 'X' &&
                            std::toupper(static_cast<unsigned char>(extension[3])) == 'E';
     for (int number = 1; number <= 99; ++number) {
