@@ -301,6 +301,19 @@ bool ImportOrder(Import& in) {
         return true;
     }
 
+    // Nor does it attribute a client it made to another representative's seller.
+    if (in.sender != 0 && received.CLIEN >= tables::kFirstRepresentativeClientId) {
+        in.clicom.clear();
+        in.clicom.rec<Client>().ID = received.CLIEN;
+        const int32_t client_seller =
+            in.clicom.get(Client::KEYID) == store::kOk ? in.clicom.rec<Client>().VENDE : 0;
+        if (client_seller != 0 && !SellsFor(in.run, in.sender, client_seller)) {
+            RefuseOrder(in, "o cliente novo " + std::to_string(received.CLIEN) + " é do vendedor " +
+                                std::to_string(client_seller) + ", que não é do representante " +
+                                TwoDigits(in.sender));
+            return true;
+        }
+    }
     for (Table* table : {&in.partners, &in.clients, &in.accessories, &in.items, &in.orders})
         table->begin_buffered();
     const int32_t received_order_id = received.ID;

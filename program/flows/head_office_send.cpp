@@ -197,9 +197,12 @@ std::string PointInstallation(const Representative& rep, const std::string& poin
 std::vector<std::string> AwaitingEnrolment(RunContext& run, const Representative& rep) {
     std::vector<std::string> waiting;
     if (!run.secure.active) return waiting;
-    for (const std::string& point : InstallationPoints(rep))
-        if (!run.secure.key_of(PointInstallation(rep, point)))
-            waiting.push_back(PointInstallation(rep, point));
+    for (const std::string& point : InstallationPoints(rep)) {
+        const std::string installation = PointInstallation(rep, point);
+        if (!run.secure.key_of(installation))
+            waiting.push_back(installation +
+                              (run.secure.revoked_name(installation) ? " (chave revogada)" : ""));
+    }
     return waiting;
 }
 

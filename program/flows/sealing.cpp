@@ -3,6 +3,10 @@
 #include "received_packages.h"
 #include "steps.h"
 
+#include "security/key_rotation.h"
+#include "security/owner_file.h"
+#include "settings/secure_setup.h"
+
 #include <cctype>
 #include <filesystem>
 
@@ -67,12 +71,20 @@ ReceivedSeal OpenReceivedFile(RunContext& run, const std::string& name, const st
                               std::string_view kind) {
     ReceivedSeal result;
     if (!run.secure.active) return result;
+    // A revoked installation's file is kept aside with the reason, as evidence of what its key signed.
+    if (run.secure.revoked_name(sender)) {
+        result.refused = "a chave de " + sender + " foi revogada";
+        return result;
+    }
     const std::string received = TmpPath(LocalPackageName(name));
     const std::string opened = OpenedPath(received);
     const std::string own = OwnName(run);
     SealExpectation expected{name, sender, run.secure.key_of(sender), own};
     SealedInfo info;
     SealCheck check = OpenSealedFile(received, opened, *run.secure.own, expected, &info);
+    // Sealed before the sender moved to this head office's new key: the pair before it opens it.
+    if (check == SealCheck::NotForUs && run.secure.previous)
+        check = OpenSealedFile(received, opened, *run.secure.previous, expected, &info);
     if (check != SealCheck::Opened) {
         result.refused = SealCheckText(check, expected);
         // A payload lifted from another installation's file and signed again is kept as evidence against
@@ -133,6 +145,59 @@ std::string PackageSender(std::string_view name) {
     if (name[2] >= 'A' && name[2] <= 'J' && name.size() > 3 && name[3] == '_')
         return std::string(name.substr(0, 3));
     return {};
+}
+
+bool RemovePlainSettingsFiles(RunContext& run) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::string(kPlainSettingsMarker), ec)) return true;
+    for (const std::string& name : ListServerFiles(run, "*_config.adm")) {
+        const bool settings_file = name.size() == 13 && std::isdigit(static_cast<unsigned char>(name[0])) &&
+                                   std::isdigit(static_cast<unsigned char>(name[1])) &&
+                                   name.substr(2) == "_config.adm";
+        if (settings_file && !DeleteServerFile(run, name)) return false;
+    }
+    if (run.FALHA) return false; // a listing that passed its bounds
+    std::filesystem::remove(std::string(kPlainSettingsMarker), ec);
+    Log(run, "Os arquivos NN_config.adm publicados sem selo foram apagados do servidor.");
+    return true;
+}
+
+bool PublishKeyRotation(RunContext& run) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::string(kRotationFile), ec)) return true;
+    return SendServerFile(run, std::string(kRotationFile), kRotationServerName);
+}
+
+bool FollowHeadOfficeKeyRotation(RunContext& run) {
+    const std::string name = kRotationServerName;
+    if (ListServerFiles(run, name).empty()) return run.FALHA == 0;
+    if (!ReceiveServerFile(run, name, kMaxRotationBytes)) return false;
+    std::string text, error;
+    const bool read = ReadSmallFile(TmpPath(name), text, error);
+    DeleteLocalFile(TmpPath(name));
+    PublicKey newest;
+    const RotationCheck check =
+        read ? FollowKeyRotation(text, *run.secure.key_of(std::string(kHeadOfficeName)), newest)
+             : RotationCheck::Damaged;
+    if (check == RotationCheck::Current) return true;
+    if (check != RotationCheck::Moved) {
+        // Nothing changes: the key trusted stays, and the settings file is checked against it.
+        const std::string why = RotationCheckText(check);
+        Log(run, "O arquivo " + name + " foi recusado: " + why + ".");
+        run.set_aside.push_back(name + ": recusado, " + why);
+        return true;
+    }
+    if (!TrustKey(kHeadOfficeName, newest, error)) {
+        const std::string box = "Erro ao cadastrar a chave nova da matriz: " + error + ".";
+        ErrorBox(run, box);
+        Log(run, box);
+        run.FALHA = 1;
+        return false;
+    }
+    run.secure.trusted[std::string(kHeadOfficeName)] = newest;
+    Show(run, "Nova chave da matriz: " + KeyFingerprint(newest) + "."); // within the history's width
+    Log(run, "A chave da matriz foi trocada; a nova tem a impressão digital " + KeyFingerprint(newest) + ".");
+    return true;
 }
 
 std::vector<SealRecipient> HeadOfficeRecipient(const RunContext& run) {

@@ -64,6 +64,21 @@ bool RecordReceivedSeal(RunContext& run, const ReceivedSeal& opened);
 // empty for a name of another shape.
 std::string PackageSender(std::string_view name);
 
+// At a head office that became secure (keys init wrote its mark): every NN_config.adm on the server goes,
+// since those it published before held passwords in clear; the mark goes once they are gone. False after
+// the box and FALHA.
+bool RemovePlainSettingsFiles(RunContext& run);
+
+// At a head office that rotated its key: the chain of its rotations goes to the server as "matriz.chave"
+// (key_rotation.h), replacing the one there. False after the box and FALHA.
+bool PublishKeyRotation(RunContext& run);
+
+// At an installation: a "matriz.chave" on the server that leads from the head office key it trusts to a
+// newer one moves it to the newer key, in chaves/confianca and for this run. One that does not is refused
+// (logged, and named in the run's last box) and changes nothing. False after the box and FALHA when the
+// file cannot be downloaded or the new key not stored.
+bool FollowHeadOfficeKeyRotation(RunContext& run);
+
 // The recipient of everything an installation sends: the head office, with the key it trusts.
 std::vector<SealRecipient> HeadOfficeRecipient(const RunContext& run);
 

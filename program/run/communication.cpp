@@ -198,6 +198,7 @@ void RunSteps(RunContext& ctx) {
         if (!RememberTrustedFingerprint(ctx.server, key))
             Log(ctx,
                 std::string("A chave do servidor não pôde ser gravada em ") + kConnectionSettingsFile + ".");
+    ctx.without_tls = ctx.tls.mode == FtpTlsMode::Try && !FtpConnectionSecured(ctx.connection);
     AddHistory(ctx, "Conectado com sucesso a " + ctx.server + ".");
     ctx.ui.set_progress_caption("Conectado a " + ctx.server);
     AddHistory(ctx, "Trocando para a pasta de dados \"vesto\"...");
@@ -209,11 +210,22 @@ void RunSteps(RunContext& ctx) {
     AddHistory(ctx, "Troca de pasta efetuada com sucesso.");
     SetAction(ctx, "Autenticando usuário...");
     bool head_office = ctx.settings.ADMINISTRADOR == 1;
+    // The settings file is signed by the head office's key of now: a rotation is followed before it.
+    if (!head_office && ctx.secure.active && !FollowHeadOfficeKeyRotation(ctx)) {
+        CloseInternet(ctx);
+        return;
+    }
     if (!(head_office ? CheckHeadOfficePassword(ctx) : CheckRepresentativePassword(ctx))) return;
     AddHistory(ctx, "Senha do usuário é valida.");
     AddHistory(ctx, "Pronto para receber e transmitir arquivos...");
     // What an earlier run of this installation left half-written on the server goes first.
     RemoveUnfinishedUploads(ctx);
+    // The keys of the secure network on the server: a head office takes down the settings files it
+    // published in clear before it was secure and publishes its key rotation; an installation follows it.
+    if (head_office && ctx.secure.active && !(RemovePlainSettingsFiles(ctx) && PublishKeyRotation(ctx))) {
+        CloseInternet(ctx);
+        return;
+    }
 
     // The flows of the role, in order; a flow that fails has shown its message and set FALHA.
     using Flow = void (*)(RunContext&);
@@ -243,6 +255,7 @@ void RunSteps(RunContext& ctx) {
         text = "Comunicação concluída, mas estes arquivos recebidos não foram importados:";
         for (const std::string& line : ctx.set_aside) text += "|" + line;
     }
+    if (ctx.without_tls) text += "|" + std::string(kWithoutTlsText);
     ctx.ui.message_box("Aviso", text, BoxIcon::Exclamation, BoxButtons::Ok);
 }
 

@@ -76,6 +76,7 @@ struct RunContext {
     std::string user;                    // vestocfg FTP_USER as stored, Windows-1252 (may be empty)
     std::string password;                // vestocfg FTP_SENHA as stored, Windows-1252
     FtpTls tls;                          // how the connection is secured (dados/conexao.cfg)
+    bool without_tls = false;            // `try` found no TLS: the login went in clear
     std::string folder;                  // the FTP data folder, "vesto"
     FtpSession* session = nullptr;       // open internet session, null when closed
     FtpConnection* connection = nullptr; // open FTP connection, null when closed

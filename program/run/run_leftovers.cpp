@@ -15,7 +15,8 @@ bool EndsWith(std::string_view text, std::string_view end) {
 } // namespace
 
 bool IsRunLeftover(std::string_view name) {
-    if (EndsWith(name, ".part")) return true;
+    // A download cut short; a file sealed for upload or opened from the server when the run was killed.
+    if (EndsWith(name, ".part") || EndsWith(name, ".selado") || EndsWith(name, ".aberto")) return true;
     for (std::string_view companion : {"-wal", "-shm", "-journal"})
         if (EndsWith(name, companion)) name.remove_suffix(companion.size());
     return EndsWith(name, ".sap") || EndsWith(name, ".adm") || EndsWith(name, ".usr");

@@ -98,10 +98,12 @@ bool ValidPeerName(std::string_view name) {
     return name.size() == 2 || (name[2] >= 'A' && name[2] <= 'J');
 }
 
-std::optional<KeyPair> LoadKeyPair(std::string& error) {
+std::optional<KeyPair> LoadKeyPair(std::string& error) { return LoadKeyPairFile(kKeyPairFile, error); }
+
+std::optional<KeyPair> LoadKeyPairFile(std::string_view path, std::string& error) {
     error.clear();
     std::string text;
-    if (!ReadSmallFile(std::string(kKeyPairFile), text, error)) return std::nullopt;
+    if (!ReadSmallFile(std::string(path), text, error)) return std::nullopt;
     if (text.empty() && error.empty()) return std::nullopt; // no file
     std::istringstream lines(text);
     std::string secret, pub;
@@ -130,7 +132,7 @@ std::optional<KeyPair> LoadKeyPair(std::string& error) {
     }
     if (!read || !key || std::memcmp(derived_sign, key->sign.data(), 32) != 0 ||
         std::memcmp(derived_seal, key->seal.data(), 32) != 0) {
-        error = "o arquivo " + std::string(kKeyPairFile) + " não contém um par de chaves válido";
+        error = "o arquivo " + std::string(path) + " não contém um par de chaves válido";
         return std::nullopt;
     }
     return pair;
@@ -141,19 +143,26 @@ bool CreateKeyPair(KeyPair& pair, std::string& error) {
         error = "a biblioteca de criptografia não pôde ser iniciada";
         return false;
     }
-    if (!CreateOwnerFolder(std::string(kKeyFolder), error)) return false;
     pair = KeyPair::generate();
+    return WriteKeyPairFile(kKeyPairFile, pair, false, error);
+}
+
+bool WriteKeyPairFile(std::string_view path, const KeyPair& pair, bool replace, std::string& error) {
+    if (!CreateOwnerFolder(std::string(kKeyFolder), error)) return false;
     std::string text = SecretText(pair) + "\n" + PublicKeyText(pair.pub) + "\n";
-    bool written = WriteOwnerFile(std::string(kKeyPairFile), text, false, error);
+    bool written = WriteOwnerFile(std::string(path), text, replace, error);
     sodium_memzero(text.data(), text.size());
     return written;
 }
 
-bool LoadTrustStore(TrustStore& store, std::string& error) {
-    store.clear();
+namespace {
+
+// Reads a file of "NAME KEY" lines (comments and blank lines aside); an empty list when there is none.
+bool LoadKeyLines(std::string_view path, KeyList& keys, std::string& error) {
+    keys.clear();
     error.clear();
     std::string text;
-    if (!ReadSmallFile(std::string(kTrustFile), text, error)) return false;
+    if (!ReadSmallFile(std::string(path), text, error)) return false;
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
@@ -164,12 +173,50 @@ bool LoadTrustStore(TrustStore& store, std::string& error) {
         std::optional<PublicKey> key =
             blank == std::string_view::npos ? std::nullopt : ParsePublicKey(view.substr(blank + 1));
         if (!ValidPeerName(name) || !key) {
-            error = std::string(kTrustFile) + ", linha " + std::to_string(number) + ": não é \"NOME CHAVE\"";
-            store.clear();
+            error = std::string(path) + ", linha " + std::to_string(number) + ": não é \"NOME CHAVE\"";
+            keys.clear();
             return false;
         }
-        store[name] = *key;
+        keys.emplace_back(std::move(name), *key);
     }
+    return true;
+}
+
+bool WriteKeyLines(std::string_view path, std::string text, const KeyList& keys, std::string& error) {
+    for (const auto& [peer, peer_key] : keys) text += peer + " " + PublicKeyText(peer_key) + "\n";
+    return CreateOwnerFolder(std::string(kKeyFolder), error) &&
+           WriteOwnerFile(std::string(path), text, true, error);
+}
+
+bool WriteTrustStore(const TrustStore& store, std::string& error) {
+    return WriteKeyLines(kTrustFile, "# Chaves públicas confiáveis: NOME CHAVE (orvancom-cli keys trust)\n",
+                         KeyList(store.begin(), store.end()), error);
+}
+
+} // namespace
+
+std::string KeyFingerprint(const PublicKey& key) {
+    CryptoReady();
+    uint8_t both[64];
+    std::memcpy(both, key.sign.data(), 32);
+    std::memcpy(both + 32, key.seal.data(), 32);
+    uint8_t hash[16];
+    crypto_generichash(hash, sizeof hash, both, sizeof both, nullptr, 0);
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < 8; ++i) {
+        if (i > 0 && i % 2 == 0) text += ' ';
+        text += digits[hash[i] >> 4];
+        text += digits[hash[i] & 15];
+    }
+    return text;
+}
+
+bool LoadTrustStore(TrustStore& store, std::string& error) {
+    store.clear();
+    KeyList keys;
+    if (!LoadKeyLines(kTrustFile, keys, error)) return false;
+    for (auto& [name, key] : keys) store[name] = key;
     return true;
 }
 
@@ -177,10 +224,48 @@ bool TrustKey(std::string_view name, const PublicKey& key, std::string& error) {
     TrustStore store;
     if (!LoadTrustStore(store, error)) return false;
     store[std::string(name)] = key;
-    std::string text = "# Chaves públicas confiáveis: NOME CHAVE (orvancom-cli keys trust)\n";
-    for (const auto& [peer, peer_key] : store) text += peer + " " + PublicKeyText(peer_key) + "\n";
-    return CreateOwnerFolder(std::string(kKeyFolder), error) &&
-           WriteOwnerFile(std::string(kTrustFile), text, true, error);
+    return WriteTrustStore(store, error);
+}
+
+TrustOutcome TrustKeyWithCare(std::string_view name, const PublicKey& key, bool replace,
+                              std::optional<PublicKey>& held, std::string& error) {
+    held.reset();
+    TrustStore store;
+    KeyList revoked;
+    if (!LoadTrustStore(store, error) || !LoadRevokedKeys(revoked, error)) return TrustOutcome::Failed;
+    for (const auto& [revoked_name, revoked_key] : revoked)
+        if (revoked_key == key) return TrustOutcome::Revoked;
+    if (auto found = store.find(std::string(name)); found != store.end()) {
+        held = found->second;
+        if (found->second == key) return TrustOutcome::AlreadyTrusted;
+        if (!replace) return TrustOutcome::OtherKey;
+    }
+    store[std::string(name)] = key;
+    return WriteTrustStore(store, error) ? TrustOutcome::Trusted : TrustOutcome::Failed;
+}
+
+bool LoadRevokedKeys(KeyList& revoked, std::string& error) {
+    return LoadKeyLines(kRevokedFile, revoked, error);
+}
+
+bool RevokeKey(std::string_view name, PublicKey& key, std::string& error) {
+    TrustStore store;
+    KeyList revoked;
+    if (!LoadTrustStore(store, error) || !LoadRevokedKeys(revoked, error)) return false;
+    auto found = store.find(std::string(name));
+    if (found == store.end()) {
+        error = "não há chave cadastrada para " + std::string(name);
+        return false;
+    }
+    key = found->second;
+    // The revocation is written first: a run cut between the two files finds the key revoked and trusted,
+    // and revoked wins (LoadSecureNetwork).
+    revoked.emplace_back(std::string(name), key);
+    if (!WriteKeyLines(kRevokedFile, "# Chaves revogadas: NOME CHAVE (orvancom-cli keys revoke)\n", revoked,
+                       error))
+        return false;
+    store.erase(found);
+    return WriteTrustStore(store, error);
 }
 
 } // namespace orvan

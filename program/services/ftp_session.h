@@ -137,6 +137,9 @@ bool FtpPassive(const FtpSession* session);
 // as stalled: caps under 1024 bytes a second count as 1024.
 void FtpSetMaxRate(FtpSession* session, uint64_t bytes_per_second);
 
+// Whether this platform's FTP client can secure a connection with TLS at all (WinINet cannot).
+bool FtpClientHasTls();
+
 // Makes `folder` (below the login folder) the current folder of the connection.
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder);
 

@@ -711,6 +711,8 @@ void FtpSetMaxRate(FtpSession* session, uint64_t bytes_per_second) {
     if (session) session->max_rate = bytes_per_second == 0 ? 0 : std::max<uint64_t>(bytes_per_second, 1024);
 }
 
+bool FtpClientHasTls() { return true; }
+
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
     if (!connection) return Fail(nullptr, CURLE_BAD_FUNCTION_ARGUMENT, false);
     Request request;

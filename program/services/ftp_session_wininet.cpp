@@ -360,6 +360,8 @@ bool FtpPassive(const FtpSession* session) { return session && session->passive;
 // WinINet has no rate cap of its own: transfers go at the line's pace.
 void FtpSetMaxRate(FtpSession*, uint64_t) {}
 
+bool FtpClientHasTls() { return false; }
+
 bool FtpChangeFolder(FtpConnection* connection, std::string_view folder) {
     if (!connection || folder.empty() || HasLineBreak(folder))
         return Fail(SessionOf(connection), kFtpBadArgument);

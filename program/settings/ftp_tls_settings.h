@@ -29,6 +29,10 @@ namespace orvan {
 
 inline constexpr const char* kConnectionSettingsFile = "dados/conexao.cfg";
 
+// What the run's last box, its log and the status say when `try` found a server without TLS.
+inline constexpr const char* kWithoutTlsText =
+    "A conexão com o servidor foi feita sem TLS: a senha da conta do FTP passou sem criptografia.";
+
 // "off", "try", "require": the words of the file and of orvancom-cli config --tls.
 std::string_view TlsModeName(FtpTlsMode mode);
 // The mode a word names (those of TlsModeName, in any case); nothing for another word.

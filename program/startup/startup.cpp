@@ -5,6 +5,7 @@
 #include "tables.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace orvan {
 
@@ -18,11 +19,20 @@ bool CreateWorkingFolders(UserInterface& ui) {
             return false;
         }
     }
-    // tmp/ holds a run's packages in transit and the settings file of a representative, with its password;
-    // the settings record holds the FTP and user passwords. Neither is for other users of the machine.
-    for (std::string_view secret : {std::string_view("tmp"), tables::kVestocfg.path})
+    // What the installation keeps is for its owner alone: dados/ the settings record (the FTP and user
+    // passwords) and at a head office the representatives' passwords, bkp/ the packages, tmp/ a run's
+    // packages in transit and a representative's settings file, chaves/ the key pair and the trusted keys.
+    // Tightened at every start, so that folders made by an older installation or loosened by a restore
+    // from a backup are closed again.
+    std::vector<std::filesystem::path> secrets = {"dados", "tmp", "bkp", "chaves",
+                                                  std::filesystem::path(tables::kVestocfg.path)};
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("chaves", ec), end; !ec && it != end; it.increment(ec))
+        secrets.push_back(it->path());
+    for (const std::filesystem::path& secret : secrets)
         if (!RestrictToOwner(secret))
-            WriteLog(ui, "Não foi possível restringir ao dono as permissões de " + std::string(secret) + ".");
+            WriteLog(ui,
+                     "Não foi possível restringir ao dono as permissões de " + secret.generic_string() + ".");
     return true;
 }
 

@@ -6,7 +6,9 @@
 #include "common/text.h"
 #include "cp1252.h"
 #include "run/communication.h"
+#include "security/secure_network.h"
 #include "services/ftp_session.h"
+#include "settings/ftp_tls_settings.h"
 #include "settings/representatives.h"
 #include "settings/settings_record.h"
 #include "status/package_names.h"
@@ -259,7 +261,7 @@ constexpr FtpTimeouts kStatusTimeouts{std::chrono::seconds(15), std::chrono::sec
 
 // The names of the packages in the server's folder "vesto"; nothing, with the reason, when it cannot be read.
 std::optional<std::vector<std::string>> ServerNames(UserInterface& ui, const tables::Settings& settings,
-                                                    std::string& problem) {
+                                                    std::string& problem, bool& without_tls) {
     const std::string server = cp1252_to_utf8(TrimRight(settings.FTP_SERVER.view()));
     FtpSession* session = OpenFtpSession(ui, "Comunicação", kStatusTimeouts);
     if (!session) {
@@ -267,8 +269,11 @@ std::optional<std::vector<std::string>> ServerNames(UserInterface& ui, const tab
         return std::nullopt;
     }
     std::optional<std::vector<std::string>> names;
+    // The connection is secured as the installation's runs secure it: the password goes as they send it.
+    const FtpTls tls = ReadFtpTlsSettings(FtpTls{FtpTlsMode::Off, {}});
     FtpConnection* connection =
-        ConnectFtp(session, server, settings.FTP_USER.str(), settings.FTP_SENHA.str());
+        ConnectFtp(session, server, settings.FTP_USER.str(), settings.FTP_SENHA.str(), tls);
+    without_tls = connection && tls.mode == FtpTlsMode::Try && !FtpConnectionSecured(connection);
     if (!connection) {
         problem = "Erro (" + std::to_string(FtpLastError(session)) + ") ao conectar " + server;
     } else if (!FtpChangeFolder(connection, "vesto")) {
@@ -320,11 +325,21 @@ bool ReadNetworkStatus(UserInterface& ui, const LocalTime& now, NetworkStatus& s
         reps = ReadRepresentatives(table);
     }
     std::string server_problem;
-    std::optional<std::vector<std::string>> server_names = ServerNames(ui, settings, server_problem);
+    bool without_tls = false;
+    std::optional<std::vector<std::string>> server_names =
+        ServerNames(ui, settings, server_problem, without_tls);
     status = BuildNetworkStatus(reps, ReadExchangeRecord(), DeliveryLedger::Read(), BackupNames(),
                                 server_names, now);
     status.server_problem = server_problem;
+    status.without_tls = without_tls;
     ReadLastRun(LogTail(), status);
+    // The installations whose keys were revoked (a key file that does not read marks none).
+    SecureNetwork keys;
+    std::string key_problem;
+    if (LoadTrustStore(keys.trusted, key_problem) && LoadRevokedKeys(keys.revoked, key_problem))
+        for (InstallationStatus& installation : status.installations)
+            installation.revoked =
+                keys.revoked_name(InstallationName(installation.representative, installation.point));
     return true;
 }
 

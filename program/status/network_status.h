@@ -87,12 +87,17 @@ struct InstallationStatus {
     std::vector<RefusedPackage> refused;
     // A package sent to it vanished from the server.
     bool vanished = false;
+
+    // In a secure network: its key was revoked and no other is trusted for it (nothing goes to it, and
+    // what it sends is refused).
+    bool revoked = false;
 };
 
 struct NetworkStatus {
     LocalTime now;              // the head office's moment the status was taken
     bool server_read = false;   // the server's listing is part of it
     std::string server_problem; // why not, when it is not
+    bool without_tls = false;   // the server was read in clear: TLS tried and not offered
     std::vector<InstallationStatus> installations;
     // The head office's last run, from the last line of its orvancom.log: when it ended and whether it
     // completed; nothing when no run is in the log.

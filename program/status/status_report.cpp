@@ -1,6 +1,7 @@
 // The status of the network as text and as JSON.
 #include "status/status_report.h"
 #include "common/text.h"
+#include "settings/ftp_tls_settings.h"
 #include "status/package_names.h"
 
 #include <cstdio>
@@ -64,6 +65,7 @@ std::string InstallationText(const InstallationStatus& i, bool server_read) {
     std::string text = TwoDigits(i.representative) + i.point + " " + i.name;
     if (!i.configured) text += "(instalação que a matriz não conhece)";
     else if (!i.enabled) text += " (comunicação desligada)";
+    if (i.revoked) text += " (chave revogada: nada é enviado a ela e o que ela envia é recusado)";
     text += "\n";
 
     text += "  Último pacote enviado:  ";
@@ -126,9 +128,11 @@ std::string InstallationText(const InstallationStatus& i, bool server_read) {
 
 std::string StatusText(const NetworkStatus& status) {
     std::string text = "Situação da rede em " + DisplayTime(status.now);
-    text += status.server_read ? " (servidor consultado)\n"
-                               : "\nServidor FTP não consultado (" + status.server_problem +
-                                     "): segue o que a matriz sabe localmente.\n";
+    text += status.server_read
+                ? " (servidor consultado" + std::string(status.without_tls ? ", sem TLS" : "") + ")\n"
+                : "\nServidor FTP não consultado (" + status.server_problem +
+                      "): segue o que a matriz sabe localmente.\n";
+    if (status.without_tls) text += std::string(kWithoutTlsText) + "\n";
     if (status.installations.empty()) text += "\nNenhum representante cadastrado.\n";
     for (const InstallationStatus& installation : status.installations)
         text += "\n" + InstallationText(installation, status.server_read);
@@ -212,7 +216,8 @@ std::string StatusJson(const NetworkStatus& status) {
                ",\"sends_receipts\":" + JsonBool(i.sends_receipts) +
                ",\"unacknowledged\":" + JsonUnacknowledged(i) + ",\"refused\":" + JsonRefused(i) +
                ",\"vanished\":" + JsonBool(i.vanished) + ",\"last_contact\":" + JsonTime(i.last_contact) +
-               ",\"days_silent\":" + (i.days_silent ? std::to_string(*i.days_silent) : "null") + "}";
+               ",\"days_silent\":" + (i.days_silent ? std::to_string(*i.days_silent) : "null") +
+               ",\"revoked\":" + JsonBool(i.revoked) + "}";
     }
     return out + "\n]\n";
 }

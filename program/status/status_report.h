@@ -37,7 +37,7 @@ std::string JsonString(std::string_view text);
 // new_clients, imported, waiting_from_it (names), kept_aside (names), last_acknowledged (name or null),
 // last_acknowledged_at, sends_receipts, unacknowledged (objects: name, sent_at, days, state), refused
 // (objects: name, at, reason), vanished, last_contact (ISO 8601 local time or null), days_silent (number or
-// null).
+// null), revoked (its key was revoked in a secure network).
 std::string StatusJson(const NetworkStatus& status);
 
 } // namespace orvan

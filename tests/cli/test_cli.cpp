@@ -6,6 +6,7 @@
 #include "ftp_test_server.h"
 #include "recording_ui.h"
 #include "run/run_lock.h"
+#include "security/keys.h"
 #include "settings/ftp_tls_settings.h"
 #include "settings/representatives.h"
 #include "settings/settings_record.h"
@@ -219,7 +220,12 @@ TEST(Cli, RunsInTheFolderGivenWithMinusCAndReportsTheOutcome) {
     const std::string no_database = "Aviso: Banco de dados não configurado!\n";
     Result done = Cli("-C matriz run --send --companies");
     EXPECT_EQ(done.status, 0) << done.err;
-    EXPECT_EQ(done.err, no_database + "Aviso: Comunicação concluída com sucesso.\n");
+    // The test server offers no TLS, which a new configuration tries: the last box says the login went in
+    // clear.
+    EXPECT_EQ(done.err, no_database +
+                            "Aviso: Comunicação concluída com sucesso.\n"
+                            "A conexão com o servidor foi feita sem TLS: a senha da conta do FTP passou sem "
+                            "criptografia.\n");
     EXPECT_EQ(done.out.rfind("Lendo arquivo de configuração...\n", 0), 0u) << done.out;
     EXPECT_NE(done.out.find("Pronto para receber e transmitir arquivos...\n"), std::string::npos);
     std::string log = ReadBytes("matriz/orvancom.log");
@@ -283,7 +289,7 @@ TEST(Cli, EveryBoxAndTheOutcomeOfACompletedRunReachTheLog) {
     ASSERT_TRUE(server.running()) << server.error();
     std::filesystem::create_directory(server.home() / "vesto");
     WorkFolder folder;
-    ASSERT_EQ(Cli(HeadOfficeConfig(server)).status, 0);
+    ASSERT_EQ(Cli(HeadOfficeConfig(server, "--tls off")).status, 0);
     ASSERT_EQ(Cli("run").status, 0);
     std::vector<std::string> log = LogTexts();
     EXPECT_NE(std::find(log.begin(), log.end(), Cp1252("Aviso: Comunicação concluída com sucesso.")),
@@ -428,19 +434,32 @@ mode_t Mode(const std::filesystem::path& path) {
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// The settings record (with the passwords) and tmp/ are the owner's alone: made so, and an installation
-// from before, made with the usual permissions, is tightened at the start of its next run.
-TEST(Cli, SettingsRecordAndTmpAreReadableByTheOwnerOnly) {
+// The settings record (with the passwords), the keys and the working folders are the owner's alone: made
+// so, and an installation from before, made with the usual permissions, or loosened by a restore, is
+// tightened at the start of its next run, which also removes what a killed run left sealed or opened.
+TEST(Cli, SettingsKeysAndWorkingFoldersAreReadableByTheOwnerOnly) {
     WorkFolder folder;
     ASSERT_EQ(Cli("config --id 5 --server 127.0.0.1:1 --ftp-password segredo --password senha").status, 0);
     EXPECT_EQ(Mode(tables::kVestocfg.path), 0600u);
     EXPECT_EQ(Mode("tmp"), 0700u);
 
+    ASSERT_EQ(Cli("keys init").status, 0);
+    EXPECT_EQ(Mode(std::string(kKeyPairFile)), 0600u);
+    EXPECT_EQ(Mode("chaves"), 0700u);
+
+    // A restore from a backup that loosened everything, and a run killed while it sealed and opened files.
     chmod(std::string(tables::kVestocfg.path).c_str(), 0644);
-    chmod("tmp", 0755);
+    chmod(std::string(kKeyPairFile).c_str(), 0644);
+    for (const char* open_folder : {"tmp", "dados", "bkp", "chaves"}) chmod(open_folder, 0755);
+    WriteBytes("tmp/05_20261213_104951.usr.selado", "x");
+    WriteBytes("tmp/05_20261213_104951.adm.aberto", "pacote em claro");
     EXPECT_EQ(Cli("run").status, 1); // no server on port 1: the run fails, after the start
     EXPECT_EQ(Mode(tables::kVestocfg.path), 0600u);
-    EXPECT_EQ(Mode("tmp"), 0700u);
+    EXPECT_EQ(Mode(std::string(kKeyPairFile)), 0600u);
+    for (const char* folder_name : {"tmp", "dados", "bkp", "chaves"})
+        EXPECT_EQ(Mode(folder_name), 0700u) << folder_name;
+    EXPECT_FALSE(std::filesystem::exists("tmp/05_20261213_104951.usr.selado"));
+    EXPECT_FALSE(std::filesystem::exists("tmp/05_20261213_104951.adm.aberto"));
 }
 
 // Explicit TLS in whole runs: Require against a server without TLS fails with a box that says why, and so
@@ -493,6 +512,13 @@ TEST(Cli, RunsOverTlsAndExplainWhyTheyRefuseAServer) {
     configure(plain, "--tls try --ca-file ''");
     Result clear = Cli("run --send");
     EXPECT_EQ(clear.status, 0) << clear.err;
+    // In clear, and said so in the run's last box and by the status, which connects as the runs do.
+    EXPECT_NE(clear.err.find(std::string("com sucesso.\n") + kWithoutTlsText), std::string::npos)
+        << clear.err;
+    Result status = Cli("status");
+    EXPECT_NE(status.out.find("(servidor consultado, sem TLS)\n" + std::string(kWithoutTlsText)),
+              std::string::npos)
+        << status.out;
     std::string log = ReadBytes(kLogFileName);
     EXPECT_NE(log.find("Conex\xe3o protegida por TLS"), std::string::npos) << log;
     EXPECT_NE(log.find("O servidor n\xe3o oferece TLS; a conex\xe3o segue sem criptografia."),
@@ -689,7 +715,7 @@ TEST(Cli, AQuestionIsAnsweredWithItsFirstButton) {
     ASSERT_TRUE(server.running()) << server.error();
     std::filesystem::create_directory(server.home() / "vesto");
     WorkFolder folder;
-    ASSERT_EQ(Cli(HeadOfficeConfig(server)).status, 0);
+    ASSERT_EQ(Cli(HeadOfficeConfig(server, "--tls off")).status, 0);
     ASSERT_EQ(Cli("run").status, 0); // makes the tables
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open("dados/clientes.tps", &db), SQLITE_OK);
@@ -716,38 +742,74 @@ TEST(Cli, HelpOnEachCommand) {
     EXPECT_EQ(Cli("run --bogus").status, 2);
 }
 
-// The keys commands as a person enrols a network: show makes the pair once and prints the same line ever
-// after; trust takes only a well-formed name and a whole key; list shows what is trusted.
-TEST(Cli, KeysShowTrustAndList) {
+// The keys commands as a person enrols a network and takes a laptop out of it: show never makes a pair
+// (init does, once, and holds the connection to TLS), and prints the key alone on stdout with its
+// fingerprint beside; trust takes only a well-formed name and a whole key, never replaces another key
+// without --replace (showing both fingerprints) and never takes a revoked key back; revoke takes a key out
+// of use; list shows both.
+TEST(Cli, KeysInitShowTrustReplaceRevokeAndList) {
     WorkFolder folder;
-    Result shown = Cli("keys show");
-    ASSERT_EQ(shown.status, 0) << shown.err;
-    ASSERT_EQ(shown.out.find('\n'), shown.out.size() - 1) << "one line: " << shown.out;
-    EXPECT_EQ(Cli("keys show").out, shown.out) << "the same pair the second time";
-    Result again = Cli("keys init");
-    EXPECT_EQ(again.status, 1) << "init never replaces a pair";
-    EXPECT_EQ(Cli("keys show").out, shown.out);
+    Result none = Cli("keys show");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("orvancom-cli keys init"), std::string::npos) << none.err;
+    EXPECT_FALSE(std::filesystem::exists(kKeyPairFile)) << "show makes no pair";
 
-    const std::string key = shown.out.substr(0, shown.out.size() - 1);
+    Result made = Cli("keys init");
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(made.out.find('\n'), made.out.size() - 1) << "one line: " << made.out;
+    const std::string key = made.out.substr(0, made.out.size() - 1);
+    const std::string print = KeyFingerprint(*ParsePublicKey(key));
+    ASSERT_EQ(print.size(), 19u) << print;
+    EXPECT_NE(made.err.find("Impressão digital: " + print), std::string::npos) << made.err;
+    EXPECT_NE(made.err.find("passa a exigir TLS"), std::string::npos) << made.err;
+    EXPECT_EQ(ReadFtpTlsSettings(FtpTls{}).mode, FtpTlsMode::Require);
+    EXPECT_EQ(Cli("keys show").out, made.out);
+    EXPECT_EQ(Cli("keys init").status, 1) << "init never replaces a pair";
+    EXPECT_EQ(Cli("keys show").out, made.out);
+
+    const std::string other = PublicKeyText(KeyPair::generate().pub),
+                      third = PublicKeyText(KeyPair::generate().pub);
+    const std::string other_print = KeyFingerprint(*ParsePublicKey(other));
     struct Case {
         std::string args;
         int status;
+        std::string says; // on stdout or stderr
     } cases[] = {
-        {"keys trust --representative 01A " + key, 0},
-        {"keys trust --representative 02 " + key, 0},
-        {"keys trust --head-office " + key, 0},
-        {"keys trust --representative 1A " + key, 2},
-        {"keys trust --representative 01K " + key, 2},
-        {"keys trust --representative matriz " + key, 2},
-        {"keys trust --representative 03 " + key.substr(0, key.size() - 2), 2},
-        {"keys trust --representative 03", 2},
-        {"keys trust 03 " + key, 2},
-        {"keys forget", 2},
+        {"keys trust --representative 01A " + key, 0, "Chave de 01A cadastrada (impressão digital " + print},
+        {"keys trust --representative 01A " + key, 0, "A chave de 01A já estava cadastrada"},
+        {"keys trust --representative 01A " + other, 1,
+         "01A já tem outra chave cadastrada.\n  cadastrada: " + print + "\n  nova:       " + other_print},
+        {"keys trust --replace --representative 01A " + other, 0,
+         "A chave anterior (impressão digital " + print + ") deixou de valer."},
+        {"keys trust --representative 02 " + key, 0, "Chave de 02 cadastrada"},
+        {"keys revoke --representative 02", 0, "Chave de 02 (impressão digital " + print + ") revogada"},
+        {"keys revoke --representative 02", 1, "não há chave cadastrada para 02"},
+        {"keys trust --representative 03 " + key, 1, "a chave " + print + " foi revogada"},
+        {"keys trust --representative 02 " + third, 0, "Chave de 02 cadastrada"}, // no --replace needed
+        {"keys trust --head-office " + other, 0, "Chave de matriz cadastrada"},
+        {"keys trust --representative 1A " + key, 2, "não é um representante"},
+        {"keys trust --representative 01K " + key, 2, ""},
+        {"keys trust --representative matriz " + key, 2, ""},
+        {"keys trust --representative 03 " + key.substr(0, key.size() - 2), 2, "a chave não é válida"},
+        {"keys trust --representative 03", 2, ""},
+        {"keys trust 03 " + key, 2, ""},
+        {"keys revoke --representative matriz", 2, ""},
+        {"keys forget", 2, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(Cli(c.args).status, c.status) << c.args;
+    for (const Case& c : cases) {
+        Result r = Cli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << c.args << "\n" << r.out << r.err;
+    }
     Result listed = Cli("keys list");
     EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.out, "01A    " + key + "\n02     " + key + "\nmatriz " + key + "\n");
+    auto line = [](const std::string& name, const std::string& k) {
+        std::string padded = name;
+        padded.resize(6, ' ');
+        return padded + " " + k + "  " + KeyFingerprint(*ParsePublicKey(k));
+    };
+    EXPECT_EQ(listed.out, line("01A", other) + "\n" + line("02", third) + "\n" + line("matriz", other) +
+                              "\n" + line("02", key) + "  revogada\n");
 }
 
 } // namespace

@@ -89,11 +89,11 @@ TEST(CliNetwork, StatusTellsWhichInstallationHasNotCollectedItsPackageAndWhichCo
     const std::string a = JsonObject(json.out, 1, ""), b = JsonObject(json.out, 2, "");
     EXPECT_TRUE(Has(a, "\"package_waiting\":false")) << json.out;
     EXPECT_TRUE(Has(a, "\"last_received\":\"01_")) << a;
-    EXPECT_TRUE(Has(a, "\"days_silent\":0}")) << a;
+    EXPECT_TRUE(Has(a, "\"days_silent\":0,\"revoked\":false}")) << a;
     EXPECT_FALSE(Has(a, "\"last_contact\":null")) << a;
     EXPECT_TRUE(Has(b, "\"package_waiting\":true")) << json.out;
     EXPECT_TRUE(Has(b, "\"last_sent\":\"02_")) << b;
-    EXPECT_TRUE(Has(b, "\"last_contact\":null,\"days_silent\":null}")) << b;
+    EXPECT_TRUE(Has(b, "\"last_contact\":null,\"days_silent\":null,\"revoked\":false}")) << b;
     for (const fs::directory_entry& file : fs::directory_iterator(server.home() / "vesto")) {
         const std::string name = file.path().filename().string();
         if (name.rfind("02_2", 0) == 0) {
@@ -116,7 +116,7 @@ TEST(CliNetwork, StatusTellsWhichInstallationHasNotCollectedItsPackageAndWhichCo
     const std::string known = JsonObject(offline.out, 1, "");
     EXPECT_TRUE(Has(known, "\"package_waiting\":null")) << offline.out;
     EXPECT_TRUE(Has(known, "\"last_received\":\"01_")) << known;
-    EXPECT_TRUE(Has(known, "\"days_silent\":0}")) << known;
+    EXPECT_TRUE(Has(known, "\"days_silent\":0,\"revoked\":false}")) << known;
 }
 
 // On a sample network (representative 01 at points A and B, 02 a supervisor, 03 taking no part, 04 single)
@@ -163,7 +163,7 @@ TEST(CliNetwork, OnASampleNetworkEachPointIsSeenOnItsOwnAndAPackagesOrdersAreCou
     EXPECT_TRUE(Has(four, "\"orders\":" + std::to_string(typed.order_numbers.size()) + ",")) << four;
     EXPECT_TRUE(Has(four, "\"new_clients\":" + std::to_string(typed.new_clients.size()) + ",")) << four;
     EXPECT_TRUE(Has(four, "\"imported\":true")) << four;
-    EXPECT_TRUE(Has(four, "\"days_silent\":0}")) << four;
+    EXPECT_TRUE(Has(four, "\"days_silent\":0,\"revoked\":false}")) << four;
     // 01B and 02 have not collected theirs.
     EXPECT_EQ(RunInFolder(ORVANCOM_CLI, network.head_office, "status --overdue 30").status, 4);
 }

@@ -42,7 +42,7 @@ TEST(DatabaseAtStart, AWrongPasswordShowsTheDriversTextAndTheRunGoesOn) {
     std::filesystem::create_directory(server.home() / "vesto");
     WorkFolder folder;
     ASSERT_EQ(Cli("config --admin --server " + server.address() +
-                  " --user vendas --ftp-password segredo --password pxlvoqremta")
+                  " --user vendas --ftp-password segredo --password pxlvoqremta --tls off")
                   .status,
               0);
     const std::string done = "Aviso: Comunicação concluída com sucesso.\n";

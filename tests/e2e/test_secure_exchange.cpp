@@ -8,9 +8,12 @@
 #include "hand_sealed_file.h"
 #include "layouts.h"
 #include "sample_network.h"
+#include "security/key_rotation.h"
 #include "security/password.h"
 #include "security/sealed_file.h"
 #include "security/sequences.h"
+#include "settings/ftp_tls_settings.h"
+#include "settings/secure_setup.h"
 #include "table.h"
 #include "table_records.h"
 #include "tables.h"
@@ -334,6 +337,271 @@ TEST_F(SecureExchange, AnInstallationNotYetEnrolledGetsNothing) {
     }
     EXPECT_NE(log.find("foi descartado: o arquivo não está selado nem assinado."), std::string::npos);
     EXPECT_EQ(ServerFiles("01B_").size(), 0u);
+}
+
+// A head office that lost its key pair while its trust list names installations does not run plain: one
+// box, nothing sent, taken or imported. Showing its key makes no pair; with the pair back, the package
+// that waited is imported.
+TEST_F(SecureExchange, AHeadOfficeWithoutItsPairRefusesToRunAndChangesNothing) {
+    RunOk(office(), "run --send");
+    RunOk(rep(2).folder);
+    sample::SalesReport sales;
+    AddSales(2, 2, 61, sales);
+    ASSERT_FALSE(HasFatalFailure());
+    RunOk(rep(2).folder);
+    const std::vector<std::string> server_before = ServerFiles("");
+    const std::string orders_before = ReadBytes(office() / tables::kVendas.path);
+    fs::rename(office() / kKeyPairFile, scratch.path() / "instalacao");
+
+    ProgramRun r = Cli(office(), "run --send");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.err.find("Erro: Erro ao ler as chaves da rede segura: a lista de chaves confiáveis "
+                   "(chaves/confianca) cadastra outras instalações, mas esta instalação ainda não tem o "
+                   "seu par de chaves (crie-o com orvancom-cli keys init)."),
+        0u)
+        << r.err;
+    EXPECT_EQ(ServerFiles(""), server_before);
+    EXPECT_EQ(ReadBytes(office() / tables::kVendas.path), orders_before);
+    EXPECT_EQ(Cli(office(), "keys show").status, 1);
+    EXPECT_FALSE(fs::exists(office() / kKeyPairFile)) << "showing the key makes no pair";
+
+    fs::rename(scratch.path() / "instalacao", office() / kKeyPairFile);
+    RunOk(office(), "run");
+    const std::set<int32_t> after = OfficeOrderNumbers();
+    for (int32_t number : sales.order_numbers) EXPECT_TRUE(after.contains(number)) << number;
+}
+
+// A head office that published settings files in clear becomes secure: keys init says the passwords
+// should be changed and holds the connection to TLS (which this server lacks: the run refuses it before
+// the login); with TLS tried, the next run takes every settings file of before off the server, also of a
+// representative it no longer sends to, and says in its last box that the login went in clear.
+TEST_F(SecureExchange, AHeadOfficeThatBecomesSecureTakesItsPlainSettingsFilesOff) {
+    fs::rename(office() / "chaves", office() / "chaves-guardadas");
+    RunOk(office(), "run --send");
+    ASSERT_FALSE(IsSealedFile(vesto() / "02_config.adm"));
+    WriteBytes(vesto() / "07_config.adm", "a settings file of a representative of before, password in clear");
+
+    ProgramRun init = Cli(office(), "keys init");
+    ASSERT_EQ(init.status, 0) << init.err;
+    EXPECT_NE(init.err.find("As senhas dos representantes iam neles em claro: troque-as."), std::string::npos)
+        << init.err;
+    EXPECT_NE(init.err.find("passa a exigir TLS"), std::string::npos) << init.err;
+    ProgramRun refused = Cli(office(), "run --send");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("O servidor não oferece conexão segura (TLS), que a configuração exige."),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(IsSealedFile(vesto() / "02_config.adm")) << "nothing was sent";
+
+    ASSERT_TRUE(
+        WriteFtpTlsSettings(FtpTls{FtpTlsMode::Try, {}}, (office() / kConnectionSettingsFile).string()));
+    fs::copy_file(office() / "chaves-guardadas/confianca", office() / kTrustFile);
+    ProgramRun r = Cli(office(), "run --send");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(std::string("Comunicação concluída com sucesso.\n") + kWithoutTlsText),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ServerFiles("_config.adm"),
+              (std::vector<std::string>{"01_config.adm", "02_config.adm", "04_config.adm"}));
+    for (const std::string& name : ServerFiles("_config.adm"))
+        EXPECT_TRUE(IsSealedFile(vesto() / name)) << name;
+    EXPECT_FALSE(fs::exists(office() / kPlainSettingsMarker));
+}
+
+// A stolen laptop: once its key is revoked, what it sends is kept aside with the reason and the head
+// office's tables stay as they were, nothing more goes to it, and the status says so. Its new laptop,
+// enrolled with a new key, is taken again.
+TEST_F(SecureExchange, ARevokedInstallationIsRefusedUntilItsNewKeyIsEnrolled) {
+    RunOk(office(), "run --send");
+    RunOk(rep(3).folder);
+    sample::SalesReport stolen;
+    AddSales(3, 2, 71, stolen);
+    ASSERT_FALSE(HasFatalFailure());
+    ProgramRun revoked = Cli(office(), "keys revoke --representative 04");
+    ASSERT_EQ(revoked.status, 0) << revoked.err;
+    EXPECT_NE(revoked.out.find(KeyFingerprint(KeysOf(rep(3).folder).pub)), std::string::npos) << revoked.out;
+    RunOk(rep(3).folder); // the thief sends, signed with the laptop's key
+    std::string package;
+    for (const std::string& name : ServerFiles(".usr"))
+        if (name.starts_with("04_")) package = name;
+    ASSERT_NE(package, "");
+
+    const std::string orders_before = ReadBytes(office() / tables::kVendas.path),
+                      clients_before = ReadBytes(office() / tables::kClientes.path);
+    auto packages_for_04 = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : ServerFiles(".adm"))
+            if (name.starts_with("04")) names.push_back(name);
+        return names;
+    };
+    std::vector<std::string> for_04 = packages_for_04();
+    for_04.erase(std::find(for_04.begin(), for_04.end(), "04_config.adm"));
+    ProgramRun r = Cli(office(), "run --send");
+    ASSERT_EQ(r.status, 3) << r.out << "\n" << r.err;
+    EXPECT_NE(r.err.find(package + " não foi importado (a chave de 04 foi revogada)"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::exists(office() / "bkp" / package));
+    EXPECT_EQ(ReadBytes(office() / tables::kVendas.path), orders_before);
+    EXPECT_EQ(ReadBytes(office() / tables::kClientes.path), clients_before);
+    EXPECT_NE(r.out.find("Representante 04 aguarda o cadastro da chave de: 04 (chave revogada)."),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(packages_for_04(), for_04) << "nothing new for 04, and its settings file is gone";
+    ProgramRun status = Cli(office(), "status");
+    EXPECT_NE(status.out.find("(chave revogada: nada é enviado a ela e o que ela envia é recusado)"),
+              std::string::npos)
+        << status.out;
+
+    // The new laptop: a pair of its own, its key read out and enrolled at the head office.
+    fs::remove(rep(3).folder / kKeyPairFile);
+    ProgramRun made = Cli(rep(3).folder, "keys init");
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_TRUE(
+        WriteFtpTlsSettings(FtpTls{FtpTlsMode::Try, {}}, (rep(3).folder / kConnectionSettingsFile).string()));
+    RunOk(office(), "keys trust --representative 04 " + made.out.substr(0, made.out.size() - 1));
+    RunOk(office(), "run --send");
+    sample::SalesReport genuine;
+    AddSales(3, 2, 72, genuine);
+    ASSERT_FALSE(HasFatalFailure());
+    RunOk(rep(3).folder);
+    RunOk(office(), "run");
+    const std::set<int32_t> after = OfficeOrderNumbers();
+    for (int32_t number : genuine.order_numbers) EXPECT_TRUE(after.contains(number)) << number;
+    EXPECT_EQ(Cli(office(), "status").out.find("chave revogada"), std::string::npos);
+}
+
+// The head office rotates its key: what an installation sealed to the old key before is still opened, a
+// rotation file forged with another installation's key moves nobody (the settings file, signed by the new
+// key, is then refused and nothing changes), and the genuine one moves every installation to the new key
+// on its next run.
+TEST_F(SecureExchange, AKeyRotationMovesTheInstallationsAndAForgedOneMovesNobody) {
+    RunOk(office(), "run --send");
+    RunOk(rep(2).folder);
+    RunOk(rep(3).folder);
+    sample::SalesReport sales;
+    AddSales(2, 2, 81, sales);
+    ASSERT_FALSE(HasFatalFailure());
+    RunOk(rep(2).folder); // sealed to the head office's key of now
+    const KeyPair old_office = KeysOf(office());
+    ProgramRun rotated = Cli(office(), "keys rotate");
+    ASSERT_EQ(rotated.status, 0) << rotated.err;
+    const KeyPair new_office = KeysOf(office());
+    ASSERT_NE(new_office.pub, old_office.pub);
+    EXPECT_EQ(rotated.out, PublicKeyText(new_office.pub) + "\n");
+    EXPECT_NE(rotated.err.find(KeyFingerprint(new_office.pub)), std::string::npos);
+    RunOk(office(), "run --send");
+    std::set<int32_t> after = OfficeOrderNumbers();
+    for (int32_t number : sales.order_numbers) EXPECT_TRUE(after.contains(number)) << number;
+    const std::string genuine = ReadBytes(vesto() / "matriz.chave");
+    ASSERT_FALSE(genuine.empty());
+
+    // 01A's key signs a link from the head office's old key to a key of its own.
+    const fs::path intruder = scratch.path() / "intruso";
+    fs::create_directories(intruder);
+    const fs::path previous = fs::current_path();
+    fs::current_path(intruder);
+    std::string error;
+    KeyPair planted;
+    ASSERT_TRUE(WriteKeyPairFile(kKeyPairFile, KeysOf(rep(0).folder), false, error)) << error;
+    ASSERT_TRUE(RotateKeyPair(planted, error)) << error;
+    fs::current_path(previous);
+    std::string chain = ReadBytes(intruder / kRotationFile);
+    const std::string own_line = PublicKeyText(KeysOf(rep(0).folder).pub);
+    chain.replace(chain.find(own_line), own_line.size(), PublicKeyText(old_office.pub));
+    WriteBytes(vesto() / "matriz.chave", chain);
+
+    const std::string trust_before = ReadBytes(rep(3).folder / kTrustFile),
+                      clients_before = ReadBytes(rep(3).folder / tables::kClientes.path);
+    ProgramRun forged = Cli(rep(3).folder, "run");
+    EXPECT_EQ(forged.status, 1);
+    EXPECT_NE(
+        ReadBytes(rep(3).folder / "orvancom.log")
+            .find("matriz.chave foi recusado: n\xe3o est\xe1 assinado pela chave cadastrada da matriz."),
+        std::string::npos);
+    EXPECT_NE(
+        forged.err.find("04_config.adm foi recusado: a assinatura não é da chave cadastrada para matriz"),
+        std::string::npos)
+        << forged.err;
+    EXPECT_EQ(ReadBytes(rep(3).folder / kTrustFile), trust_before);
+    EXPECT_EQ(ReadBytes(rep(3).folder / tables::kClientes.path), clients_before);
+
+    WriteBytes(vesto() / "matriz.chave", genuine);
+    for (std::size_t i : {std::size_t(2), std::size_t(3)}) {
+        ProgramRun moved = Cli(rep(i).folder, "run");
+        EXPECT_EQ(moved.status, 0) << moved.err;
+        EXPECT_NE(moved.out.find("Nova chave da matriz: " + KeyFingerprint(new_office.pub) + "."),
+                  std::string::npos)
+            << moved.out;
+        EXPECT_NE(ReadBytes(rep(i).folder / "orvancom.log")
+                      .find("A chave da matriz foi trocada; a nova tem a impress\xe3o digital " +
+                            KeyFingerprint(new_office.pub) + "."),
+                  std::string::npos);
+        const fs::path here = fs::current_path();
+        fs::current_path(rep(i).folder);
+        TrustStore trusted;
+        EXPECT_TRUE(LoadTrustStore(trusted, error)) << error;
+        fs::current_path(here);
+        EXPECT_EQ(trusted.at("matriz"), new_office.pub);
+    }
+    // And what they send now is sealed to the new key.
+    sample::SalesReport later;
+    AddSales(3, 2, 82, later);
+    ASSERT_FALSE(HasFatalFailure());
+    RunOk(rep(3).folder);
+    RunOk(office(), "run");
+    after = OfficeOrderNumbers();
+    for (int32_t number : later.order_numbers) EXPECT_TRUE(after.contains(number)) << number;
+}
+
+// An installation signs a new client for another representative's seller: the orders for that client are
+// refused and reported, the client is not stored, and the rest of its package is imported.
+TEST_F(SecureExchange, ANewClientOfAnotherRepresentativesSellerIsRefused) {
+    RunOk(office(), "run --send");
+    RunOk(rep(3).folder);
+    sample::SalesReport sales;
+    AddSales(3, 4, 91, sales);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(sales.new_clients.empty());
+    const int32_t client = sales.new_clients.front().id;
+    const int32_t foreign_seller = network.representatives[0].sellers.front();
+    {
+        store::Table clients(tables::kClientes);
+        clients.set_name((rep(3).folder / tables::kClientes.path).string());
+        ASSERT_EQ(clients.open(store::AccessMode::ReadWriteShared), 0);
+        clients.rec<tables::Client>().ID = client;
+        ASSERT_EQ(clients.get(tables::Client::KEYID), 0);
+        clients.rec<tables::Client>().VENDE = foreign_seller;
+        ASSERT_EQ(clients.update(), 0);
+        clients.close();
+    }
+    std::set<int32_t> for_that_client;
+    for (const tables::Order& o :
+         ReadAll<tables::Order>(rep(3).folder / tables::kVendas.path, tables::kVendas))
+        if (o.CLIEN == client) for_that_client.insert(o.NUMER);
+    ASSERT_FALSE(for_that_client.empty());
+    RunOk(rep(3).folder);
+
+    auto documents = [&] {
+        std::set<std::string> held;
+        for (const tables::Client& c :
+             ReadAll<tables::Client>(office() / tables::kClientes.path, tables::kClientes))
+            held.insert(std::string(c.CGCPF.view()));
+        return held;
+    };
+    const std::set<std::string> documents_before = documents();
+    const std::set<int32_t> before = OfficeOrderNumbers();
+    ProgramRun r = Cli(office(), "run");
+    ASSERT_EQ(r.status, 3) << r.out << "\n" << r.err;
+    EXPECT_NE(r.err.find("não foi importado: o cliente novo " + std::to_string(client) + " é do vendedor " +
+                         std::to_string(foreign_seller) + ", que não é do representante 04."),
+              std::string::npos)
+        << r.err;
+    const std::set<int32_t> after = OfficeOrderNumbers();
+    for (int32_t number : sales.order_numbers)
+        EXPECT_EQ(after.contains(number), !for_that_client.contains(number)) << number;
+    EXPECT_EQ(after.size(), before.size() + sales.order_numbers.size() - for_that_client.size());
+    EXPECT_EQ(documents(), documents_before) << "no client was stored for another representative's seller";
 }
 
 TEST_F(SecureExchange, OlderSettingsFilesAndPackagesUploadedAgainRollNothingBackAtTheRepresentative) {

@@ -15,7 +15,8 @@ TEST(RunLeftovers, OnlyTheKindsOfFilesARunMakes) {
     for (const char* name :
          {"config.sap", "clientes.sap", "clientes.sap-wal", "clientes.sap-shm", "produto.sap-journal",
           "ctr.sap", "01_20261212_100000.adm", "07B_20261212_100000.adm", "07_20261212_100000.usr",
-          "07_20261212_100000.usr.part", "logo2.wmf.part"})
+          "07_20261212_100000.usr.part", "logo2.wmf.part", "07_20261212_100000.usr.selado",
+          "07_20261212_100000.adm.aberto", "config.sap.selado"})
         EXPECT_TRUE(IsRunLeftover(name)) << name;
     for (const char* name : {"logo2.wmf", "nota.txt", ".sap", "sap", "clientes.sapx", "usr", "-wal"})
         EXPECT_FALSE(IsRunLeftover(name)) << name;

@@ -346,8 +346,8 @@ TEST_F(Windows, CtrlKUnlocksTheConfigurationButtonAndTheHeadOfficeSwitch) {
     EXPECT_TRUE(window.optionCheckBoxes[0]->isVisible());
 }
 
-// The keys behind Ctrl+K: the installation's key shown (its pair made the first time, the same ever
-// after), a mistyped head office key refused with a box, a whole one trusted.
+// The keys behind Ctrl+K: no pair is made by opening the window, only by its button (the same pair shown
+// ever after, with its fingerprint), a mistyped head office key refused with a box, a whole one trusted.
 TEST_F(Windows, KeysWindowShowsThisInstallationsKeyAndTakesTheHeadOfficesAfterCtrlK) {
     StoreRepresentative(ui, 5);
     ConfigWindow config(ui);
@@ -358,10 +358,20 @@ TEST_F(Windows, KeysWindowShowsThisInstallationsKeyAndTakesTheHeadOfficesAfterCt
 
     KeysWindow keys(ui, &config);
     std::string error;
+    EXPECT_FALSE(LoadKeyPair(error)) << "opening the window makes no pair";
+    EXPECT_TRUE(keys.ownKeyEdit->text().isEmpty());
+    ASSERT_TRUE(keys.createButton->isEnabled());
+    QTest::mouseClick(keys.createButton, Qt::LeftButton);
     std::optional<KeyPair> own = LoadKeyPair(error);
     ASSERT_TRUE(own) << error;
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find(KeyFingerprint(own->pub)), std::string::npos) << ui.boxes[0].text;
     EXPECT_EQ(ToCore(keys.ownKeyEdit->text()), PublicKeyText(own->pub));
-    EXPECT_EQ(ToCore(KeysWindow(ui).ownKeyEdit->text()), PublicKeyText(own->pub)) << "the same pair again";
+    EXPECT_FALSE(keys.createButton->isEnabled());
+    KeysWindow again(ui);
+    EXPECT_EQ(ToCore(again.ownKeyEdit->text()), PublicKeyText(own->pub)) << "the same pair again";
+    EXPECT_EQ(ToCore(again.fingerprintLabel->text()), "Impressão digital: " + KeyFingerprint(own->pub));
+    ui.boxes.clear();
 
     const std::string office = PublicKeyText(KeyPair::generate().pub);
     Type(keys.headOfficeKeyEdit, FromCore(office.substr(0, office.size() - 1)));
@@ -379,6 +389,33 @@ TEST_F(Windows, KeysWindowShowsThisInstallationsKeyAndTakesTheHeadOfficesAfterCt
     EXPECT_EQ(PublicKeyText(trusted.at("matriz")), office);
     EXPECT_EQ(ToCore(KeysWindow(ui).headOfficeKeyEdit->text()), office)
         << "shown when the window opens again";
+}
+
+// A head office revokes a stolen laptop's key from the window: a name that is no installation is refused,
+// the question shows the key's fingerprint, "Não" leaves it trusted, "Sim" revokes it.
+TEST_F(Windows, KeysWindowRevokesAnInstallationsKeyAfterAQuestion) {
+    std::string error;
+    const PublicKey stolen = KeyPair::generate().pub;
+    ASSERT_TRUE(TrustKey("05", stolen, error)) << error;
+    KeysWindow keys(ui);
+    Type(keys.revokeEdit, QStringLiteral("5"));
+    QTest::mouseClick(keys.revokeButton, Qt::LeftButton);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Verifique");
+
+    for (BoxAnswer answer : {BoxAnswer::No, BoxAnswer::Yes}) {
+        ui.boxes.clear();
+        ui.answers = {answer};
+        Type(keys.revokeEdit, QStringLiteral("05"));
+        QTest::mouseClick(keys.revokeButton, Qt::LeftButton);
+        ASSERT_GE(ui.boxes.size(), 1u);
+        EXPECT_NE(ui.boxes[0].text.find(KeyFingerprint(stolen)), std::string::npos) << ui.boxes[0].text;
+        TrustStore trusted;
+        KeyList revoked;
+        ASSERT_TRUE(LoadTrustStore(trusted, error) && LoadRevokedKeys(revoked, error)) << error;
+        EXPECT_EQ(trusted.contains("05"), answer == BoxAnswer::No);
+        EXPECT_EQ(revoked.size(), answer == BoxAnswer::Yes ? 1u : 0u);
+    }
 }
 
 TEST_F(Windows, OkChecksInOrderAndMovesTheFocusWithoutAMessage) {

@@ -5,6 +5,7 @@
 #include "run/communication.h"
 #include "run/run_tables.h"
 #include "settings/config.h"
+#include "settings/ftp_tls_settings.h"
 #include "settings/settings_record.h"
 #include "startup/startup.h"
 #include "table.h"
@@ -34,6 +35,7 @@ class Run : public ::testing::Test {
                    const std::string& address = {}) {
         ConfigForm form{representative, head_office, "A",     address.empty() ? server.address() : address,
                         "vendas",       "segredo",   password};
+        form.tls.mode = FtpTlsMode::Off; // the test server offers no TLS
         ASSERT_TRUE(StoreConfigForm(ui, form));
     }
 
@@ -280,7 +282,8 @@ TEST_F(Run, AccentedFtpLoginReachesTheServerAsTheStoredBytes) {
                                        "a\xed");
 
     EXPECT_FALSE(RunOnce());
-    EXPECT_EQ(Boxes(), Lines{"Aviso: Comunicação concluída com sucesso."});
+    // The TLS that a new configuration tries is not offered: the last box says the login went in clear.
+    EXPECT_EQ(Boxes(), Lines{std::string("Aviso: Comunicação concluída com sucesso.|") + kWithoutTlsText});
     // The server's log holds the lines as it decoded them (after the TLS that a new configuration tries).
     Lines commands = single_byte.commands();
     auto user = std::find(commands.begin(), commands.end(), "USER joão");

@@ -1,6 +1,8 @@
 // Key pairs, the text of a public key, the trust store and password verifiers.
+#include "security/key_rotation.h"
 #include "security/keys.h"
 #include "security/password.h"
+#include "security/secure_network.h"
 #include "test_platform.h"
 #include "work_folder.h"
 
@@ -99,6 +101,108 @@ TEST(Keys, TrustFileWithABadLineIsRefusedWhole) {
         EXPECT_NE(error.find("linha 2"), std::string::npos) << error;
         EXPECT_TRUE(store.empty());
     }
+}
+
+// A head office that rotates twice: the chain leads an installation from any key of it to the newest;
+// an older chain replayed, a chain that does not hold the trusted key, a link signed by another key, and a
+// text that is no chain move nothing.
+TEST(KeyRotation, TheChainLeadsOnlyFromTheTrustedKeyForward) {
+    WorkFolder folder;
+    std::string error;
+    KeyPair first, second, third;
+    ASSERT_TRUE(CreateKeyPair(first, error)) << error;
+    ASSERT_TRUE(RotateKeyPair(second, error)) << error;
+    const std::string older_chain = ReadBytes(kRotationFile);
+    ASSERT_TRUE(RotateKeyPair(third, error)) << error;
+    const std::string chain = ReadBytes(kRotationFile);
+    EXPECT_EQ(LoadKeyPair(error)->pub, third.pub) << "the newest pair is in use";
+    EXPECT_EQ(LoadKeyPairFile(kPreviousKeyPairFile, error)->pub, second.pub) << "the one before it is kept";
+    EXPECT_FALSE(std::filesystem::exists(kNextKeyPairFile));
+
+    // Another installation's key signs a link after the first key, as one holding its keys would.
+    const KeyPair intruder = KeyPair::generate();
+    std::string forged = chain.substr(0, chain.find('\n', chain.find('\n') + 1) + 1);
+    std::filesystem::remove(kKeyPairFile);
+    std::filesystem::remove(kRotationFile);
+    ASSERT_TRUE(WriteKeyPairFile(kKeyPairFile, intruder, false, error)) << error;
+    KeyPair planted;
+    ASSERT_TRUE(RotateKeyPair(planted, error)) << error;
+    const std::string intruders = ReadBytes(kRotationFile);
+    forged += intruders.substr(intruders.find('\n', intruders.find('\n') + 1) + 1); // its link, after ours
+
+    struct Case {
+        std::string text;
+        PublicKey trusted;
+        RotationCheck check;
+        PublicKey newest; // where it leads; the trusted key when nothing moves
+    } cases[] = {
+        {chain, first.pub, RotationCheck::Moved, third.pub},
+        {chain, second.pub, RotationCheck::Moved, third.pub},
+        {chain, third.pub, RotationCheck::Current, third.pub},
+        {older_chain, third.pub, RotationCheck::NotSigned,
+         third.pub},                                                // replayed: the newest key is not in it
+        {older_chain, first.pub, RotationCheck::Moved, second.pub}, // as far as that chain went
+        {chain, intruder.pub, RotationCheck::NotSigned, intruder.pub}, // another network's key
+        {forged, first.pub, RotationCheck::NotSigned, first.pub},      // a link the trusted key did not sign
+        {"orvan-rotacao 1\n", first.pub, RotationCheck::Damaged, first.pub},
+        {chain.substr(0, chain.size() - 5), first.pub, RotationCheck::Damaged, first.pub},
+        {"", first.pub, RotationCheck::Damaged, first.pub},
+    };
+    for (const Case& c : cases) {
+        PublicKey newest = c.trusted;
+        EXPECT_EQ(FollowKeyRotation(c.text, c.trusted, newest), c.check) << c.text;
+        EXPECT_EQ(newest, c.newest) << c.text;
+    }
+}
+
+// A rotation cut short: a new pair that the chain already names becomes the pair in use; one it does not
+// name is dropped and the old pair stays.
+TEST(KeyRotation, ARotationCutShortIsFinishedOrUndone) {
+    WorkFolder folder;
+    std::string error;
+    KeyPair old, made;
+    ASSERT_TRUE(CreateKeyPair(old, error)) << error;
+    ASSERT_TRUE(RotateKeyPair(made, error)) << error;
+    // As if killed before the pair in use was replaced.
+    ASSERT_TRUE(WriteKeyPairFile(kNextKeyPairFile, made, false, error)) << error;
+    ASSERT_TRUE(WriteKeyPairFile(kKeyPairFile, old, true, error)) << error;
+    SecureNetwork network;
+    ASSERT_TRUE(LoadSecureNetwork(true, network, error)) << error;
+    EXPECT_EQ(network.own->pub, made.pub);
+    EXPECT_EQ(network.previous->pub, old.pub);
+    EXPECT_FALSE(std::filesystem::exists(kNextKeyPairFile));
+
+    // As if killed before the chain named the new pair.
+    ASSERT_TRUE(WriteKeyPairFile(kNextKeyPairFile, KeyPair::generate(), false, error)) << error;
+    ASSERT_TRUE(LoadSecureNetwork(true, network, error)) << error;
+    EXPECT_EQ(network.own->pub, made.pub);
+    EXPECT_FALSE(std::filesystem::exists(kNextKeyPairFile));
+}
+
+// Secure mode never fails open: a trust store that names a peer without a pair of this installation's own
+// is refused, at a head office and at a representative's installation alike; a revoked key is no longer
+// trusted, even when a revocation cut short left it in the trust store.
+TEST(SecureNetworkKeys, AMissingPairWithPeersIsRefusedAndARevokedKeyIsNotTrusted) {
+    WorkFolder folder;
+    std::string error;
+    const PublicKey peer = KeyPair::generate().pub;
+    ASSERT_TRUE(TrustKey("01A", peer, error)) << error;
+    for (bool head_office : {true, false}) {
+        SecureNetwork network;
+        EXPECT_FALSE(LoadSecureNetwork(head_office, network, error));
+        EXPECT_NE(error.find("keys init"), std::string::npos) << error;
+    }
+    KeyPair own;
+    ASSERT_TRUE(CreateKeyPair(own, error)) << error;
+    PublicKey revoked;
+    ASSERT_TRUE(RevokeKey("01A", revoked, error)) << error;
+    EXPECT_EQ(revoked, peer);
+    ASSERT_TRUE(TrustKey("01A", peer, error)) << error; // as a revocation cut short between its files
+    SecureNetwork network;
+    ASSERT_TRUE(LoadSecureNetwork(true, network, error)) << error;
+    EXPECT_TRUE(network.active);
+    EXPECT_EQ(network.key_of("01A"), nullptr);
+    EXPECT_TRUE(network.revoked_name("01A"));
 }
 
 TEST(Password, VerifierFitsTheFieldAndChecksThePassword) {

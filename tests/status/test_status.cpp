@@ -226,8 +226,9 @@ TEST(NetworkStatus, WithoutTheServerWhatIsKnownLocallyStaysAndWaitingIsUnknown) 
     std::string json = StatusJson(status);
     EXPECT_NE(json.find("{\"representative\":1,\"point\":\"A\",\"name\":\"Ana\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"package_waiting\":null"), std::string::npos);
-    EXPECT_NE(json.find("\"last_contact\":\"2026-12-18T17:00:00\",\"days_silent\":2}"), std::string::npos);
-    EXPECT_NE(json.find("\"last_contact\":null,\"days_silent\":null}"), std::string::npos);
+    EXPECT_NE(json.find("\"last_contact\":\"2026-12-18T17:00:00\",\"days_silent\":2,\"revoked\":false}"),
+              std::string::npos);
+    EXPECT_NE(json.find("\"last_contact\":null,\"days_silent\":null,\"revoked\":false}"), std::string::npos);
     std::string text = StatusText(status);
     EXPECT_NE(text.find("Servidor FTP não consultado"), std::string::npos) << text;
     EXPECT_NE(text.find("01A_20261218_080000.adm, 18/12/2026 08:00:01 (servidor não consultado)"),
@@ -246,7 +247,7 @@ TEST(NetworkStatus, JsonEscapesNamesAndListsEveryInstallation) {
               "\"new_clients\":0,\"imported\":false,\"waiting_from_it\":[],\"kept_aside\":[],"
               "\"last_acknowledged\":null,\"last_acknowledged_at\":null,\"sends_receipts\":true,"
               "\"unacknowledged\":[],\"refused\":[],\"vanished\":false,"
-              "\"last_contact\":null,\"days_silent\":null}\n]\n");
+              "\"last_contact\":null,\"days_silent\":null,\"revoked\":false}\n]\n");
     EXPECT_EQ(StatusJson(BuildNetworkStatus({}, {}, {}, {}, std::nullopt, {2026, 1, 1, 0, 0, 0})), "[\n]\n");
 }
 

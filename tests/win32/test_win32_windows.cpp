@@ -174,13 +174,21 @@ TEST_F(Win32WindowsTest, ConfigWindowCtrlKMakesAHeadOffice) {
     EXPECT_EQ(stored.representative, 0);
 }
 
-// The keys window shows this installation's key and enrols a head office key pasted into it; a line that is
-// no key is refused with a box.
+// The keys window makes no pair until its button is pressed, then shows this installation's key and enrols
+// a head office key pasted into it; a line that is no key is refused with a box.
 TEST_F(Win32WindowsTest, KeysWindowEnrolsTheHeadOfficeKey) {
     KeysWindow window(ui, nullptr);
     window.show();
-    std::string own = ControlText(window.ownKeyEdit);
-    ASSERT_EQ(own.rfind("orvan1:", 0), 0u) << own;
+    std::string error;
+    EXPECT_FALSE(LoadKeyPair(error)) << "opening the window makes no pair";
+    EXPECT_EQ(ControlText(window.ownKeyEdit), "");
+    Click(window.createButton);
+    std::optional<KeyPair> made = LoadKeyPair(error);
+    ASSERT_TRUE(made) << error;
+    const std::string own = ControlText(window.ownKeyEdit);
+    ASSERT_EQ(own, PublicKeyText(made->pub));
+    EXPECT_EQ(ControlText(window.fingerprintLabel), "Impressão digital: " + KeyFingerprint(made->pub));
+    ui.boxes.clear();
     SetControlText(window.headOfficeKeyEdit, "orvan1:não é chave");
     Click(window.trustButton);
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -190,9 +198,11 @@ TEST_F(Win32WindowsTest, KeysWindowEnrolsTheHeadOfficeKey) {
     SetControlText(window.headOfficeKeyEdit, own); // any valid key stands for the head office's
     Click(window.trustButton);
     ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[1].text, "Chave da matriz cadastrada.");
+    EXPECT_EQ(ui.boxes[1].text.rfind(
+                  "Chave da matriz cadastrada (impressão digital " + KeyFingerprint(made->pub) + ").", 0),
+              0u)
+        << ui.boxes[1].text;
     TrustStore trusted;
-    std::string error;
     ASSERT_TRUE(LoadTrustStore(trusted, error)) << error;
     ASSERT_TRUE(trusted.contains(std::string(kHeadOfficeName)));
     EXPECT_EQ(PublicKeyText(trusted.at(std::string(kHeadOfficeName))), own);

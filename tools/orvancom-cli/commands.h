@@ -1,5 +1,6 @@
-// The head office's commands of orvancom-cli beside config and run: its representatives and the status of
-// its network. Each takes the arguments after its name and returns the exit status.
+// The commands of orvancom-cli beside config and run: the keys of the secure network, and the head
+// office's representatives and the status of its network. Each takes the arguments after its name and returns
+// the exit status.
 #pragma once
 
 #include <string>
@@ -9,6 +10,9 @@ namespace orvan::cli {
 
 // representative list | add | set: the representatives of dados/represen.tps.
 int RepresentativeCommand(const std::vector<std::string>& args);
+
+// keys init | show | list | trust | revoke | rotate: the keys of the secure network.
+int KeysCommand(const std::vector<std::string>& args);
 
 // status [--json] [--overdue DAYS]: the status of every installation of the network.
 int StatusCommand(const std::vector<std::string>& args);

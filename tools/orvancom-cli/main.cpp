@@ -6,7 +6,7 @@
 //                                (--password S | --password-file FILE) [--admin] [--data-folder DIR]
 //                                [--tls off|try|require] [--ca-file PEM]
 //   orvancom-cli [-C DIR] run [--send] [--all-products] ... [--representative N]
-//   orvancom-cli [-C DIR] keys init|show|list|trust --head-office KEY|trust --representative NN[L] KEY
+//   orvancom-cli [-C DIR] keys init|show|list|trust|revoke|rotate ...  (keys_command.cpp)
 //   orvancom-cli [-C DIR] representative list | add | set ...   (representative_command.cpp)
 //   orvancom-cli [-C DIR] status [--json] [--overdue DAYS]        (status_command.cpp)
 #include "commands.h"
@@ -17,7 +17,6 @@
 #include "orvancom_version.h"
 #include "password_input.h"
 #include "run/communication.h"
-#include "security/secure_network.h"
 #include "services/archive_hooks.h"
 #include "settings/config.h"
 #include "settings/ftp_tls_settings.h"
@@ -114,26 +113,6 @@ constexpr const char* kRunUsage =
     "  --companies            Atualizar todas as Empresas\n"
     "  --logo                 Atualizar Logo\n"
     "  --representative N     Atualizar somente o Representante N (0 a 99; 0 todos)\n";
-
-constexpr const char* kKeysUsage =
-    "Uso: orvancom-cli [-C PASTA] keys init\n"
-    "       orvancom-cli [-C PASTA] keys show\n"
-    "       orvancom-cli [-C PASTA] keys trust --head-office CHAVE\n"
-    "       orvancom-cli [-C PASTA] keys trust --representative NN[L] CHAVE\n"
-    "       orvancom-cli [-C PASTA] keys list\n"
-    "\n"
-    "As chaves da rede segura. Cada instalação e a matriz têm um par de chaves, guardado em chaves/ (só o\n"
-    "dono lê); as outras o conhecem pela chave pública, copiada à mão de um lado para o outro.\n"
-    "\n"
-    "  init                 na matriz: cria o seu par de chaves e mostra a chave pública; a partir daí a\n"
-    "                       matriz sela e assina tudo o que envia e só aceita o que vier selado e assinado\n"
-    "  show                 mostra a chave pública desta instalação (criando o par na primeira vez)\n"
-    "  trust --head-office CHAVE\n"
-    "                       numa instalação: confia nesta chave da matriz (e passa ao modo seguro)\n"
-    "  trust --representative NN[L] CHAVE\n"
-    "                       na matriz: confia nesta chave para a instalação NN (ponto L: 01A, 01B; sem\n"
-    "                       ponto: 02); uma chave nova substitui a anterior, que deixa de valer\n"
-    "  list                 mostra as chaves confiáveis\n";
 
 int ConfigCommand(const std::vector<std::string>& args) {
     std::map<std::string, std::string> o;
@@ -348,66 +327,6 @@ int RunCommand(const std::vector<std::string>& args) {
     return set_aside.empty() ? 0 : kExitSetAside;
 }
 
-int KeysFailed(const std::string& error) {
-    std::fprintf(stderr, "orvancom-cli: %s\n", error.c_str());
-    return 1;
-}
-
-int KeysCommand(const std::vector<std::string>& args) {
-    const std::string sub = args.empty() ? "" : args[0];
-    if (sub == "--help") {
-        std::fputs(kKeysUsage, stdout);
-        return 0;
-    }
-    std::string error;
-    if (sub == "init" && args.size() == 1) {
-        KeyPair pair;
-        if (!CreateKeyPair(pair, error))
-            return KeysFailed(error + " (a chave pública: orvancom-cli keys show)");
-        std::printf("%s\n", PublicKeyText(pair.pub).c_str());
-        return 0;
-    }
-    if (sub == "show" && args.size() == 1) {
-        std::optional<KeyPair> pair = OwnKeyPair(error);
-        if (!pair) return KeysFailed(error);
-        std::printf("%s\n", PublicKeyText(pair->pub).c_str());
-        return 0;
-    }
-    if (sub == "list" && args.size() == 1) {
-        TrustStore store;
-        if (!LoadTrustStore(store, error)) return KeysFailed(error);
-        if (store.empty()) std::printf("Nenhuma chave confiável cadastrada.\n");
-        for (const auto& [name, key] : store)
-            std::printf("%-6s %s\n", name.c_str(), PublicKeyText(key).c_str());
-        return 0;
-    }
-    const bool office = args.size() == 3 && args[1] == "--head-office";
-    const bool representative = args.size() == 4 && args[1] == "--representative";
-    if (sub != "trust" || !(office || representative)) {
-        std::fprintf(stderr, "%s", kKeysUsage);
-        return 2;
-    }
-    const std::string name = office ? std::string(kHeadOfficeName) : args[2];
-    if (!ValidPeerName(name) || (representative && name == kHeadOfficeName)) {
-        std::fprintf(stderr,
-                     "orvancom-cli: \"%s\" não é um representante: NN de 01 a 99, com o ponto de "
-                     "instalação (A a J) quando houver: 02, 01A\n",
-                     name.c_str());
-        return 2;
-    }
-    std::optional<PublicKey> key = ParsePublicKey(args.back());
-    if (!key) {
-        std::fprintf(stderr, "orvancom-cli: a chave não é válida (copie a linha inteira de "
-                             "\"orvancom-cli keys show\")\n");
-        return 2;
-    }
-    // An installation that trusts a head office needs its own pair to open what the head office seals.
-    if (office && !OwnKeyPair(error)) return KeysFailed(error);
-    if (!TrustKey(name, *key, error)) return KeysFailed(error);
-    std::printf("Chave de %s cadastrada.\n", name.c_str());
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -434,7 +353,7 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     if (command == "config") return ConfigCommand(args);
     if (command == "run") return RunCommand(args);
-    if (command == "keys") return KeysCommand(args);
+    if (command == "keys") return cli::KeysCommand(args);
     if (command == "representative") return cli::RepresentativeCommand(args);
     if (command == "status") return cli::StatusCommand(args);
     std::fprintf(stderr, "orvancom-cli: comando desconhecido: %s\n\n%s", command.c_str(), kUsage);
