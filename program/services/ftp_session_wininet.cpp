@@ -404,7 +404,9 @@ bool FtpListFiles(FtpConnection* connection, std::string_view pattern, std::vect
         HINTERNET find = FtpFindFirstFileA(handle, nullptr, &entry,
                                            INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
         if (!find) {
-            if (GetLastError() == ERROR_NO_MORE_FILES) return true; // an empty folder
+            // An empty folder: Windows says there are no more files; Wine's WinINet sets no error at all.
+            const DWORD error = GetLastError();
+            if (error == ERROR_NO_MORE_FILES || error == ERROR_SUCCESS) return true;
             failure = LastClientFailure();
             return false;
         }
