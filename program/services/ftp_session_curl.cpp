@@ -388,17 +388,21 @@ CURLcode Perform(FtpSession& session, const FtpConnection* login, const Request&
     return code;
 }
 
+// Whether the last request moved any data; `reply` gets the server's last reply code.
+bool DataMoved(CURL* easy, long& reply) {
+    curl_off_t downloaded = 0, uploaded = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
+    return downloaded > 0 || uploaded > 0;
+}
+
 // Whether a request failed because the data connection of active mode never came about: the server
 // refused PORT and EPRT, reported that it could not connect back (425), or did not connect in time. Not
 // when any data moved: then the connection was there and failed for another reason.
 bool ActiveModeFailed(CURL* easy, CURLcode code) {
-    if (code == CURLE_OK) return false;
-    curl_off_t downloaded = 0, uploaded = 0;
     long reply = 0;
-    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
-    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
-    if (downloaded > 0 || uploaded > 0) return false;
+    if (code == CURLE_OK || DataMoved(easy, reply)) return false;
     return code == CURLE_FTP_PORT_FAILED || code == CURLE_FTP_ACCEPT_FAILED ||
            code == CURLE_FTP_ACCEPT_TIMEOUT || reply == 425;
 }
@@ -406,13 +410,8 @@ bool ActiveModeFailed(CURL* easy, CURLcode code) {
 // Whether a request failed because the data connection of passive mode never came about: the server
 // refused PASV and EPSV or answered them oddly, or we could not connect to the address it gave.
 bool PassiveModeFailed(CURL* easy, CURLcode code) {
-    if (code == CURLE_OK) return false;
-    curl_off_t downloaded = 0, uploaded = 0;
     long reply = 0;
-    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
-    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
-    if (downloaded > 0 || uploaded > 0) return false;
+    if (code == CURLE_OK || DataMoved(easy, reply)) return false;
     return code == CURLE_FTP_WEIRD_PASV_REPLY || code == CURLE_FTP_WEIRD_227_FORMAT ||
            code == CURLE_FTP_CANT_GET_HOST || code == CURLE_COULDNT_CONNECT || reply == 425;
 }

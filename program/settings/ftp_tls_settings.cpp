@@ -1,5 +1,6 @@
 // The installation's TLS settings in dados/conexao.cfg.
 #include "settings/ftp_tls_settings.h"
+#include "common/replace_file.h"
 #include "settings/settings_files.h"
 
 #include "common/owner_only.h"
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace orvan {
@@ -106,24 +108,10 @@ bool UpdateSettings(const std::string& file, std::string_view section, Values va
     }
     lines.insert(lines.begin() + static_cast<long>(end_of_section), added.begin(), added.end());
 
-    const std::string temporary = file + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : lines) out << line << "\r\n";
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
-    }
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
     // The fingerprints it keeps decide which server a password goes to: nobody else may change them.
-    RestrictToOwner(temporary);
-    std::error_code ec;
-    std::filesystem::rename(temporary, file, ec);
-    if (!ec) return true;
-    std::filesystem::remove(temporary, ec);
-    return false;
+    return ReplaceFile(file, text, FileAccess::OwnerOnly);
 }
 
 constexpr const char* kModeSection = "Dados";

@@ -1,5 +1,6 @@
 // The ledger of deliveries: read, bounded, written, and the receipts it gives and takes.
 #include "status/delivery_ledger.h"
+#include "common/replace_file.h"
 #include "status/package_names.h"
 
 #include <algorithm>
@@ -106,18 +107,10 @@ bool DeliveryLedger::write(const std::string& path) {
         if (keep[i]) kept.push_back(std::move(entries[i]));
     entries = std::move(kept);
 
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << "# kind\tinstallation\tname\tdigest\tat\tacknowledged\tgone\tcount\tclients\tnote\n";
-        for (const LedgerEntry& e : entries) out << FormatLine(e);
-        out.flush();
-        if (!out) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) std::filesystem::remove(temporary, ec);
-    return !ec;
+    std::ostringstream out;
+    out << "# kind\tinstallation\tname\tdigest\tat\tacknowledged\tgone\tcount\tclients\tnote\n";
+    for (const LedgerEntry& e : entries) out << FormatLine(e);
+    return ReplaceFile(path, out.str());
 }
 
 LedgerEntry* DeliveryLedger::find_digest(LedgerKind kind, const std::string& digest) {

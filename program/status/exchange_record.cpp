@@ -1,6 +1,7 @@
 // The head office's record of exchanges: reading it, and noting a package sent or received.
 #include "status/exchange_record.h"
 #include "common/log.h"
+#include "common/replace_file.h"
 #include "status/package_names.h"
 
 #include <algorithm>
@@ -69,19 +70,11 @@ bool WriteRecord(const std::string& path, std::vector<InstallationRecord> record
     std::sort(records.begin(), records.end(), [](const InstallationRecord& a, const InstallationRecord& b) {
         return std::tie(a.representative, a.point) < std::tie(b.representative, b.point);
     });
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << "# "
-               "representative\tpoint\tsent\tsent_at\treceived\treceived_at\torders\tnew_clients\timported\n";
-        for (const InstallationRecord& r : records) out << FormatLine(r);
-        out.flush();
-        if (!out) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) std::filesystem::remove(temporary, ec);
-    return !ec;
+    std::ostringstream out;
+    out << "# "
+           "representative\tpoint\tsent\tsent_at\treceived\treceived_at\torders\tnew_clients\timported\n";
+    for (const InstallationRecord& r : records) out << FormatLine(r);
+    return ReplaceFile(path, out.str());
 }
 
 // Updates the line of the package's installation (adding one when there is none) and writes the record.

@@ -1,5 +1,6 @@
 // Alerts from the status of the network: Prometheus' text format and the changes handed to a command.
 #include "status/status_alerts.h"
+#include "common/replace_file.h"
 #include "common/text.h"
 #include "status/package_names.h"
 #include "status/status_report.h"
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace orvan {
 
@@ -136,18 +138,11 @@ AlertState ReadAlertState(const std::string& path) {
 }
 
 bool WriteAlertState(const AlertState& state, const std::string& path) {
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << "# installation\tproblems handed to the --notify command\n";
-        for (const auto& [installation, problems] : state)
-            if (!problems.empty()) out << installation << "\t" << problems << "\n";
-        out.flush();
-        if (!out) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    return !ec;
+    std::ostringstream out;
+    out << "# installation\tproblems handed to the --notify command\n";
+    for (const auto& [installation, problems] : state)
+        if (!problems.empty()) out << installation << "\t" << problems << "\n";
+    return ReplaceFile(path, out.str());
 }
 
 std::vector<AlertChange> AlertChanges(const NetworkStatus& status, const AlertState& state,

@@ -1,6 +1,7 @@
 // orvancom-cli status: the status of every installation of the head office's network, as text or JSON,
 // and with --overdue an exit status that tells whether an installation has been silent too long.
 #include "commands.h"
+#include "common/replace_file.h"
 #include "common/text.h"
 #include "console.h"
 #include "options.h"
@@ -51,21 +52,6 @@ constexpr const char* kUsage =
 
 // Overdue for --notify without --overdue.
 constexpr int kDefaultNotifyDays = 3;
-
-// Writes `text` to `path` at once: beside it under a name the collector skips, then renamed over it.
-bool WriteAtomically(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) std::filesystem::remove(temporary, ec);
-    return !ec;
-}
 
 // Runs the command once for each installation whose problems changed since the state kept, and keeps the
 // new state of those it ran for successfully (a command that failed runs again next time).
@@ -126,7 +112,7 @@ int StatusCommand(const std::vector<std::string>& args) {
                      status.server_problem.c_str());
     std::fputs((o.count("--json") ? StatusJson(status) : StatusText(status)).c_str(), stdout);
     int result = 0;
-    if (o.count("--prometheus") && !WriteAtomically(o["--prometheus"], PrometheusText(status))) {
+    if (o.count("--prometheus") && !ReplaceFile(o["--prometheus"], PrometheusText(status))) {
         std::fprintf(stderr, "orvancom-cli: não foi possível gravar %s\n", o["--prometheus"].c_str());
         result = 1;
     }
