@@ -57,6 +57,15 @@ std::string TwoDigits(int number) {
     return buffer;
 }
 
+bool ParseCount(std::string_view text, int& value) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    int read = 0;
+    for (char c : text) read = read * 10 + (c - '0');
+    value = read;
+    return true;
+}
+
 bool FitsWindows1252(std::string_view utf8) { return cp1252_to_utf8(utf8_to_cp1252(utf8)) == utf8; }
 
 std::string LiteralBoxText(std::string_view text) {

@@ -31,6 +31,10 @@ bool FitsWindows1252(std::string_view utf8);
 // The number with two digits and a leading zero, as representative numbers are written ("05").
 std::string TwoDigits(int number);
 
+// Reads a count written by the program or typed by a person: one to nine decimal digits and nothing else
+// (no sign, no blank). False, with `value` as it was, for anything else.
+bool ParseCount(std::string_view text, int& value);
+
 // A text from outside the program (a database's message, a statement, a library's box text, none of which
 // uses "|" as a line break) made to show as it is in a box, whose "|" stands for a line break: each "|"
 // becomes "¦" (U+00A6, also in Windows-1252), so that such a text can never add a line of its own.

@@ -1,6 +1,7 @@
 // Representative send (SendUserPackage): the clients created on this machine with their partners and the
 // finished orders with their items and item accessories go into one ".usr" package, which is kept in bkp/,
 // uploaded, and whose orders are then marked as transmitted.
+#include "common/text.h"
 #include "flows.h"
 
 #include "run/run_status.h"
@@ -183,9 +184,8 @@ constexpr int kDefaultResendDays = 3;
 
 int ResendDays() {
     const std::string text = ReadSetting(kOrvanCfg, "Orvan", kResendDaysKey, "");
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
-        return kDefaultResendDays;
-    return std::stoi(text);
+    int days = 0;
+    return ParseCount(text, days) && days <= 9999 ? days : kDefaultResendDays;
 }
 
 // Whole days from `from` to `to` by the calendar.

@@ -762,43 +762,45 @@ bool FtpListFiles(FtpConnection* connection, std::string_view pattern, std::vect
     return true;
 }
 
+namespace {
+
+// Runs one transfer of `name` (`once(attempt)`), again after a short, growing pause when the line cut it
+// short, up to kTransferRetries times; a transfer that went through logs its rate. Its last result.
+template <typename Once>
+CURLcode TransferWithRetries(FtpConnection& connection, std::string_view name, const std::string& local,
+                             Once once) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int attempt = 0;; ++attempt) {
+        const CURLcode code = once(attempt);
+        if (code == CURLE_OK) {
+            std::error_code ec;
+            LogTransferRate(connection.session.ui, name, std::filesystem::file_size(local, ec),
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        if (code == CURLE_OK || !CutShort(code) || attempt == kTransferRetries) return code;
+        PauseBeforeRetry(connection.session, name, attempt);
+    }
+}
+
+} // namespace
+
 bool FtpGetFile(FtpConnection* connection, std::string_view remote, const std::string& local,
                 uint64_t max_bytes) {
     if (!connection || remote.empty()) return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
     const std::string url = connection->folder_url + EscapeSegment(connection->session.easy, remote);
-    CURLcode code = CURLE_OK;
-    const auto start = std::chrono::steady_clock::now();
-    for (int attempt = 0;; ++attempt) {
-        code = DownloadOnce(*connection, url, local, max_bytes);
-        if (code == CURLE_OK) {
-            std::error_code ec;
-            LogTransferRate(connection->session.ui, remote, std::filesystem::file_size(local, ec),
-                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            return true;
-        }
-        if (!CutShort(code) || attempt == kTransferRetries) break;
-        PauseBeforeRetry(connection->session, remote, attempt);
-    }
-    return Fail(SessionOf(connection), code);
+    const CURLcode code = TransferWithRetries(
+        *connection, remote, local, [&](int) { return DownloadOnce(*connection, url, local, max_bytes); });
+    return code == CURLE_OK || Fail(SessionOf(connection), code);
 }
 
 bool FtpUploadFile(FtpConnection* connection, const std::string& local, std::string_view temporary) {
     if (!connection || temporary.empty())
         return Fail(SessionOf(connection), CURLE_BAD_FUNCTION_ARGUMENT, false);
     const std::string url = connection->folder_url + EscapeSegment(connection->session.easy, temporary);
-    CURLcode code = CURLE_OK;
-    const auto start = std::chrono::steady_clock::now();
-    for (int attempt = 0;; ++attempt) {
-        code = UploadOnce(*connection, local, url, attempt > 0);
-        if (code == CURLE_OK) {
-            std::error_code ec;
-            LogTransferRate(connection->session.ui, temporary, std::filesystem::file_size(local, ec),
-                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            return true;
-        }
-        if (!CutShort(code) || attempt == kTransferRetries) break;
-        PauseBeforeRetry(connection->session, temporary, attempt);
-    }
+    const CURLcode code = TransferWithRetries(*connection, temporary, local, [&](int attempt) {
+        return UploadOnce(*connection, local, url, attempt > 0);
+    });
+    if (code == CURLE_OK) return true;
     // The server still answers after these: take away what it may have kept of the file. After a lost
     // connection the remainder stays, under a name that no listing of the system matches, for the caller
     // that chose the name to remove on a later run.

@@ -1,6 +1,7 @@
 // The ledger of deliveries: read, bounded, written, and the receipts it gives and takes.
 #include "status/delivery_ledger.h"
 #include "common/replace_file.h"
+#include "common/text.h"
 #include "status/package_names.h"
 
 #include <algorithm>
@@ -28,13 +29,6 @@ std::string Field(const std::string& text) {
 std::string Text(const std::string& field) { return field == "-" ? "" : field; }
 std::string Time(const std::optional<LocalTime>& t) { return t ? IsoTime(*t) : "-"; }
 
-bool Count(const std::string& field, int& value) {
-    if (field.empty() || field.size() > 9 || field.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    value = std::stoi(field);
-    return true;
-}
-
 std::optional<LedgerEntry> ParseLine(const std::string& line) {
     std::vector<std::string> f;
     std::string field;
@@ -50,7 +44,8 @@ std::optional<LedgerEntry> ParseLine(const std::string& line) {
     e.at = ParseIsoTime(f[4]);
     e.acknowledged = ParseIsoTime(f[5]);
     e.gone = ParseIsoTime(f[6]);
-    if (e.installation.size() > 3 || e.name.empty() || !Count(f[7], e.count) || !Count(f[8], e.clients))
+    if (e.installation.size() > 3 || e.name.empty() || !ParseCount(f[7], e.count) ||
+        !ParseCount(f[8], e.clients))
         return std::nullopt;
     e.note = Text(f[9]);
     return e;

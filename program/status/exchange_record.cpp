@@ -2,6 +2,7 @@
 #include "status/exchange_record.h"
 #include "common/log.h"
 #include "common/replace_file.h"
+#include "common/text.h"
 #include "status/package_names.h"
 
 #include <algorithm>
@@ -30,18 +31,11 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 std::string Field(const std::string& text) { return text.empty() ? "-" : text; }
 std::string Text(const std::string& field) { return field == "-" ? "" : field; }
 
-bool ReadCount(const std::string& field, int& value) {
-    if (field.empty() || field.size() > 9 || field.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    value = std::stoi(field);
-    return true;
-}
-
 std::optional<InstallationRecord> ParseLine(const std::string& line) {
     std::vector<std::string> f = SplitTabs(line);
     if (f.size() != 9) return std::nullopt;
     InstallationRecord r;
-    if (!ReadCount(f[0], r.representative) || r.representative > 99) return std::nullopt;
+    if (!ParseCount(f[0], r.representative) || r.representative > 99) return std::nullopt;
     r.point = Text(f[1]);
     if (r.point.size() > 1 || (r.point.size() == 1 && (r.point[0] < 'A' || r.point[0] > 'Z')))
         return std::nullopt;
@@ -50,7 +44,7 @@ std::optional<InstallationRecord> ParseLine(const std::string& line) {
     r.received = Text(f[4]);
     r.received_at = ParseIsoTime(f[5]);
     int imported = 0;
-    if (!ReadCount(f[6], r.orders) || !ReadCount(f[7], r.new_clients) || !ReadCount(f[8], imported))
+    if (!ParseCount(f[6], r.orders) || !ParseCount(f[7], r.new_clients) || !ParseCount(f[8], imported))
         return std::nullopt;
     r.imported = imported != 0;
     return r;
